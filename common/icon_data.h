@@ -1,0 +1,53 @@
+// icon_data.h -- the one icon representation both programs share: unpacked bitmap, packed record,
+// and the icon library file of 32 records
+#pragma once
+#include <cstdint>
+
+constexpr int kIconColumns = 24;
+constexpr int kIconRows = 20;
+constexpr int kIconCells = kIconColumns * kIconRows;
+constexpr int kIconRecordBytes = 60;    // 20 rows of 3 bytes
+constexpr int kLibraryIcons = 32;       // records in an icon library file
+
+// Tables indexed from 1 (icons, columns, rows, bar buttons) are declared with one more element
+// than they hold; element 0 is unused.
+
+// One unpacked icon: 24 columns x 20 rows of cells, 0 off, anything else on, stored column by
+// column: cell (c, r) is element (c - 1) * 20 + (r - 1).
+struct IconBitmap {
+    uint8_t cells[kIconCells];
+};
+
+// One packed icon: row r, group g (columns 8g - 7 .. 8g) is byte (r - 1) * 3 + (g - 1); the group's
+// leftmost column is the most significant bit. This is the file format.
+struct IconRecord {
+    uint8_t bytes[kIconRecordBytes];
+};
+static_assert(sizeof(IconRecord) == 60, "an icon record is 60 bytes on disk");
+static_assert(sizeof(IconBitmap) == 480, "an icon bitmap is 480 cells");
+
+// Cell (column, row) of a bitmap, both counted from 1.
+inline uint8_t& IconCell(IconBitmap& bitmap, int column, int row) {
+    return bitmap.cells[(column - 1) * kIconRows + (row - 1)];
+}
+inline uint8_t IconCell(const IconBitmap& bitmap, int column, int row) {
+    return bitmap.cells[(column - 1) * kIconRows + (row - 1)];
+}
+
+// Weight of the k-th column of a group, counted from the left (index 1..8).
+extern const uint16_t BitWeights[9];
+
+// Eight characters "0"/"1", most significant bit first (not NUL-terminated).
+struct BitText {
+    char digits[8];
+};
+
+// Writes all 60 bytes of the record from the bitmap; any non-zero cell is on.
+void PackIcon(const IconBitmap& bitmap, IconRecord& record);
+// Writes all 480 cells of the bitmap, each 0 or 1. Works through BitTexts (module storage).
+void UnpackIcon(const IconRecord& record, IconBitmap& bitmap);
+// The value in binary, leading zeros included.
+BitText ByteToBits(uint8_t value);
+
+// Per-row, per-group digit texts of the record being unpacked (index [1..20][1..3]).
+extern BitText BitTexts[kIconRows + 1][4];

@@ -1,0 +1,24 @@
+// icon_menu.h -- the demonstration's icon menu: up to five icons of a library file drawn as a
+// column at the top left, and its numbered error report
+#pragma once
+#include <cstdint>
+
+constexpr int kMenuListLength = 5;
+constexpr int kMenuFileNameMax = 67;
+
+enum IconMenuErrorCode : uint8_t {
+    kMenuNoMouse = 1,
+    kMenuNoIcons = 2,
+    kMenuFileNotFound = 5,
+    kMenuWrongFormat = 6,
+    kMenuBadIconNumber = 7,
+};
+
+// icon_list: five icon numbers (index 0..4 = positions 1..5); 0 ends the list. Returns only when the
+// menu is drawn; every failure ends the program through IconMenuError.
+void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength], uint8_t OnColour,
+                  uint8_t OffColour);
+
+// Leaves graphics, writes "Program halted. Error: " and the message, waits for a key and ends the
+// program with exit code `code`.
+[[noreturn]] void IconMenuError(uint8_t code);

@@ -1,0 +1,40 @@
+// mouse.h -- mouse services: one driver call per operation, and the three graphics cursor shapes.
+// Two versions: the editor's (MouseMoveTo; MouseReset sets no range) and the demonstration's
+// (MouseSetRanges, called by MouseReset; no MouseMoveTo). A program links one of them; calling an
+// operation its version lacks fails to link.
+#pragma once
+#include <cstdint>
+
+// One 16 x 16 graphics cursor: AND and XOR masks (bit 15 of a row the leftmost pixel) and the
+// hotspot. 68 bytes, words little-endian.
+struct CursorShape {
+    uint16_t screen_mask[16];
+    uint16_t cursor_mask[16];
+    uint16_t hotspot_x;
+    uint16_t hotspot_y;
+};
+static_assert(sizeof(CursorShape) == 68, "a cursor shape is 68 bytes");
+
+constexpr uint8_t kArrowCursor = 1;
+constexpr uint8_t kSlantedHandCursor = 2;
+constexpr uint8_t kUprightHandCursor = 3;
+
+// Shapes 1 arrow, 2 slanted pointing hand, 3 upright pointing hand (index 0 unused).
+extern const CursorShape CursorShapes[4];
+
+// Resets and detects: 0 no mouse, non-zero (0xFF) a mouse. Test only for zero. The demonstration's
+// version then confines the pointer to the screen with MouseSetRanges.
+uint8_t MouseReset();
+void MouseShow();
+void MouseHide();
+// Button state (bit 0 left, bit 1 right, bit 2 middle); x and y the pointer.
+uint16_t MouseStatus(uint16_t& x, uint16_t& y);
+// Editor's version only.
+void MouseMoveTo(uint16_t x, uint16_t y);
+// Current button state; count, x and y: presses of `button` since the last query and where the
+// last one was.
+uint16_t MouseButtonPress(uint16_t button, uint16_t& press_count, uint16_t& x, uint16_t& y);
+// Demonstration's version only: x 0..639, y 0..349.
+void MouseSetRanges();
+// Shapes 1 to 3; any other number leaves the cursor unchanged.
+void MouseSetCursor(uint8_t shape_number);

@@ -1,0 +1,47 @@
+// backend.h -- what the platform's shared code asks of the machine behind it; implemented twice:
+// sdl/ + terminal/ for the programs, headless/ for the tests. Only platform/ includes this.
+#pragma once
+#include <cstdint>
+
+// ---- window side (sdl/window.cpp or headless/window.cpp)
+
+// True when a window can be opened on this display.
+bool WindowCanOpen();
+// Opens the window showing the framebuffer; the system pointer is hidden over it.
+void WindowOpen(const char* title);
+void WindowClose();
+bool WindowIsOpen();
+// Takes the waiting window events, handing each pointer state to MouseDriverFeed and a close to
+// MouseDriverCloseRequested. When nothing has changed since the last call, sleeps until the next
+// event or a few milliseconds. Presents a frame when the picture or the cursor has changed, at most
+// once per display frame. Called by the driver for functions 3 and 5.
+void WindowPump();
+// Moves the pointer the user sees to screen pixel (x, y).
+void WindowWarpPointer(int x, int y);
+// True when a pointing device can be used.
+bool PointerDevicePresent();
+
+// ---- driver side (mouse_driver.cpp), called by the window side
+
+// One pointer state: position in screen pixels (clamped by the driver to its range) and the
+// button bits (1 left, 2 right, 4 middle). A released-to-pressed change counts a press.
+void MouseDriverFeed(int x, int y, uint16_t buttons);
+// The user closed the window: the driver call under way throws WindowCloseRequest.
+void MouseDriverCloseRequested();
+
+// ---- terminal side (terminal/terminal.cpp or headless/terminal.cpp)
+
+// One byte of standard input, or -1 at its end. `raw`: one key without echo (the terminal's raw
+// mode while reading, when input is a terminal); otherwise line-buffered with the terminal's own
+// echo.
+int TerminalReadByte(bool raw);
+// True when the terminal itself echoes typed lines (input is a terminal); otherwise the console
+// echoes them.
+bool TerminalEchoesInput();
+// Writes bytes to standard output.
+void TerminalWrite(const char* bytes, int length);
+// True when standard output is a terminal: escape sequences for clearing and cursor moves are
+// used only then.
+bool TerminalOutputIsTty();
+// Puts the terminal back as it was at start. Safe to call more than once, and from a signal.
+void TerminalRestore();

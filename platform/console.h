@@ -1,0 +1,46 @@
+// console.h -- the text console: the terminal, and console text drawn on the graphics screen
+#pragma once
+#include <cstdint>
+
+// True after start-up: text goes to the terminal. False: while the graphics screen is shown,
+// every character is drawn into the framebuffer at the console cursor in an 8 x 14 cell
+// (column c, row r at pixel (8(c - 1), 14(r - 1))), set pixels in the text colour, others black.
+// While no graphics screen is shown, text goes to the terminal either way.
+extern bool DirectScreenOutput;
+
+constexpr int kConsoleLineMax = 126;   // characters held per typed line
+
+void ClearScreen();                     // cursor to column 1, row 1
+void MoveCursor(int column, int row);   // counted from 1
+void SetTextColour(int colour);         // light grey (7) at start
+void WriteText(const char* text);       // at the cursor, no line break
+void WriteChar(char ch);                // BEL sounds, BS, CR and LF act as controls
+void WriteInt(int32_t value);           // decimal, as many digits as needed
+void WriteUInt(uint32_t value);
+void WriteLineBreak();
+
+// One key, not echoed (raw mode on a terminal; one byte otherwise). At the end of input the
+// first read returns 26 (Ctrl-Z), so a wait for any key returns; a further read ends the program
+// with the run-time report of error 100, so a loop waiting for particular keys cannot spin.
+int ReadKey();
+
+// Reads the rest of the current typed line (a new line if none is pending); the typed characters
+// are echoed, Enter echoes a line break. At most kConsoleLineMax characters are held; the first
+// `keep` of them are stored in `text` (which holds keep + 1 bytes), NUL-terminated, and the rest of
+// the line is dropped. At the end of input the line is empty.
+void ReadLine(char* text, int keep);
+
+// Skips characters 0..32 (continuing on later typed lines), then takes the run of characters above
+// 32: optional "+" or "-", then decimal digits, or "$" and hexadecimal digits, as a signed 32-bit
+// value. Anything else ends the program with the run-time report of error 106. At the end of input
+// the number reads as 0.
+int32_t ReadNumber();
+
+// Drops the rest of the current typed line.
+void DiscardRestOfLine();
+
+// True once the console's input has ended (no more lines or keys will come).
+bool ConsoleInputEnded();
+
+// Upper-cases a to z only.
+char UpCase(char ch);

@@ -1,0 +1,38 @@
+// script.h -- the headless stand-in's controls: pointer readings from a script, typed input from a
+// string, the console transcript, and what the machine has
+#pragma once
+#include <cstdint>
+
+// One step of the pointer script. Each driver call that reads the mouse (functions 3 and 5) takes
+// the next step: a reading feeds the pointer state; a close makes that call throw
+// WindowCloseRequest.
+struct ScriptStep {
+    enum Kind : uint8_t { kReading, kClose } kind;
+    uint16_t x, y;
+    uint16_t buttons;
+};
+
+// Exit code of the ProgramEnd thrown when a driver call finds the script used up.
+constexpr int kScriptEndedCode = 250;
+
+// Back to a fresh machine: graphics closed, framebuffer black, driver as after power-on, console
+// state and cursor reset, DirectScreenOutput true, no script, no input, empty transcript, a display
+// and a mouse present, no write failure armed.
+void HeadlessReset();
+
+// The steps are copied (at most 4096).
+void HeadlessSetPointerScript(const ScriptStep* steps, int count);
+int HeadlessStepsTaken();
+
+// Typed input, as bytes; after them the input has ended.
+void HeadlessSetInput(const char* bytes);
+
+// Everything written to the terminal side so far (the run-time report included), NUL-terminated.
+const char* HeadlessTranscript();
+void HeadlessClearTranscript();
+
+void HeadlessSetDisplayAvailable(bool available);
+void HeadlessSetMousePresent(bool present);
+
+// Where the window's pointer was last warped to (-1, -1 if never), and whether the window is open.
+void HeadlessLastWarp(int& x, int& y);

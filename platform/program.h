@@ -1,0 +1,49 @@
+// program.h -- ending the program: one exception type carries the exit code to main
+#pragma once
+
+// Thrown by any code that ends the program. main catches it, releases the platform's
+// resources and returns `code`; a test catches it and checks `code`.
+struct ProgramEnd {
+    int code;
+};
+
+// Thrown by a mouse driver call that finds the user has closed the graphics window.
+// Each program's main decides what a close means.
+struct WindowCloseRequest {};
+
+// Ends the program with the exit code: throws ProgramEnd.
+[[noreturn]] void EndProgram(int code);
+
+// The name shown in the window title ("glyphwr", "glyphtry"). Set once by main.
+void SetProgramName(const char* name);
+const char* ProgramName();
+
+// Prepares the console (terminal mode, Ctrl-C handling). Called once by main before anything
+// else; the headless stand-in needs no call.
+void PlatformStart();
+
+// Releases everything the platform holds: restores the terminal, closes the window, removes
+// temporary files. Safe to call more than once; main calls it on every way out.
+void PlatformShutdown();
+
+// The run-time input/output error report: writes "Runtime error NNN at PLACE." and a line
+// break on standard output (the console's terminal side), NNN the code in three digits.
+// PLACE is `what`, a space and `name` (name may be null or empty: then `what` alone),
+// e.g. "create /tmp/x.$$$".
+void WriteRunTimeReport(int code, const char* what, const char* name);
+
+// Writes the report, then ends the program with exit code `code`.
+[[noreturn]] void RunTimeError(int code, const char* what, const char* name);
+
+// Error numbers of the run-time report.
+enum IoError : int {
+    kIoOk = 0,
+    kIoFileNotFound = 2,
+    kIoPathNotFound = 3,
+    kIoTooManyOpenFiles = 4,
+    kIoAccessDenied = 5,
+    kIoReadError = 100,
+    kIoWriteError = 101,
+    kIoFileNotOpen = 103,
+    kIoInvalidNumber = 106,
+};
