@@ -45,3 +45,9 @@ void TerminalWrite(const char* bytes, int length);
 bool TerminalOutputIsTty();
 // Puts the terminal back as it was at start. Safe to call more than once, and from a signal.
 void TerminalRestore();
+
+// ---- fresh state for the headless stand-in (each module resets its own state)
+void ScreenReset();
+void ConsoleReset();
+void FilesReset();
+void MouseDriverReset();
