@@ -1,0 +1,103 @@
+// icon_menu.cpp -- the demonstration's icon menu: up to five icons of a library file, checked, read
+// and drawn as a column at the top left, and the numbered error report that ends the program
+#include "common/icon_menu.h"
+
+#include <cstring>
+
+#include "common/icon_bar.h"
+#include "common/mouse.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+
+constexpr uint16_t kMenuOriginX = 10;
+constexpr uint16_t kMenuOriginY = 10;
+constexpr int kMenuErrorCodes = 7;
+
+// Message of each error code; codes 3 and 4 have none and are never raised.
+static const char* const kMenuMessages[kMenuErrorCodes + 1] = {
+    "",
+    "Mouse not available.",
+    "Number of icons wrong.",
+    "",
+    "",
+    "Icon data file not found.",
+    "Wrong file format.",
+    "Icon array data erroneous",
+};
+
+// The loader's own copies of its arguments, and the library file while it is read. The file
+// record holds name buffers of several kilobytes, so it lives here rather than on the stack.
+static struct {
+    char file_name[kMenuFileNameMax + 1];
+    uint8_t list[kMenuListLength + 1];   // positions 1..5
+    RecordFile file;
+} menu_load = {};
+
+static void close_library() {
+    CheckIo(CloseRecordFile(menu_load.file), "close", menu_load.file_name);
+}
+
+void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength], uint8_t OnColour,
+                  uint8_t OffColour) {
+    std::strncpy(menu_load.file_name, FileName, kMenuFileNameMax);
+    menu_load.file_name[kMenuFileNameMax] = '\0';
+    for (int k = 1; k <= kMenuListLength; ++k) menu_load.list[k] = IconList[k - 1];
+
+    if (MouseReset() == 0) IconMenuError(kMenuNoMouse);
+
+    // The menu only reads the library, so a file that may not be written still loads.
+    if (OpenRecordFileRead(menu_load.file, menu_load.file_name) != kIoOk)
+        IconMenuError(kMenuFileNotFound);
+
+    int32_t records = 0;
+    CheckIo(RecordCount(menu_load.file, records), "size", menu_load.file_name);
+    if (records != kLibraryIcons) {
+        close_library();
+        IconMenuError(kMenuWrongFormat);
+    }
+
+    // Position i is both the list entry being examined and the next free slot of BarIcons, so a
+    // number is checked only when it is reached and the records before a bad one are already read.
+    int i = 1;
+    do {
+        const uint8_t number = menu_load.list[i];
+        if (number > kLibraryIcons) {
+            close_library();
+            IconMenuError(kMenuBadIconNumber);
+        }
+        if (number != 0) {
+            CheckIo(SeekRecord(menu_load.file, number - 1), "seek", menu_load.file_name);
+            CheckIo(ReadRecord(menu_load.file, &BarIcons[i]), "read", menu_load.file_name);
+            ++i;
+        }
+    } while (i <= kMenuListLength && menu_load.list[i] != 0);
+
+    const uint8_t count = static_cast<uint8_t>(i - 1);
+    close_library();
+    if (count == 0) IconMenuError(kMenuNoIcons);
+
+    uint16_t xs[kBarSlots + 1];
+    uint16_t ys[kBarSlots + 1];
+    LayOutBar(count, kMenuOriginX, kMenuOriginY, 0, xs, ys);
+    DrawBarButtons(count, xs, ys, OnColour, OffColour);
+
+    IconBar.Count = count;
+    IconBar.X = kMenuOriginX;
+    IconBar.Y = kMenuOriginY;
+    IconBar.Horizontal = 0;
+    IconBar.HideAfterPick = 1;
+}
+
+void IconMenuError(uint8_t code) {
+    // A code without a message prints nothing after the lead-in.
+    const char* message = code <= kMenuErrorCodes ? kMenuMessages[code] : "";
+    if (GraphicsActive()) CloseGraphics();
+    WriteText("Program halted. Error: ");
+    WriteText(message);
+    WriteLineBreak();
+    WriteText("Press any key ... ");
+    ReadKey();
+    EndProgram(code);
+}

@@ -1,0 +1,70 @@
+// demo.cpp -- the demonstration loop: graphics, the icon menu, and one report line per mouse press
+#include <cstring>
+
+#include "common/icon_bar.h"
+#include "common/icon_menu.h"
+#include "demo/demo.h"
+#include "platform/console.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+
+DemoLoopState DemoLoop = {};
+
+constexpr int kReportColumn = 20;
+constexpr int kReportRow = 10;
+
+// The report is rewritten in place and never cleared: its three trailing spaces are the only
+// erasure of what a longer earlier report left behind.
+static void write_report() {
+    MoveCursor(kReportColumn, kReportRow);
+    WriteText("Selected icon, coordinates, & button : ");
+    WriteUInt(DemoLoop.Choice);
+    WriteText("  ");
+    WriteUInt(DemoLoop.X);
+    WriteChar(' ');
+    WriteUInt(DemoLoop.Y);
+    WriteChar(' ');
+    WriteUInt(DemoLoop.Buttons);
+    WriteText("   ");
+}
+
+static void run_demo() {
+    // Console text from here on goes through the character output, so the report line shows on
+    // the graphics screen.
+    DirectScreenOutput = false;
+    ReadDemoParams();
+
+    if (RegisterDriver("EGAVGA") < 0) {
+        WriteText("Must have EGA or VGA graphics.");
+        WriteLineBreak();
+        EndProgram(1);
+    }
+    DemoLoop.GraphDriver = kDriverEga;
+    DemoLoop.GraphMode = kModeEgaHigh;
+    StartGraphics(DemoLoop.GraphDriver, DemoLoop.GraphMode, "");
+
+    LoadIconMenu(DemoParams.IconFileName, DemoParams.IconList, kBlue, kLightGreen);
+
+    do {
+        WaitIconBarSelection(DemoLoop.Choice, DemoLoop.X, DemoLoop.Y, DemoLoop.Buttons);
+        write_report();
+    } while (DemoLoop.Choice != DemoParams.ExitPosition);
+
+    CloseGraphics();
+}
+
+int GlyphtryMain() {
+    std::memset(&DemoParams, 0, sizeof DemoParams);
+    std::memset(&DemoLoop, 0, sizeof DemoLoop);
+    try {
+        run_demo();
+        return 0;
+    } catch (const ProgramEnd& end) {
+        return end.code;
+    } catch (const WindowCloseRequest&) {
+        // An exit position beyond the menu can never be chosen; closing the window is then the
+        // way out, and it is an ordinary end.
+        if (GraphicsActive()) CloseGraphics();
+        return 0;
+    }
+}
