@@ -51,3 +51,12 @@ void ScreenReset();
 void ConsoleReset();
 void FilesReset();
 void MouseDriverReset();
+// The headless terminal: no typed input, empty transcript.
+void HeadlessTerminalReset();
+
+// ---- between the platform's own modules
+// Removes the temporary files of saves still under way. Async-signal-safe: the signal handler
+// calls it too.
+void FilesRemoveTempFiles();
+// Starting graphics sets a video mode, which puts the console cursor at column 1, row 1.
+void ConsoleGraphicsStarted();
