@@ -1,0 +1,520 @@
+// editor_test.cpp -- whole runs of the icon editor in process against the headless stand-in:
+// prompts, every way out, library sizes, clicks, drags, saves and golden screens
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "tests/editor/screen_image.h"
+#include "tests/editor/session.h"
+
+namespace {
+
+const std::string kLoadPrompt = "\nEnter file name of icons to retrieve : ";
+const std::string kNewFileQuestion = "Cannot find file.  Start new file (Y/N) ? ";
+const std::string kWrongFormat = "\aWrong file format. ... Press any key .. ";
+
+std::string SavePrompt(const std::string& default_name) {
+    return "Enter path & file name to save (default: " + default_name + " ) : ";
+}
+
+std::string Transcript() { return HeadlessTranscript(); }
+
+class EditorTest : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    // Writes the test library as `name` and returns its bytes.
+    LibraryBytes PutTestLibrary(const std::string& name = "lib.icn") {
+        LibraryBytes library = TestLibrary();
+        WriteBytes(folder.File(name), library.bytes);
+        return library;
+    }
+};
+
+// ---- prompts
+
+TEST_F(EditorTest, LoadAndSavePromptsEchoTheAnswersAndKeepTheTypedName) {
+    const LibraryBytes library = PutTestLibrary();
+    ASSERT_EQ(RunEditor("lib.icn\n\n", PointerScript().Click(kSaveX, kSaveY)), 0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n");
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    EXPECT_STREQ(LibraryFileName, "lib.icn");
+}
+
+TEST_F(EditorTest, EmptyAnswerTriesTheDefaultNameAndSavesThere) {
+    ASSERT_EQ(RunEditor("\ny\n", PointerScript().Click(kSaveX, kSaveY)), 0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "\n" + kNewFileQuestion + SavePrompt("ICONS.$$$") + "\n");
+    EXPECT_EQ(ReadBytes(folder.File("ICONS.$$$")), std::vector<uint8_t>(1920, 0));
+}
+
+TEST_F(EditorTest, BlankAnswerIsANameNotTheDefault) {
+    PutTestLibrary("ICONS.$$$");
+    ASSERT_EQ(RunEditor("  \nn"), 0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "  \n" + kNewFileQuestion);
+    EXPECT_STREQ(LibraryFileName, "  ");
+}
+
+TEST_F(EditorTest, AnswersAreCutAt67Characters) {
+    const std::string name67(67, 'a');
+    const std::string typed = name67 + "bcd";
+    const std::string renamed = std::string(60, 'r') + "0123456";   // 67 characters
+    ASSERT_EQ(RunEditor(typed + "\ny" + renamed + "XYZ\n", PointerScript().Click(kSaveX, kSaveY)), 0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + typed + "\n" + kNewFileQuestion + SavePrompt(name67) +
+                                renamed + "XYZ\n");
+    EXPECT_TRUE(FileExists(folder.File(renamed)));
+    EXPECT_FALSE(FileExists(folder.File(renamed + "X")));
+    EXPECT_STREQ(LibraryFileName, renamed.c_str());
+}
+
+// At the new-file question only y, Y, n and N count; other keys are dropped unechoed.
+TEST_F(EditorTest, NewFileQuestionTakesOnlyYAndN) {
+    struct Case {
+        const char* keys;
+        int code;
+        bool editor_ran;
+    } const cases[] = {
+        {"y", kScriptEndedCode, true},  {"Y", kScriptEndedCode, true}, {"n", 0, false},
+        {"N", 0, false},                {"\r\x1b" "q0 \x7fy", kScriptEndedCode, true},
+        {"\x1b\rxn", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
+        EXPECT_EQ(RunEditor(std::string("missing.icn\n") + c.keys), c.code);
+        EXPECT_EQ(Transcript(), kLoadPrompt + "missing.icn\n" + kNewFileQuestion);
+        EXPECT_EQ(GraphicsActive(), c.editor_ran);
+    }
+}
+
+// ---- every way out
+
+TEST_F(EditorTest, EveryWayOutHasItsExitCode) {
+    PutTestLibrary();
+    WriteBytes(folder.File("short.icn"), std::vector<uint8_t>(1919, 0x5a));
+    struct Case {
+        const char* name;
+        std::string input;
+        PointerScript script;
+        bool display, mouse;
+        int code;
+        const char* stderr_text;
+        std::string transcript_tail;
+    } const cases[] = {
+        {"N at the new-file question", "none.icn\nn", {}, true, true, 0, "", kNewFileQuestion},
+        {"wrong file format", "short.icn\n ", {}, true, true, 1, "", kWrongFormat},
+        {"no display", "lib.icn\n", {}, false, true, 1,
+         "glyphwr: no graphics display could be opened (is DISPLAY set?)\n", "lib.icn\n"},
+        {"no mouse", "lib.icn\n", {}, true, false, 1,
+         "glyphwr: no mouse or other pointing device was found\n", "lib.icn\n"},
+        {"EXIT", "lib.icn\n", PointerScript().Click(kExitX, kExitY), true, true, 0, "", "lib.icn\n"},
+        {"SAVE", "lib.icn\nout.icn\n", PointerScript().Click(kSaveX, kSaveY), true, true, 0, "",
+         SavePrompt("lib.icn") + "out.icn\n"},
+        {"window closed", "lib.icn\n\n", PointerScript().Close(), true, true, 0, "",
+         SavePrompt("lib.icn") + "\n"},
+        {"input ends at the new-file question", "none.icn\n", {}, true, true, 100, "",
+         "Runtime error 100 at "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessReset();
+        HeadlessSetDisplayAvailable(c.display);
+        HeadlessSetMousePresent(c.mouse);
+        HeadlessSetInput(c.input.c_str());
+        HeadlessSetPointerScript(c.script.steps.data(), static_cast<int>(c.script.steps.size()));
+        ::testing::internal::CaptureStderr();
+        const int code = GlyphwrMain();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.stderr_text);
+        EXPECT_EQ(code, c.code);
+        const std::string transcript = Transcript();
+        if (c.code == 100) {
+            EXPECT_NE(transcript.find(kNewFileQuestion + c.transcript_tail), std::string::npos)
+                << transcript;
+        } else {
+            ASSERT_GE(transcript.size(), c.transcript_tail.size());
+            EXPECT_EQ(transcript.substr(transcript.size() - c.transcript_tail.size()), c.transcript_tail);
+        }
+    }
+    EXPECT_EQ(ReadBytes(folder.File("out.icn")), TestLibrary().bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+}
+
+// Closing the window keeps the edits: they are saved at the prompt that follows.
+TEST_F(EditorTest, ClosingTheWindowSavesTheEdits) {
+    LibraryBytes library = PutTestLibrary();
+    ASSERT_EQ(RunEditor("lib.icn\n\n", PointerScript().Click(CellX(7), CellY(4)).Close()), 0);
+    library.Set(1, 7, 4);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    EXPECT_FALSE(GraphicsActive());
+}
+
+// ---- library files by length
+
+TEST_F(EditorTest, OnlyLibrariesOf32RecordsLoad) {
+    struct Case {
+        int length;
+        bool loads;
+    } const cases[] = {{0, false}, {1919, false}, {1920, true}, {1979, true}, {1980, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::vector<uint8_t> bytes = TestLibrary().bytes;
+        bytes.resize(c.length, 0xff);   // a tail of set bits would show if it were read
+        WriteBytes(folder.File("sized.icn"), bytes);
+        const int code = RunEditor("sized.icn\n ", PointerScript().Click(kSaveX, kSaveY));
+        if (c.loads) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(ReadBytes(folder.File("sized.icn")), TestLibrary().bytes);
+        } else {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(Transcript(), kLoadPrompt + "sized.icn\n" + kWrongFormat);
+            EXPECT_FALSE(GraphicsActive());
+            EXPECT_EQ(ReadBytes(folder.File("sized.icn")), bytes);
+        }
+    }
+}
+
+// ---- clicks
+
+struct CellChange {
+    int icon, column, row, value;
+};
+struct Cell {
+    int column, row;
+};
+
+struct ClickCase {
+    const char* what;
+    int x, y, buttons;
+    int working;                        // the working icon afterwards
+    std::vector<CellChange> changes;    // against the loaded library
+    std::vector<Cell> grid_on;          // grid cells shown cyan; all others black
+    int warp_x, warp_y;                 // where the pointer was last put
+};
+
+constexpr int kHomeX = 281, kHomeY = 11;
+
+std::vector<Cell> IconCells(const LibraryBytes& library, int icon) {
+    std::vector<Cell> cells;
+    for (int c = 1; c <= 24; ++c)
+        for (int r = 1; r <= 20; ++r)
+            if (library.Get(icon, c, r)) cells.push_back({c, r});
+    return cells;
+}
+
+std::vector<ClickCase> ClickCases() {
+    const LibraryBytes library = TestLibrary();
+    std::vector<CellChange> clear_icon1;
+    for (const Cell& cell : IconCells(library, 1)) clear_icon1.push_back({1, cell.column, cell.row, 0});
+    return {
+        {"cell (3,1), its interior's top-left pixel", 307, 11, 1, 1, {{1, 3, 1, 1}}, {{3, 1}}, 307, 11},
+        {"cell (3,1), its interior's bottom-right pixel", 318, 21, 1, 1, {{1, 3, 1, 1}}, {{3, 1}}, 318, 21},
+        {"cell (24,20), already on", 591, 249, 1, 1, {}, {{24, 20}}, 591, 249},
+        {"cell (4,17) of a lopsided point", CellX(4), CellY(17), 1, 1, {{1, 4, 17, 1}}, {{4, 17}},
+         CellX(4), CellY(17)},
+        {"right button clears (2,1)", 300, 15, 2, 1, {{1, 2, 1, 0}}, {}, 300, 15},
+        {"both buttons in the grid", 307, 11, 3, 1, {}, {}, kHomeX, kHomeY},
+        {"middle button in the grid", 307, 11, 4, 1, {}, {}, kHomeX, kHomeY},
+        {"first inner vertical line", 293, 15, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"last inner vertical line", 579, 100, 2, 1, {}, {}, kHomeX, kHomeY},
+        {"first inner horizontal line", 300, 22, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"last inner horizontal line", 400, 238, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"outer frame left", 280, 15, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"outer frame right", 592, 15, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"outer frame top", 300, 10, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"outer frame bottom", 300, 250, 2, 1, {}, {}, kHomeX, kHomeY},
+        {"thumbnail 5, first pixel", 11, 161, 1, 5, {}, {{3, 2}}, kHomeX, kHomeY},
+        {"thumbnail 5, column 23", 33, 180, 1, 5, {}, {{3, 2}}, kHomeX, kHomeY},
+        {"thumbnail 5, its last column misses", 34, 170, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"thumbnail 5, origin column misses", 10, 170, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"thumbnail 5, origin row misses", 20, 160, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"number 5, bottom row hits", 11, 189, 1, 5, {}, {{3, 2}}, kHomeX, kHomeY},
+        {"below number 5 misses", 11, 190, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"number 5, right button clears icon 5", 12, 185, 2, 5, {{5, 3, 2, 0}}, {}, kHomeX, kHomeY},
+        {"working dot of 5 misses", 7, 183, 1, 1, {}, {}, kHomeX, kHomeY},
+        {"right button on the working icon's thumbnail", 20, 30, 2, 1, clear_icon1, {}, kHomeX, kHomeY},
+        {"thumbnail 32, last hit pixel", 243, 294, 1, 32, {}, IconCells(library, 32), kHomeX, kHomeY},
+        {"both buttons on thumbnail 5", 11, 161, 3, 1, {}, {}, kHomeX, kHomeY},
+        {"middle button on thumbnail 5", 11, 161, 4, 1, {}, {}, kHomeX, kHomeY},
+        {"right button on SAVE", kSaveX, kSaveY, 2, 1, {}, {}, kHomeX, kHomeY},
+        {"left button in the bar's gap", 327, 280, 1, 1, {}, {}, kHomeX, kHomeY},
+    };
+}
+
+// Every grid line pixel is green; cell interiors are cyan exactly for `on`.
+void ExpectGrid(const std::vector<Cell>& on) {
+    for (int c = 1; c <= 24; ++c) {
+        for (int r = 1; r <= 20; ++r) {
+            bool lit = false;
+            for (const Cell& cell : on) lit = lit || (cell.column == c && cell.row == r);
+            const int left = 267 + 13 * c, top = 12 * r - 2;
+            int wrong = 0;
+            for (int x = left + 1; x <= left + 12; ++x)
+                for (int y = top + 1; y <= top + 11; ++y) wrong += GetPixel(x, y) != (lit ? kCyan : kBlack);
+            EXPECT_EQ(wrong, 0) << "cell (" << c << "," << r << ")";
+        }
+    }
+    int off_green = 0;
+    for (int k = 0; k <= 24; ++k)
+        for (int y = 10; y <= 250; ++y) off_green += GetPixel(280 + 13 * k, y) != kGreen;
+    for (int k = 0; k <= 20; ++k)
+        for (int x = 280; x <= 592; ++x) off_green += GetPixel(x, 10 + 12 * k) != kGreen;
+    EXPECT_EQ(off_green, 0);
+}
+
+// Every thumbnail shows its icon pixel for pixel.
+void ExpectThumbnails(const LibraryBytes& library) {
+    for (int n = 1; n <= 32; ++n) {
+        const int ox = 10 + 70 * ((n - 1) / 8), oy = 20 + 35 * ((n - 1) % 8);
+        int wrong = 0;
+        for (int c = 1; c <= 24; ++c)
+            for (int r = 1; r <= 20; ++r)
+                wrong += GetPixel(ox + c, oy + r) != (library.Get(n, c, r) ? kYellow : kBlack);
+        EXPECT_EQ(wrong, 0) << "thumbnail " << n;
+    }
+}
+
+// Only the working icon's 3 x 3 dot is light red.
+void ExpectWorkingDot(int working) {
+    for (int n = 1; n <= 32; ++n) {
+        const int ox = 10 + 70 * ((n - 1) / 8), oy = 20 + 35 * ((n - 1) % 8) + 22;
+        for (int x = ox - 4; x <= ox - 2; ++x)
+            for (int y = oy; y <= oy + 2; ++y)
+                EXPECT_EQ(GetPixel(x, y), n == working ? kLightRed : kBlack) << "dot of " << n;
+        EXPECT_EQ(GetPixel(ox - 5, oy), kBlack);
+        EXPECT_EQ(GetPixel(ox - 1, oy), kBlack);
+        EXPECT_EQ(GetPixel(ox - 3, oy + 3), kBlack);
+    }
+}
+
+TEST_F(EditorTest, ClickTable) {
+    PutTestLibrary();
+    for (const ClickCase& c : ClickCases()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunEditor("lib.icn\n", PointerScript().Click(c.x, c.y, c.buttons)), kScriptEndedCode);
+        LibraryBytes expected = TestLibrary();
+        for (const CellChange& change : c.changes) expected.Set(change.icon, change.column, change.row, change.value != 0);
+        EXPECT_EQ(WorkingIcon, c.working);
+        for (int n = 1; n <= 32; ++n) {
+            const IconBitmap want = LibraryIcon(expected, n);
+            EXPECT_EQ(std::memcmp(IconBitmaps[n].cells, want.cells, sizeof want.cells), 0) << "icon " << n;
+        }
+        ExpectThumbnails(expected);
+        ExpectGrid(c.grid_on);
+        ExpectWorkingDot(c.working);
+        int warp_x = 0, warp_y = 0;
+        HeadlessLastWarp(warp_x, warp_y);
+        EXPECT_EQ(warp_x, c.warp_x);
+        EXPECT_EQ(warp_y, c.warp_y);
+    }
+}
+
+// Held buttons paint or clear every cell the pointer is over, one per reading; lines are skipped.
+TEST_F(EditorTest, DragPaintsAndClearsCellAfterCell) {
+    PutTestLibrary();
+    PointerScript script;
+    script.Reading(CellX(3), CellY(5), 1).Reading(CellX(4), CellY(5), 1).Reading(CellX(5), 10 + 12 * 5, 1)
+        .Reading(CellX(5), CellY(6), 1).Reading(CellX(6), CellY(7), 1).Reading(CellX(6), CellY(7), 0)
+        .Reading(CellX(4), CellY(5), 2).Reading(CellX(5), CellY(6), 2).Reading(CellX(5), CellY(6), 0);
+    EXPECT_EQ(RunEditor("lib.icn\n", script), kScriptEndedCode);
+    LibraryBytes expected = TestLibrary();
+    expected.Set(1, 3, 5);
+    expected.Set(1, 6, 7);
+    EXPECT_EQ(std::memcmp(IconBitmaps[1].cells, LibraryIcon(expected, 1).cells, 480), 0);
+    ExpectThumbnails(expected);
+    ExpectGrid({{3, 5}, {6, 7}});
+    int warp_x = 0, warp_y = 0;
+    HeadlessLastWarp(warp_x, warp_y);
+    EXPECT_EQ(warp_x, CellX(5));
+    EXPECT_EQ(warp_y, CellY(6));
+}
+
+// A button still held after a thumbnail pick does not reach the newly chosen icon.
+TEST_F(EditorTest, ButtonHeldAfterAThumbnailPickChangesNothing) {
+    PutTestLibrary();
+    PointerScript script;
+    script.Reading(11, 161, 1).Reading(kHomeX, kHomeY, 1).Reading(kHomeX, kHomeY, 1)
+        .Reading(CellX(2), CellY(2), 1).Reading(CellX(2), CellY(2), 0);
+    EXPECT_EQ(RunEditor("lib.icn\n", script), kScriptEndedCode);
+    EXPECT_EQ(WorkingIcon, 5);
+    EXPECT_EQ(std::memcmp(IconBitmaps[5].cells, LibraryIcon(TestLibrary(), 5).cells, 480), 0);
+    ExpectGrid({{3, 2}});
+}
+
+// Edits go into the working icon's bitmap and reach the file; a pick brings the grid into step.
+TEST_F(EditorTest, EditsOfSeveralIconsAreSaved) {
+    LibraryBytes library = PutTestLibrary();
+    PointerScript script;
+    script.Click(CellX(24), CellY(1)).Click(CellX(1), CellY(1), 2)     // icon 1
+        .Click(90, 30)                                                 // pick icon 9
+        .Click(CellX(1), CellY(20)).Click(CellX(13), CellY(11))
+        .Click(20, 240, 2)                                             // clear icon 7 (blank)
+        .Click(20, 65)                                                 // pick icon 2
+        .Click(CellX(1), CellY(10), 2)
+        .Click(kSaveX, kSaveY);
+    ASSERT_EQ(RunEditor("lib.icn\nsaved.icn\n", script), 0);
+    library.Set(1, 24, 1);
+    library.Set(1, 1, 1, false);
+    library.Set(9, 1, 20);
+    library.Set(9, 13, 11);
+    library.Set(2, 1, 10, false);
+    EXPECT_EQ(ReadBytes(folder.File("saved.icn")), library.bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+}
+
+// ---- failed saves keep the work and the old file
+
+TEST_F(EditorTest, SaveToAMissingFolderReportsAndAsksAgain) {
+    LibraryBytes library = PutTestLibrary();
+    const std::string input = "lib.icn\nnowhere/out.icn\nsecond.icn\n";
+    ASSERT_EQ(RunEditor(input, PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY)), 0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "nowhere/out.icn\n" +
+                                "Runtime error 003 at create nowhere/out.icn.\n" +
+                                SavePrompt("lib.icn") + "second.icn\n");
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    library.Set(1, 2, 3);
+    EXPECT_EQ(ReadBytes(folder.File("second.icn")), library.bytes);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"lib.icn", "second.icn"}));
+}
+
+TEST_F(EditorTest, SaveFailingOnAFullDiskKeepsTheOldFile) {
+    PutTestLibrary();
+    for (int failing_write : {0, 17, 31}) {
+        SCOPED_TRACE(failing_write);
+        HeadlessReset();
+        SetRecordWriteFailure(failing_write);
+        const PointerScript script = PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
+        HeadlessSetInput("lib.icn\n\n");
+        HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+        EXPECT_EQ(GlyphwrMain(), 101);
+        EXPECT_NE(Transcript().find(SavePrompt("lib.icn") + "\nRuntime error 101 at write lib.icn.\n"),
+                  std::string::npos)
+            << Transcript();
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lib.icn"});
+    }
+}
+
+// A replaced library keeps its permission bits, and a link is followed to the file it names.
+TEST_F(EditorTest, SaveKeepsModeAndFollowsALink) {
+    LibraryBytes library = PutTestLibrary("real.icn");
+    ASSERT_EQ(chmod("real.icn", 0640), 0);
+    ASSERT_EQ(symlink("real.icn", "link.icn"), 0);
+    ASSERT_EQ(RunEditor("link.icn\n\n", PointerScript().Click(CellX(9), CellY(9)).Click(kSaveX, kSaveY)), 0);
+    library.Set(1, 9, 9);
+    EXPECT_EQ(ReadBytes(folder.File("real.icn")), library.bytes);
+    struct stat info;
+    ASSERT_EQ(lstat("link.icn", &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(stat("real.icn", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// ---- golden screens
+
+struct GoldenSession {
+    const char* name;
+    const char* input;
+    PointerScript script;
+};
+
+std::vector<GoldenSession> GoldenSessions() {
+    return {
+        {"new_library", "new.icn\ny", {}},
+        {"loaded", "lib.icn\n", {}},
+        {"edited", "lib.icn\n",
+         PointerScript().Click(20, 65).Click(CellX(12), CellY(3)).Click(CellX(1), CellY(1), 2)
+             .Reading(CellX(20), CellY(15), 1).Reading(CellX(21), CellY(16), 1).Reading(CellX(22), CellY(16), 0)
+             .Click(240, 285)},
+        {"cleared", "lib.icn\n", PointerScript().Click(30, 35, 2).Click(20, 65, 2)},
+    };
+}
+
+std::string GoldenDir() { return GLYPH_GOLDEN_DIR; }
+
+std::map<std::string, std::string> ReadGoldenTable() {
+    std::map<std::string, std::string> table;
+    std::ifstream in(GoldenDir() + "/screens.csv");
+    std::string line;
+    std::getline(in, line);   // header
+    while (std::getline(in, line)) {
+        const size_t comma = line.find(',');
+        if (comma != std::string::npos) table[line.substr(0, comma)] = line.substr(comma + 1);
+    }
+    return table;
+}
+
+// Screens after scripted sessions, against the checked-in table; GLYPH_UPDATE_GOLDEN=1 rewrites the
+// table and the PNGs beside it (look at them before committing).
+TEST_F(EditorTest, GoldenScreens) {
+    WriteBytes(folder.File("lib.icn"), TestLibrary().bytes);
+    const char* update = std::getenv("GLYPH_UPDATE_GOLDEN");
+    const bool updating = update != nullptr && std::strcmp(update, "1") == 0;
+    const std::map<std::string, std::string> table = ReadGoldenTable();
+    std::ostringstream rewritten;
+    rewritten << "name,hash\n";
+    for (const GoldenSession& session : GoldenSessions()) {
+        SCOPED_TRACE(session.name);
+        EXPECT_EQ(RunEditor(session.input, session.script), kScriptEndedCode);
+        const std::string hash = ScreenHash(ScreenPixels());
+        rewritten << session.name << "," << hash << "\n";
+        if (updating) {
+            EXPECT_TRUE(WriteScreenPng(GoldenDir() + "/" + session.name + ".png", ScreenPixels()));
+            continue;
+        }
+        const auto found = table.find(session.name);
+        ASSERT_NE(found, table.end()) << "no golden hash; run with GLYPH_UPDATE_GOLDEN=1";
+        if (found->second != hash) {
+            WriteScreenPng(GoldenDir() + "/" + session.name + ".png.new", ScreenPixels());
+            ADD_FAILURE() << "screen differs from the golden one: compare " << GoldenDir() << "/"
+                          << session.name << ".png with the .png.new beside it";
+        }
+    }
+    if (updating) {
+        std::ofstream(GoldenDir() + "/screens.csv") << rewritten.str();
+    }
+}
+
+// ---- a read-only library, as an unprivileged user
+
+std::string RunAsNobody(const std::string& folder_path, const std::string& input_file,
+                        const std::string& steps, int& code) {
+    const std::string command = "cd " + folder_path + " && setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                                GLYPH_HEADLESS_RUN + " " + steps + " < " + input_file + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    const int status = pclose(pipe);
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+TEST_F(EditorTest, ReadOnlyLibraryLoadsAndASaveToItFailsCleanly) {
+    LibraryBytes library = PutTestLibrary();
+    ASSERT_EQ(chmod("lib.icn", 0444), 0);
+    ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
+    std::ofstream("input.txt") << "lib.icn\n\nsecond.icn\n";
+    const std::string steps = std::to_string(CellX(5)) + "," + std::to_string(CellY(6)) + ",1 " +
+                              std::to_string(CellX(5)) + "," + std::to_string(CellY(6)) + ",0 " +
+                              std::to_string(kSaveX) + "," + std::to_string(kSaveY) + ",1 " +
+                              std::to_string(kSaveX) + "," + std::to_string(kSaveY) + ",0";
+    int code = -1;
+    const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(output, kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n" +
+                          "Runtime error 005 at create lib.icn.\n" + SavePrompt("lib.icn") + "second.icn\n");
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    library.Set(1, 5, 6);
+    EXPECT_EQ(ReadBytes(folder.File("second.icn")), library.bytes);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"input.txt", "lib.icn", "second.icn"}));
+}
+
+}  // namespace

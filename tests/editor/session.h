@@ -1,0 +1,61 @@
+// session.h -- test helpers for whole editor runs against the headless stand-in: a scratch folder,
+// pointer scripts, typed input, and icon library files built byte by byte
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/icon_data.h"
+#include "platform/headless/script.h"
+
+// 32 records of 60 bytes, built by the file format's own rule, so a swapped row and column or a
+// mirrored bit in the editor shows.
+struct LibraryBytes {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kLibraryIcons * kIconRecordBytes, 0);
+    void Set(int icon, int column, int row, bool on = true);
+    bool Get(int icon, int column, int row) const;
+};
+
+// The lopsided library most tests load:
+//   icon 1: (1,1) (2,1) (1,3) (24,20)      icon 2: column 1 whole, row 20 columns 1..12, (24,1)
+//   icon 5: (3,2)                          icon 32: (24,1) (1,20)
+LibraryBytes TestLibrary();
+
+// Cell (c, r) of an unpacked icon in the library.
+IconBitmap LibraryIcon(const LibraryBytes& library, int icon);
+
+// The pointer script of one session.
+struct PointerScript {
+    std::vector<ScriptStep> steps;
+    PointerScript& Reading(int x, int y, int buttons);
+    // Press and release at one point.
+    PointerScript& Click(int x, int y, int buttons = 1);
+    PointerScript& Close();
+};
+
+// Screen points of the editor's screen.
+int CellX(int column);   // the middle of a grid cell's interior
+int CellY(int row);
+constexpr int kSaveX = 310, kSaveY = 280;   // on the SAVE button
+constexpr int kExitX = 340, kExitY = 280;   // on the EXIT button
+
+// Runs the whole editor in process on a fresh headless machine; returns its exit code.
+int RunEditor(const std::string& input, const PointerScript& script = PointerScript());
+
+// A fresh scratch folder, made the current directory for the test's life.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& path);   // empty when missing
+bool FileExists(const std::string& path);
+// Names in a folder, sorted, "." and ".." left out.
+std::vector<std::string> FolderEntries(const std::string& path);
