@@ -60,3 +60,6 @@ void HeadlessTerminalReset();
 void FilesRemoveTempFiles();
 // Starting graphics sets a video mode, which puts the console cursor at column 1, row 1.
 void ConsoleGraphicsStarted();
+// Moves the picture up by `rows` pixel rows, blanking the rows freed at the bottom (the console's
+// scroll on the graphics screen).
+void ScreenScrollUp(int rows);

@@ -1,0 +1,277 @@
+// console.cpp -- the text console: prompts to the terminal or onto the graphics screen, key, line and number reads
+#include "platform/console.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+
+bool DirectScreenOutput = true;
+
+constexpr int kTextColumns = 80;
+constexpr int kTextRows = 25;
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 14;
+
+static struct {
+    int column;                         // the cursor, counted from 1
+    int row;
+    uint8_t colour;                     // text colour on the graphics screen
+    char line[kConsoleLineMax + 1];     // the current typed line
+    int line_length;
+    int line_position;                  // next character of the line to be read
+    bool line_pending;                  // a typed line is open: its end has not been read yet
+    bool skip_lf;                       // a CR ended the last line, so a LF right after it is part of that end
+    bool input_ended;
+    int end_key_reads;                  // key reads answered since the input ended
+} console = {1, 1, kLightGrey, {}, 0, 0, false, false, false, 0};
+
+// Text is drawn on the graphics screen only while it is shown and output is not direct.
+static bool to_graphics() {
+    return GraphicsActive() && !DirectScreenOutput;
+}
+
+static void next_row() {
+    if (console.row < kTextRows) {
+        ++console.row;
+    } else if (to_graphics()) {
+        ScreenScrollUp(kCellHeight);
+    }
+}
+
+// One character through the display's character output on the graphics screen.
+static void put_graphics(unsigned char ch) {
+    switch (ch) {
+        case 7:
+            TerminalWrite("\a", 1);  // the bell sounds; nothing is drawn
+            return;
+        case 8:
+            if (console.column > 1) --console.column;
+            return;
+        case 13:
+            console.column = 1;
+            return;
+        case 10:
+            next_row();
+            return;
+        default:
+            DrawConsoleCell(kCellWidth * (console.column - 1), kCellHeight * (console.row - 1), ch,
+                            console.colour, kBlack);
+            if (++console.column > kTextColumns) {
+                console.column = 1;
+                next_row();
+            }
+    }
+}
+
+// Keeps the cursor in step with what the terminal does with the bytes written to it.
+static void track_terminal(unsigned char ch) {
+    switch (ch) {
+        case 7:
+            return;
+        case 8:
+            if (console.column > 1) --console.column;
+            return;
+        case 13:
+            console.column = 1;
+            return;
+        case 10:
+            console.column = 1;
+            next_row();
+            return;
+        default:
+            if (++console.column > kTextColumns) {
+                console.column = 1;
+                next_row();
+            }
+    }
+}
+
+static void write_bytes(const char* bytes, int length) {
+    if (to_graphics()) {
+        for (int i = 0; i < length; ++i) put_graphics(static_cast<unsigned char>(bytes[i]));
+        return;
+    }
+    TerminalWrite(bytes, length);
+    for (int i = 0; i < length; ++i) track_terminal(static_cast<unsigned char>(bytes[i]));
+}
+
+void ClearScreen() {
+    if (to_graphics()) {
+        ScreenScrollUp(kScreenHeight);
+    } else if (TerminalOutputIsTty()) {
+        TerminalWrite("\x1b[H\x1b[2J", 7);
+    }
+    console.column = 1;
+    console.row = 1;
+}
+
+void MoveCursor(int column, int row) {
+    if (column < 1 || column > kTextColumns || row < 1 || row > kTextRows) return;
+    console.column = column;
+    console.row = row;
+    if (!to_graphics() && TerminalOutputIsTty()) {
+        char move[16];
+        const int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row, column);
+        TerminalWrite(move, length);
+    }
+}
+
+void SetTextColour(int colour) {
+    console.colour = static_cast<uint8_t>(colour & 0x0F);
+}
+
+void WriteText(const char* text) {
+    if (text) write_bytes(text, static_cast<int>(std::strlen(text)));
+}
+
+void WriteChar(char ch) {
+    write_bytes(&ch, 1);
+}
+
+void WriteInt(int32_t value) {
+    char digits[16];
+    write_bytes(digits, std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(value)));
+}
+
+void WriteUInt(uint32_t value) {
+    char digits[16];
+    write_bytes(digits, std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value)));
+}
+
+void WriteLineBreak() {
+    if (to_graphics()) {
+        put_graphics(13);
+        put_graphics(10);
+    } else {
+        write_bytes("\n", 1);
+    }
+}
+
+// One byte of input, or -1 at its end.
+static int read_byte(bool raw) {
+    for (;;) {
+        const int b = TerminalReadByte(raw);
+        if (b < 0) {
+            console.input_ended = true;
+            return -1;
+        }
+        console.input_ended = false;
+        console.end_key_reads = 0;
+        if (console.skip_lf) {
+            console.skip_lf = false;
+            if (b == '\n') continue;
+        }
+        return b;
+    }
+}
+
+int ReadKey() {
+    const int b = read_byte(true);
+    if (b >= 0) return b;
+    // The first read at the end answers a wait for any key; a loop that waits for particular keys
+    // must not go round for ever on an input that will bring nothing more.
+    if (console.end_key_reads++ == 0) return 26;
+    RunTimeError(kIoReadError, "read key:", "the input has ended");
+}
+
+// Takes a new typed line into the line buffer. Returns false when the input had already ended, so
+// that no line was typed at all; `echo_at_end` then still echoes the empty line's line break.
+static bool take_line(bool echo_at_end) {
+    console.line_length = 0;
+    console.line_position = 0;
+    console.line_pending = true;
+    bool typed = false;
+    for (;;) {
+        const int b = read_byte(false);
+        if (b < 0) break;
+        typed = true;
+        if (b == '\n') break;
+        if (b == '\r') {
+            console.skip_lf = true;
+            break;
+        }
+        if (b == 8 || b == 127) {  // Backspace edits the line
+            if (console.line_length > 0) --console.line_length;
+            continue;
+        }
+        if (console.line_length < kConsoleLineMax) console.line[console.line_length++] = static_cast<char>(b);
+    }
+    console.line[console.line_length] = '\0';
+    if (!typed && !echo_at_end) return false;
+    if (!TerminalEchoesInput() || to_graphics()) {
+        write_bytes(console.line, console.line_length);
+        WriteLineBreak();
+    } else {
+        // The terminal echoed the line and the Enter that ended it.
+        console.column = 1;
+        next_row();
+    }
+    return typed;
+}
+
+void ReadLine(char* text, int keep) {
+    if (!console.line_pending) take_line(true);
+    int count = console.line_length - console.line_position;
+    if (keep < count) count = keep < 0 ? 0 : keep;
+    std::memcpy(text, console.line + console.line_position, size_t(count));
+    text[count] = '\0';
+    console.line_pending = false;
+}
+
+int32_t ReadNumber() {
+    for (;;) {
+        if (!console.line_pending && !take_line(false)) return 0;  // the input has ended
+        while (console.line_position < console.line_length &&
+               static_cast<unsigned char>(console.line[console.line_position]) <= 32)
+            ++console.line_position;
+        if (console.line_position < console.line_length) break;
+        console.line_pending = false;  // the line's end is a blank too: go on with the next line
+    }
+    const int start = console.line_position;
+    while (console.line_position < console.line_length &&
+           static_cast<unsigned char>(console.line[console.line_position]) > 32)
+        ++console.line_position;
+    int32_t value = 0;
+    const int length = console.line_position - start;
+    if (!ParseNumber(console.line + start, length, value)) {
+        char quoted[kConsoleLineMax + 3];
+        std::snprintf(quoted, sizeof quoted, "\"%.*s\"", length, console.line + start);
+        RunTimeError(kIoInvalidNumber, "read number", quoted);
+    }
+    return value;
+}
+
+void DiscardRestOfLine() {
+    console.line_pending = false;
+}
+
+bool ConsoleInputEnded() {
+    return console.input_ended;
+}
+
+char UpCase(char ch) {
+    return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+void ConsoleGraphicsStarted() {
+    console.column = 1;
+    console.row = 1;
+}
+
+void ConsoleReset() {
+    DirectScreenOutput = true;
+    console.column = 1;
+    console.row = 1;
+    console.colour = kLightGrey;
+    console.line_length = 0;
+    console.line_position = 0;
+    console.line[0] = '\0';
+    console.line_pending = false;
+    console.skip_lf = false;
+    console.input_ended = false;
+    console.end_key_reads = 0;
+}

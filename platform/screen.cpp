@@ -1,0 +1,169 @@
+// screen.cpp -- the 640 x 350 indexed framebuffer and its drawing operations, clipped to the screen
+#include "platform/screen.h"
+
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/program.h"
+
+const uint32_t kEgaPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+static struct {
+    uint8_t pixels[kScreenHeight][kScreenWidth];
+    uint8_t colour;
+    uint8_t fill_colour;
+    bool active;
+    uint32_t generation;
+} screen = {{}, kWhite, kWhite, false, 0};
+
+static uint8_t palette_index(int colour) {
+    return static_cast<uint8_t>(colour & 0x0F);
+}
+
+static int min_of(int a, int b) { return a < b ? a : b; }
+static int max_of(int a, int b) { return a > b ? a : b; }
+
+// Fills rows y1..y2, columns x1..x2 (in order, possibly off the screen) with one colour.
+static void fill_clipped(int x1, int y1, int x2, int y2, uint8_t colour) {
+    x1 = max_of(x1, 0);
+    y1 = max_of(y1, 0);
+    x2 = min_of(x2, kScreenWidth - 1);
+    y2 = min_of(y2, kScreenHeight - 1);
+    if (x1 > x2 || y1 > y2) return;
+    for (int y = y1; y <= y2; ++y) std::memset(&screen.pixels[y][x1], colour, size_t(x2 - x1 + 1));
+}
+
+int RegisterDriver(const char* name) {
+    static const char* const kDrivers[] = {"CGA", "EGAVGA", "HERC"};
+    for (int i = 0; i < 3; ++i) {
+        if (name && std::strcmp(name, kDrivers[i]) == 0) return WindowCanOpen() ? i + 1 : -1;
+    }
+    return -1;
+}
+
+int RegisterFont(const char* name) {
+    (void)name;  // the stroked fonts are never selected, so nothing of them is kept
+    return 1;
+}
+
+void StartGraphics(int driver, int mode, const char* driver_path) {
+    (void)driver;
+    (void)mode;
+    (void)driver_path;
+    std::memset(screen.pixels, kBlack, sizeof screen.pixels);
+    screen.colour = kWhite;
+    screen.fill_colour = kWhite;
+    screen.active = true;
+    ++screen.generation;
+    ConsoleGraphicsStarted();
+    WindowOpen(ProgramName());
+}
+
+void CloseGraphics() {
+    if (WindowIsOpen()) WindowClose();
+    screen.active = false;
+}
+
+bool GraphicsActive() {
+    return screen.active;
+}
+
+void SetColour(int colour) {
+    screen.colour = palette_index(colour);
+}
+
+void SetFillStyle(int pattern, int colour) {
+    (void)pattern;  // always solid
+    screen.fill_colour = palette_index(colour);
+}
+
+void PutPixel(int x, int y, int colour) {
+    if (unsigned(x) < unsigned(kScreenWidth) && unsigned(y) < unsigned(kScreenHeight))
+        screen.pixels[y][x] = palette_index(colour);
+    ++screen.generation;
+}
+
+void Rectangle(int x1, int y1, int x2, int y2) {
+    const int left = min_of(x1, x2), right = max_of(x1, x2);
+    const int top = min_of(y1, y2), bottom = max_of(y1, y2);
+    fill_clipped(left, top, right, top, screen.colour);
+    fill_clipped(left, bottom, right, bottom, screen.colour);
+    fill_clipped(left, top, left, bottom, screen.colour);
+    fill_clipped(right, top, right, bottom, screen.colour);
+    ++screen.generation;
+}
+
+void Bar(int x1, int y1, int x2, int y2) {
+    fill_clipped(min_of(x1, x2), min_of(y1, y2), max_of(x1, x2), max_of(y1, y2), screen.fill_colour);
+    ++screen.generation;
+}
+
+void OutTextXY(int x, int y, const char* text) {
+    ++screen.generation;
+    if (!text || y >= kScreenHeight || y + 8 <= 0) return;
+    const int row_first = max_of(0, -y), row_last = min_of(7, kScreenHeight - 1 - y);
+    for (int k = 0; text[k]; ++k) {
+        const int left = x + 8 * k;
+        if (left >= kScreenWidth) break;
+        if (left + 8 <= 0) continue;
+        const uint8_t* glyph = kFont8x8[static_cast<unsigned char>(text[k])];
+        for (int row = row_first; row <= row_last; ++row) {
+            const uint8_t bits = glyph[row];
+            if (!bits) continue;
+            uint8_t* line = screen.pixels[y + row];
+            for (int bit = 0; bit < 8; ++bit) {
+                const int px = left + bit;
+                if ((bits & (0x80 >> bit)) && unsigned(px) < unsigned(kScreenWidth)) line[px] = screen.colour;
+            }
+        }
+    }
+}
+
+void DrawConsoleCell(int x, int y, unsigned char ch, int fg, int bg) {
+    const uint8_t on = palette_index(fg), off = palette_index(bg);
+    const uint8_t* glyph = kFont8x14[ch];
+    for (int row = 0; row < 14; ++row) {
+        const int py = y + row;
+        if (unsigned(py) >= unsigned(kScreenHeight)) continue;
+        for (int bit = 0; bit < 8; ++bit) {
+            const int px = x + bit;
+            if (unsigned(px) < unsigned(kScreenWidth))
+                screen.pixels[py][px] = (glyph[row] & (0x80 >> bit)) ? on : off;
+        }
+    }
+    ++screen.generation;
+}
+
+const uint8_t* ScreenPixels() {
+    return &screen.pixels[0][0];
+}
+
+uint8_t GetPixel(int x, int y) {
+    if (unsigned(x) >= unsigned(kScreenWidth) || unsigned(y) >= unsigned(kScreenHeight)) return 0;
+    return screen.pixels[y][x];
+}
+
+uint32_t ScreenGeneration() {
+    return screen.generation;
+}
+
+// Moves the picture up by `rows` pixel rows and blanks the rows that come free at the bottom:
+// the console's scroll while its text is drawn on the graphics screen.
+void ScreenScrollUp(int rows) {
+    if (rows <= 0) return;
+    if (rows < kScreenHeight)
+        std::memmove(screen.pixels[0], screen.pixels[rows], size_t(kScreenHeight - rows) * kScreenWidth);
+    fill_clipped(0, max_of(0, kScreenHeight - rows), kScreenWidth - 1, kScreenHeight - 1, kBlack);
+    ++screen.generation;
+}
+
+void ScreenReset() {
+    std::memset(screen.pixels, kBlack, sizeof screen.pixels);
+    screen.colour = kWhite;
+    screen.fill_colour = kWhite;
+    screen.active = false;
+    ++screen.generation;
+}

@@ -1,0 +1,52 @@
+// terminal.cpp -- the headless terminal: typed input from a test's bytes, output kept as a transcript
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/headless/script.h"
+
+static struct {
+    std::string input;
+    size_t position = 0;
+    std::string transcript;
+} terminal;
+
+int TerminalReadByte(bool raw) {
+    (void)raw;
+    if (terminal.position >= terminal.input.size()) return -1;
+    return static_cast<unsigned char>(terminal.input[terminal.position++]);
+}
+
+// Nothing echoes the typed bytes, so the console writes them into the transcript itself.
+bool TerminalEchoesInput() {
+    return false;
+}
+
+void TerminalWrite(const char* bytes, int length) {
+    terminal.transcript.append(bytes, size_t(length));
+}
+
+// A transcript is plain text: no escape sequences for clearing or cursor moves.
+bool TerminalOutputIsTty() {
+    return false;
+}
+
+void TerminalRestore() {}
+
+void HeadlessSetInput(const char* bytes) {
+    terminal.input = bytes ? bytes : "";
+    terminal.position = 0;
+}
+
+const char* HeadlessTranscript() {
+    return terminal.transcript.c_str();
+}
+
+void HeadlessClearTranscript() {
+    terminal.transcript.clear();
+}
+
+void HeadlessTerminalReset() {
+    terminal.input.clear();
+    terminal.position = 0;
+    terminal.transcript.clear();
+}
