@@ -51,6 +51,8 @@ void ScreenReset();
 void ConsoleReset();
 void FilesReset();
 void MouseDriverReset();
+// The headless window: closed, no pointer script, no warp yet, a display and a mouse present.
+void HeadlessWindowReset();
 // The headless terminal: no typed input, empty transcript.
 void HeadlessTerminalReset();
 
