@@ -167,7 +167,7 @@ TEST_F(EditorTest, OnlyLibrariesOf32RecordsLoad) {
         std::vector<uint8_t> bytes = TestLibrary().bytes;
         bytes.resize(c.length, 0xff);   // a tail of set bits would show if it were read
         WriteBytes(folder.File("sized.icn"), bytes);
-        const int code = RunEditor("sized.icn\n ", PointerScript().Click(kSaveX, kSaveY));
+        const int code = RunEditor("sized.icn\n\n", PointerScript().Click(kSaveX, kSaveY));
         if (c.loads) {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(ReadBytes(folder.File("sized.icn")), TestLibrary().bytes);

@@ -1,0 +1,274 @@
+// window_test.cpp -- the built glyphwr for real: its own Xvfb, its terminal in tmux, clicks from
+// xdotool; the saved bytes, the unechoed key reads, and a screenshot against the headless screen
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/screen.h"
+#include "tests/editor/screen_image.h"
+#include "tests/editor/session.h"
+
+namespace {
+
+std::string Output(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool WaitFor(const std::function<bool()>& ready, int timeout_ms = 10000) {
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+        if (ready()) return true;
+        Pause(50);
+    }
+    return ready();
+}
+
+// A picture read from a binary PPM.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+};
+
+bool ReadPpm(const std::string& path, Picture& picture) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    int max_value = 0;
+    const bool header = std::fscanf(file, "P6 %d %d %d", &picture.width, &picture.height, &max_value) == 3;
+    std::fgetc(file);
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    const bool body = header && std::fread(picture.rgb.data(), 1, picture.rgb.size(), file) == picture.rgb.size();
+    std::fclose(file);
+    return body && max_value == 255;
+}
+
+class RealEditor : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    pid_t xvfb = -1;
+    std::string display;
+    std::string tmux;
+    int window_x = 0, window_y = 0, window_w = 0, window_h = 0;
+
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb = fork();
+        ASSERT_GE(xvfb, 0);
+        if (xvfb == 0) {
+            dup2(fds[1], 3);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[32] = {};
+        size_t got = 0;
+        while (got < sizeof number - 1) {
+            const ssize_t n = read(fds[0], number + got, 1);
+            if (n <= 0 || number[got] == '\n') break;
+            ++got;
+        }
+        close(fds[0]);
+        number[got] = '\0';
+        ASSERT_GT(got, 0u) << "Xvfb did not start";
+        display = std::string(":") + number;
+        tmux = "tmux -L glyphwr_test_" + std::to_string(getpid()) + " ";
+    }
+
+    void TearDown() override {
+        Shell(tmux + "kill-server");
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+    }
+
+    // Starts glyphwr in a detached tmux session; its exit code goes to the file "rc".
+    void StartEditor() {
+        const std::string command = "cd " + folder.Path() + " && DISPLAY=" + display + " " + GLYPHWR_PATH +
+                                    "; echo $? > rc; exec sleep 600";
+        ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
+    }
+    std::string Pane() { return Output(tmux + "capture-pane -p -t editor"); }
+    void Type(const std::string& keys) { Shell(tmux + "send-keys -t editor -l '" + keys + "'"); }
+    void Enter() { Shell(tmux + "send-keys -t editor Enter"); }
+    bool PaneShows(const std::string& text) {
+        return WaitFor([&] { return Pane().find(text) != std::string::npos; });
+    }
+    int ExitCode() {
+        int code = -1;
+        WaitFor([&] {
+            FILE* file = std::fopen(folder.File("rc").c_str(), "r");
+            if (file == nullptr) return false;
+            const bool read = std::fscanf(file, "%d", &code) == 1;
+            std::fclose(file);
+            return read;
+        });
+        return code;
+    }
+
+    // Waits for the editor's window and takes its place on the screen.
+    bool FindWindow() {
+        std::string id;
+        if (!WaitFor([&] {
+                id = Output("DISPLAY=" + display + " xdotool search --onlyvisible --name '^glyphwr'");
+                return !id.empty();
+            }))
+            return false;
+        id = id.substr(0, id.find('\n'));
+        const std::string geometry = Output("DISPLAY=" + display + " xdotool getwindowgeometry --shell " + id);
+        std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &window_x);
+        std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &window_y);
+        std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d", &window_w);
+        std::sscanf(geometry.c_str() + geometry.find("HEIGHT="), "HEIGHT=%d", &window_h);
+        return window_w >= kScreenWidth && window_h >= kScreenHeight;
+    }
+
+    // The window pixel at the middle of screen pixel (x, y); the window shows screen pixel
+    // floor(wx * 640 / W) at window column wx.
+    int WindowX(int x) const { return static_cast<int>(std::floor((x + 0.5) * window_w / kScreenWidth)); }
+    int WindowY(int y) const { return static_cast<int>(std::floor((y + 0.5) * window_h / kScreenHeight)); }
+
+    void Xdotool(const std::string& arguments) { Shell("DISPLAY=" + display + " xdotool " + arguments); }
+    void MoveTo(int x, int y) {
+        Xdotool("mousemove --sync " + std::to_string(window_x + WindowX(x)) + " " +
+                std::to_string(window_y + WindowY(y)));
+        Pause(80);
+    }
+    // Press, hold a moment as a hand does, release.
+    void Click(int x, int y, int button = 1) {
+        const std::string xbutton = button == 2 ? "3" : "1";
+        MoveTo(x, y);
+        Xdotool("mousedown " + xbutton);
+        Pause(150);
+        Xdotool("mouseup " + xbutton);
+        Pause(150);
+    }
+
+    // Compares the window with the framebuffer at every pixel centre; returns the mismatches, and
+    // writes the screenshot for a person to look at.
+    int ScreenMismatches(const uint8_t* expected, const std::string& shot_name) {
+        const std::string png = folder.File(shot_name + ".png");
+        const std::string ppm = folder.File(shot_name + ".ppm");
+        if (Shell("DISPLAY=" + display + " import -window root " + png) != 0) return -1;
+        if (Shell("convert " + png + " -crop " + std::to_string(window_w) + "x" + std::to_string(window_h) + "+" +
+                std::to_string(window_x) + "+" + std::to_string(window_y) + " +repage " + ppm) != 0)
+            return -1;
+        Picture shot;
+        if (!ReadPpm(ppm, shot) || shot.width != window_w || shot.height != window_h) return -1;
+        const char* keep = std::getenv("GLYPH_KEEP_SCREENSHOTS");
+        if (keep != nullptr) Shell("cp " + png + " " + keep);
+        int mismatches = 0;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const int wx = WindowX(x), wy = WindowY(y);
+                const bool maps_back = wx * kScreenWidth / window_w == x && wy * kScreenHeight / window_h == y;
+                if (!maps_back || shot.At(wx, wy) != kEgaPalette[expected[y * kScreenWidth + x]]) {
+                    if (mismatches < 5) {
+                        ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") shows " << std::hex
+                                      << shot.At(wx, wy) << ", expected colour "
+                                      << int{expected[y * kScreenWidth + x]};
+                    }
+                    ++mismatches;
+                }
+            }
+        }
+        return mismatches;
+    }
+};
+
+// Load a library, edit two icons with both buttons and a pick, SAVE with Enter: the file holds
+// exactly the edits, and the window showed what the headless screen shows for the same session.
+TEST_F(RealEditor, EditAndSaveAsTheHeadlessRunDoes) {
+    LibraryBytes library = TestLibrary();
+    WriteBytes(folder.File("lib.icn"), library.bytes);
+    PointerScript script;
+    script.Click(CellX(5), CellY(6)).Click(20, 65).Click(CellX(1), CellY(1), 2).Click(CellX(24), CellY(20));
+    ASSERT_EQ(RunEditor("lib.icn\n", script), kScriptEndedCode);
+    const std::vector<uint8_t> expected(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
+
+    StartEditor();
+    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve : ")) << Pane();
+    Type("lib.icn");
+    Enter();
+    ASSERT_TRUE(FindWindow()) << Pane();
+    Pause(300);
+    for (size_t i = 0; i < script.steps.size(); i += 2) {
+        const ScriptStep& press = script.steps[i];
+        Click(press.x, press.y, press.buttons);
+    }
+    // The pointer away from the picture, so the shot holds no cursor.
+    Xdotool("mousemove --sync 1279 1023");
+    Pause(300);
+    EXPECT_EQ(ScreenMismatches(expected.data(), "edited"), 0);
+
+    Click(kSaveX, kSaveY);
+    ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) : ")) << Pane();
+    Enter();
+    EXPECT_EQ(ExitCode(), 0) << Pane();
+    library.Set(1, 5, 6);
+    library.Set(2, 1, 1, false);
+    library.Set(2, 24, 20);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+}
+
+// The new-file question reads its keys unechoed: neither the ignored key nor the answer shows.
+// A new library starts blank, and EXIT leaves without a save prompt.
+TEST_F(RealEditor, NewFileKeysAreNotEchoed) {
+    StartEditor();
+    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve : ")) << Pane();
+    Type("new.icn");
+    Enter();
+    ASSERT_TRUE(PaneShows("Cannot find file.  Start new file (Y/N) ? ")) << Pane();
+    Type("q");
+    Pause(200);
+    Type("y");
+    ASSERT_TRUE(FindWindow()) << Pane();
+    Pause(300);
+    const std::string pane = Pane();
+    const size_t question = pane.find("(Y/N) ? ");
+    ASSERT_NE(question, std::string::npos);
+    const std::string after = pane.substr(question + 8);
+    EXPECT_EQ(after.find_first_not_of(" \n"), std::string::npos) << pane;
+
+    ASSERT_EQ(RunEditor("new.icn\ny"), kScriptEndedCode);
+    const std::vector<uint8_t> expected(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
+    Xdotool("mousemove --sync 1279 1023");
+    Pause(300);
+    EXPECT_EQ(ScreenMismatches(expected.data(), "new_library"), 0);
+
+    Click(kExitX, kExitY);
+    EXPECT_EQ(ExitCode(), 0) << Pane();
+    EXPECT_EQ(Pane().find("Enter path"), std::string::npos);
+    EXPECT_FALSE(FileExists(folder.File("new.icn")));
+}
+
+}  // namespace
