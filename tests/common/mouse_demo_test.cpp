@@ -1,0 +1,61 @@
+// mouse_demo_test.cpp -- what only the demonstration's mouse services do: confine the pointer to
+// the screen
+#include <gtest/gtest.h>
+
+#include "common/mouse.h"
+#include "platform/headless/script.h"
+#include "platform/mouse_driver.h"
+#include "platform/screen.h"
+
+namespace {
+
+class DemoMouse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HeadlessReset();
+        StartGraphics(kDriverEga, kModeEgaHigh, "");
+    }
+    void TearDown() override {
+        if (GraphicsActive()) CloseGraphics();
+    }
+    static void narrow(uint16_t function, uint16_t low, uint16_t high) {
+        MouseRegs regs = {};
+        regs.AX = function;
+        regs.CX = low;
+        regs.DX = high;
+        MouseInterrupt(regs);
+    }
+    static void expect_reading(uint16_t x_in, uint16_t y_in, uint16_t x_out, uint16_t y_out) {
+        const ScriptStep step = {ScriptStep::kReading, x_in, y_in, 0};
+        HeadlessSetPointerScript(&step, 1);
+        uint16_t x = 0, y = 0;
+        MouseStatus(x, y);
+        EXPECT_EQ(x, x_out) << "reading (" << x_in << ", " << y_in << ")";
+        EXPECT_EQ(y, y_out) << "reading (" << x_in << ", " << y_in << ")";
+    }
+};
+
+TEST_F(DemoMouse, ResetConfinesThePointerToTheScreen) {
+    ASSERT_NE(MouseReset(), 0);
+    expect_reading(700, 400, 639, 349);
+    expect_reading(639, 349, 639, 349);
+    expect_reading(0, 0, 0, 0);
+}
+
+TEST_F(DemoMouse, SetRangesWidensANarrowedRangeToTheScreen) {
+    ASSERT_NE(MouseReset(), 0);
+    narrow(7, 100, 200);
+    narrow(8, 50, 150);
+    expect_reading(300, 300, 200, 150);
+    MouseSetRanges();
+    expect_reading(639, 349, 639, 349);
+    expect_reading(1000, 1000, 639, 349);
+    expect_reading(3, 4, 3, 4);
+}
+
+TEST_F(DemoMouse, NoMouseReadsAsZero) {
+    HeadlessSetMousePresent(false);
+    EXPECT_EQ(MouseReset(), 0);
+}
+
+}  // namespace
