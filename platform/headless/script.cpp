@@ -1,0 +1,14 @@
+// script.cpp -- the headless stand-in's fresh start: every platform module back to power-on
+#include "platform/headless/script.h"
+
+#include "platform/backend.h"
+
+void HeadlessReset() {
+    WindowClose();
+    HeadlessWindowReset();
+    ScreenReset();
+    ConsoleReset();
+    FilesReset();
+    HeadlessTerminalReset();
+    MouseDriverReset();
+}

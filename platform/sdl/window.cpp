@@ -1,0 +1,377 @@
+// window.cpp -- the graphics screen as a real window: shows the picture letterboxed at 4:3 with the
+// driver's cursor over it, turns the window's pointer events into driver input, sleeps while idle
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/frame.h"
+#include "platform/mouse_driver.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A poll that finds nothing new sleeps until the next event, but no longer than this, so that a
+// driver call still returns promptly to a program that polls in a loop.
+constexpr int kIdleWaitMs = 10;
+// A picture drawn while no poll comes (the program is busy or reading a key) is shown this long
+// after the last poll.
+constexpr auto kUnpolledShowAfter = std::chrono::milliseconds(40);
+constexpr auto kWatchInterval = std::chrono::milliseconds(25);
+constexpr int kFirstWidth = 1280;  // the first client area, 4:3
+constexpr int kFirstHeight = 960;
+constexpr int kMinWidth = 320;
+constexpr int kMinHeight = 240;
+constexpr int kPixelsPerScreen = kScreenWidth * kScreenHeight;
+
+enum class Video { kUnknown, kAvailable, kUnavailable };
+
+struct SdlWindow {
+    Video video = Video::kUnknown;
+    bool video_up = false;
+    SDL_Window* window = nullptr;
+    SDL_Surface* shadow = nullptr;  // 32-bit stand-in when the window's surface is not 32-bit
+    FrameLayout layout{};
+    uint32_t colours[16] = {};
+    uint32_t colours_format = 0;
+    uint8_t shown[kPixelsPerScreen] = {};  // the picture with the cursor, as last presented
+    uint8_t next[kPixelsPerScreen] = {};
+    bool need_full = true;
+    uint32_t shown_screen_generation = 0;
+    uint32_t shown_cursor_generation = 0;
+    Clock::time_point last_present{};
+    Clock::duration frame_time = std::chrono::microseconds(16667);
+    Clock::time_point last_pump{};
+    // The pointer as fed to the driver, and the place of the last warp, whose echo is not news.
+    uint16_t buttons = 0;
+    int fed_x = kScreenWidth / 2, fed_y = kScreenHeight / 2;
+    int warp_wx = -1, warp_wy = -1, warp_x = 0, warp_y = 0;
+};
+
+// The watcher presents pictures drawn while no poll comes. Every SDL call holds `lock`. It lives
+// on the heap and is never destroyed, so that a program ending without closing its window does
+// not tear the lock down under a running watcher.
+struct Watcher {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread thread;
+    bool stop = false;
+};
+
+SdlWindow win;
+Watcher& watcher = *new Watcher;
+
+}  // namespace
+
+static bool start_video() {
+    if (win.video_up) return true;
+    // The platform has its own Ctrl-C handling; a window on a machine without a GPU is drawn far
+    // more cheaply from a plain surface than through an accelerated context.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    win.video_up = true;
+    return true;
+}
+
+static void stop_video() {
+    if (!win.video_up) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    win.video_up = false;
+}
+
+bool WindowCanOpen() {
+    if (win.video == Video::kUnknown) win.video = start_video() ? Video::kAvailable : Video::kUnavailable;
+    return win.video == Video::kAvailable;
+}
+
+bool PointerDevicePresent() {
+    // Every display a window opens on has a core pointer.
+    return WindowCanOpen();
+}
+
+bool WindowIsOpen() {
+    return win.window != nullptr;
+}
+
+// The window's surface (or its 32-bit stand-in), laid out afresh when the client area has changed.
+static SDL_Surface* target_surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    if (!surface) return nullptr;
+    if (surface->w != win.layout.window_w || surface->h != win.layout.window_h) {
+        LayOutFrame(surface->w, surface->h, win.layout);
+        win.need_full = true;
+    }
+    if (surface->format->BytesPerPixel == 4) {
+        if (win.shadow) {
+            SDL_FreeSurface(win.shadow);
+            win.shadow = nullptr;
+        }
+        return surface;
+    }
+    if (!win.shadow || win.shadow->w != surface->w || win.shadow->h != surface->h) {
+        if (win.shadow) SDL_FreeSurface(win.shadow);
+        win.shadow = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                    SDL_PIXELFORMAT_RGB888);
+        win.need_full = true;
+    }
+    return win.shadow;
+}
+
+static void map_colours(const SDL_PixelFormat* format) {
+    if (win.colours_format == format->format) return;
+    for (int i = 0; i < 16; ++i) {
+        uint32_t rgb = kEgaPalette[i];
+        win.colours[i] = SDL_MapRGB(format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    }
+    win.colours_format = format->format;
+}
+
+// Shows the picture with the cursor over it, redrawing only what changed since the last frame
+// (everything after a resize or an exposure). Holds `lock`.
+static void present() {
+    SDL_Surface* target = target_surface();
+    if (!target) return;
+    win.shown_screen_generation = ScreenGeneration();
+    win.shown_cursor_generation = MouseCursorGeneration();
+    win.last_present = Clock::now();
+    std::memcpy(win.next, ScreenPixels(), kPixelsPerScreen);
+    ComposeCursor(MouseCursorView(), win.next);
+    int x0 = 0, y0 = 0, x1 = kScreenWidth, y1 = kScreenHeight;
+    bool full = win.need_full;
+    if (!full && !ChangedRect(win.shown, win.next, x0, y0, x1, y1)) return;
+    win.need_full = false;
+    map_colours(target->format);
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
+    int pitch_px = target->pitch / 4;
+    if (full) SDL_FillRect(target, nullptr, win.colours[kBlack]);
+    ScaleFrame(win.layout, win.next, win.colours, x0, y0, x1, y1, pixels, pitch_px);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    SDL_Rect rect;
+    if (full) {
+        rect = {0, 0, target->w, target->h};
+    } else {
+        FrameRectInWindow(win.layout, x0, y0, x1, y1, rect.x, rect.y, rect.w, rect.h);
+    }
+    if (target == win.shadow) SDL_BlitSurface(win.shadow, &rect, SDL_GetWindowSurface(win.window), &rect);
+    SDL_UpdateWindowSurfaceRects(win.window, &rect, 1);
+    std::memcpy(win.shown, win.next, kPixelsPerScreen);
+}
+
+static bool picture_changed() {
+    return win.need_full || ScreenGeneration() != win.shown_screen_generation ||
+           MouseCursorGeneration() != win.shown_cursor_generation;
+}
+
+// How long until a frame may be presented again: at most one per display frame.
+static Clock::duration until_frame_due() {
+    Clock::duration since = Clock::now() - win.last_present;
+    return since >= win.frame_time ? Clock::duration::zero() : win.frame_time - since;
+}
+
+static void watch_unpolled_drawing() {
+    std::unique_lock<std::mutex> held(watcher.lock);
+    while (!watcher.stop) {
+        watcher.wake.wait_for(held, kWatchInterval);
+        if (watcher.stop || !win.window) break;
+        if (Clock::now() - win.last_pump >= kUnpolledShowAfter && picture_changed() &&
+            until_frame_due() == Clock::duration::zero())
+            present();
+    }
+}
+
+static void feed_pointer(int wx, int wy) {
+    int x, y;
+    if (wx == win.warp_wx && wy == win.warp_wy) {
+        // The window reporting the warp the driver asked for: the driver's place stands.
+        x = win.warp_x;
+        y = win.warp_y;
+    } else {
+        FrameToScreen(win.layout, wx, wy, x, y);
+        win.warp_wx = win.warp_wy = -1;
+    }
+    win.fed_x = x;
+    win.fed_y = y;
+    MouseDriverFeed(x, y, win.buttons);
+}
+
+static uint16_t button_bit(uint8_t sdl_button) {
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+// Hands one event to the driver or the presenter. True when it changed the buttons: the caller
+// then leaves the remaining events for the next driver call, so that every press and release is
+// seen by a poll of its own.
+static bool handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        if (event.motion.windowID != SDL_GetWindowID(win.window)) return false;
+        feed_pointer(event.motion.x, event.motion.y);
+        return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        uint16_t bit = button_bit(event.button.button);
+        if (!bit || event.button.windowID != SDL_GetWindowID(win.window)) return false;
+        uint16_t before = win.buttons;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+            win.buttons |= bit;
+        else
+            win.buttons &= static_cast<uint16_t>(~bit);
+        feed_pointer(event.button.x, event.button.y);
+        return win.buttons != before;
+    }
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            win.need_full = true;
+            return false;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Buttons let go in another window are never reported here.
+            if (win.buttons) {
+                win.buttons = 0;
+                MouseDriverFeed(win.fed_x, win.fed_y, 0);
+                return true;
+            }
+            return false;
+        case SDL_WINDOWEVENT_CLOSE:
+            MouseDriverCloseRequested();
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+// Takes waiting events up to the first change of the buttons. True when any event was taken.
+static bool take_events() {
+    SDL_Event event;
+    bool took = false;
+    while (SDL_PollEvent(&event)) {
+        took = true;
+        if (handle_event(event)) break;
+    }
+    return took;
+}
+
+void WindowPump() {
+    if (!win.window) return;
+    std::unique_lock<std::mutex> held(watcher.lock);
+    bool took = take_events();
+    if (!took && !picture_changed()) {
+        // Nothing new: sleep until the window has something to say, so a polling loop costs
+        // nothing.
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kIdleWaitMs) && !handle_event(event)) take_events();
+    } else if (!took && until_frame_due() > Clock::duration::zero()) {
+        // A new picture, but a frame was shown a moment ago: wait for the display's next frame
+        // or an event, whichever comes first.
+        int wait_ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until_frame_due()).count()) + 1;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, std::min(wait_ms, kIdleWaitMs)) && !handle_event(event))
+            take_events();
+    }
+    if (picture_changed() && until_frame_due() == Clock::duration::zero()) present();
+    win.last_pump = Clock::now();
+}
+
+void WindowWarpPointer(int x, int y) {
+    if (!win.window) return;
+    std::lock_guard<std::mutex> held(watcher.lock);
+    int wx, wy;
+    ScreenToFrame(win.layout, x, y, wx, wy);
+    win.warp_wx = wx;
+    win.warp_wy = wy;
+    win.warp_x = x;
+    win.warp_y = y;
+    win.fed_x = x;
+    win.fed_y = y;
+    SDL_WarpMouseInWindow(win.window, wx, wy);
+}
+
+// The first client area: 1280 x 960, or the largest 4:3 size that fits the display.
+static void first_size(int& w, int& h) {
+    w = kFirstWidth;
+    h = kFirstHeight;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+    int units = std::min(usable.w / 4, usable.h / 3);
+    if (units * 4 < w) {
+        w = std::max(units * 4, kMinWidth);
+        h = std::max(units * 3, kMinHeight);
+    }
+}
+
+static void fail_to_open(const char* what) {
+    std::string message = "Cannot open the graphics window: ";
+    message += what;
+    message += "\n";
+    TerminalWrite(message.data(), static_cast<int>(message.size()));
+    EndProgram(1);
+}
+
+void WindowOpen(const char* title) {
+    if (win.window) return;
+    if (!start_video()) fail_to_open(SDL_GetError());
+    int w, h;
+    first_size(w, h);
+    SDL_Window* window =
+        SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                         SDL_WINDOW_RESIZABLE);
+    if (!window) fail_to_open(SDL_GetError());
+    SDL_SetWindowMinimumSize(window, kMinWidth, kMinHeight);
+    // The driver draws its own cursor; the system's would only hide it.
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+        win.frame_time = std::chrono::microseconds(1000000 / mode.refresh_rate);
+    {
+        std::lock_guard<std::mutex> held(watcher.lock);
+        win.window = window;
+        win.layout = FrameLayout{};
+        win.colours_format = 0;
+        win.need_full = true;
+        win.buttons = 0;
+        win.warp_wx = win.warp_wy = -1;
+        win.last_present = Clock::time_point{};
+        win.last_pump = Clock::now();
+        present();
+        watcher.stop = false;
+    }
+    watcher.thread = std::thread(watch_unpolled_drawing);
+}
+
+void WindowClose() {
+    if (!win.window) return;
+    {
+        std::lock_guard<std::mutex> held(watcher.lock);
+        watcher.stop = true;
+    }
+    watcher.wake.notify_all();
+    if (watcher.thread.joinable()) watcher.thread.join();
+    std::lock_guard<std::mutex> held(watcher.lock);
+    if (win.shadow) SDL_FreeSurface(win.shadow);
+    win.shadow = nullptr;
+    SDL_DestroyWindow(win.window);
+    win.window = nullptr;
+    stop_video();
+}

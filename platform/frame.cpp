@@ -1,0 +1,146 @@
+// frame.cpp -- the frame a window shows: letterbox, pointer mapping, nearest-neighbour scaling and
+// the cursor composed over a copy of the picture; pure functions, so the tests can check them
+#include "platform/frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+static int clamp_int(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+void LayOutFrame(int window_w, int window_h, FrameLayout& layout) {
+    window_w = std::max(window_w, 0);
+    window_h = std::max(window_h, 0);
+    layout.window_w = window_w;
+    layout.window_h = window_h;
+    // The monitor's shape is 4:3 whatever the pixel count, so the picture takes the largest 4:3
+    // rectangle and the pixels of the 640 x 350 screen come out taller than wide, as they were.
+    if (static_cast<long>(window_w) * 3 <= static_cast<long>(window_h) * 4) {
+        layout.w = window_w;
+        layout.h = window_w * 3 / 4;
+    } else {
+        layout.h = window_h;
+        layout.w = window_h * 4 / 3;
+    }
+    layout.x = (window_w - layout.w) / 2;
+    layout.y = (window_h - layout.h) / 2;
+    for (int i = 0; i <= kScreenWidth; ++i)
+        layout.col_start[i] = static_cast<int>((static_cast<long>(i) * layout.w + kScreenWidth - 1) /
+                                               kScreenWidth);
+    for (int i = 0; i <= kScreenHeight; ++i)
+        layout.row_start[i] = static_cast<int>(
+            (static_cast<long>(i) * layout.h + kScreenHeight - 1) / kScreenHeight);
+}
+
+void FrameToScreen(const FrameLayout& layout, int wx, int wy, int& x, int& y) {
+    if (layout.w <= 0 || layout.h <= 0) {
+        x = 0;
+        y = 0;
+        return;
+    }
+    long rx = std::max(wx - layout.x, 0);
+    long ry = std::max(wy - layout.y, 0);
+    x = clamp_int(static_cast<int>(rx * kScreenWidth / layout.w), 0, kScreenWidth - 1);
+    y = clamp_int(static_cast<int>(ry * kScreenHeight / layout.h), 0, kScreenHeight - 1);
+}
+
+void ScreenToFrame(const FrameLayout& layout, int x, int y, int& wx, int& wy) {
+    x = clamp_int(x, 0, kScreenWidth - 1);
+    y = clamp_int(y, 0, kScreenHeight - 1);
+    wx = layout.x + layout.col_start[x];
+    wy = layout.y + layout.row_start[y];
+}
+
+void ComposeCursor(const CursorView& view, uint8_t* picture) {
+    if (!view.visible) return;
+    int left = view.x - view.hotspot_x;
+    int top = view.y - view.hotspot_y;
+    for (int row = 0; row < 16; ++row) {
+        int y = top + row;
+        if (y < 0 || y >= kScreenHeight) continue;
+        uint8_t* line = picture + y * kScreenWidth;
+        for (int col = 0; col < 16; ++col) {
+            int x = left + col;
+            if (x < 0 || x >= kScreenWidth) continue;
+            uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
+            line[x] = CursorPixel(line[x], (view.screen_mask[row] & bit) != 0,
+                                  (view.cursor_mask[row] & bit) != 0);
+        }
+    }
+}
+
+bool ChangedRect(const uint8_t* before, const uint8_t* after, int& x0, int& y0, int& x1, int& y1) {
+    int first = -1, last = -1;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        if (std::memcmp(before + y * kScreenWidth, after + y * kScreenWidth, kScreenWidth) != 0) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    if (first < 0) return false;
+    int left = kScreenWidth, right = 0;
+    for (int y = first; y <= last; ++y) {
+        const uint8_t* a = before + y * kScreenWidth;
+        const uint8_t* b = after + y * kScreenWidth;
+        int l = 0;
+        while (l < left && a[l] == b[l]) ++l;
+        if (l < left) left = l;
+        int r = kScreenWidth;
+        while (r > right && a[r - 1] == b[r - 1]) --r;
+        if (r > right) right = r;
+    }
+    x0 = left;
+    x1 = right;
+    y0 = first;
+    y1 = last + 1;
+    return left < right;
+}
+
+void ScaleFrame(const FrameLayout& layout, const uint8_t* picture, const uint32_t* colours, int x0,
+                int y0, int x1, int y1, uint32_t* pixels, int pitch_px) {
+    x0 = clamp_int(x0, 0, kScreenWidth);
+    x1 = clamp_int(x1, x0, kScreenWidth);
+    y0 = clamp_int(y0, 0, kScreenHeight);
+    y1 = clamp_int(y1, y0, kScreenHeight);
+    const int* cs = layout.col_start;
+    const int left = cs[x0];
+    const size_t span_bytes = static_cast<size_t>(cs[x1] - left) * sizeof(uint32_t);
+    // Every column the same width (640, 1280, ... wide) is the common case and worth its own loop.
+    const bool even_cols = layout.w % kScreenWidth == 0;
+    const int col_w = layout.w / kScreenWidth;
+    for (int y = y0; y < y1; ++y) {
+        int rows = layout.row_start[y + 1] - layout.row_start[y];
+        if (rows <= 0) continue;
+        uint32_t* first = pixels + static_cast<long>(layout.y + layout.row_start[y]) * pitch_px +
+                          layout.x;
+        const uint8_t* src = picture + y * kScreenWidth;
+        if (even_cols && col_w == 2) {
+            uint32_t* out = first + left;
+            for (int x = x0; x < x1; ++x, out += 2) out[0] = out[1] = colours[src[x] & 0x0F];
+        } else if (even_cols && col_w == 1) {
+            uint32_t* out = first + left;
+            for (int x = x0; x < x1; ++x) *out++ = colours[src[x] & 0x0F];
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                uint32_t v = colours[src[x] & 0x0F];
+                for (int wx = cs[x]; wx < cs[x + 1]; ++wx) first[wx] = v;
+            }
+        }
+        // The other window rows of this screen row are copies of the first.
+        for (int k = 1; k < rows; ++k)
+            std::memcpy(first + static_cast<long>(k) * pitch_px + left, first + left, span_bytes);
+    }
+}
+
+void FrameRectInWindow(const FrameLayout& layout, int x0, int y0, int x1, int y1, int& wx, int& wy,
+                       int& ww, int& wh) {
+    x0 = clamp_int(x0, 0, kScreenWidth);
+    x1 = clamp_int(x1, x0, kScreenWidth);
+    y0 = clamp_int(y0, 0, kScreenHeight);
+    y1 = clamp_int(y1, y0, kScreenHeight);
+    wx = layout.x + layout.col_start[x0];
+    wy = layout.y + layout.row_start[y0];
+    ww = layout.col_start[x1] - layout.col_start[x0];
+    wh = layout.row_start[y1] - layout.row_start[y0];
+}
