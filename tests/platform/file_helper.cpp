@@ -1,0 +1,57 @@
+// file_helper.cpp -- a small program for the file tests that must run as another user or be stopped by a signal
+//
+//   file_helper save NAME BYTE   writes 32 records of BYTE to NAME through a safe replace
+//   file_helper open NAME        opens NAME as an existing record file, reading and writing
+//   file_helper create NAME      creates NAME and writes one record
+//   file_helper hold NAME        starts a safe replace of NAME, writes one record, prints "ready"
+//                                and waits for a signal
+// Failures end it with the run-time report on standard output; the exit code is the error number.
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/program.h"
+
+static int run(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const char* mode = argv[1];
+    const char* name = argv[2];
+    unsigned char record[kRecordSize];
+    std::memset(record, argc > 3 ? std::atoi(argv[3]) : 'r', sizeof record);
+    RecordFile file;
+    if (std::strcmp(mode, "save") == 0) {
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
+        CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "open") == 0) {
+        CheckIo(OpenRecordFile(file, name), "open", name);
+        CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "create") == 0) {
+        CheckIo(CreateRecordFile(file, name), "create", name);
+        CheckIo(WriteRecord(file, record), "write", name);
+        CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "hold") == 0) {
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        CheckIo(WriteRecord(file, record), "write", name);
+        TerminalWrite("ready\n", 6);
+        for (;;) pause();
+    } else {
+        return 2;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    SetProgramName("file_helper");
+    int code;
+    try {
+        PlatformStart();
+        code = run(argc, argv);
+    } catch (const ProgramEnd& end) {
+        code = end.code;
+    }
+    PlatformShutdown();
+    return code;
+}
