@@ -32,9 +32,14 @@ constexpr int kExitFailure = 1;   // the ends that report something missing
 static const char* const kDriverNames[] = {"CGA", "EGAVGA", "HERC"};
 static const char* const kFontNames[] = {"Gothic", "Sans Serif", "Small", "Triplex"};
 
+// Names are at most kNameAnswerMax characters; a longer one is cut.
 static void copy_name(char* to, const char* from) {
-    std::strncpy(to, from, kNameAnswerMax);
-    to[kNameAnswerMax] = '\0';
+    int n = 0;
+    while (n < kNameAnswerMax && from[n] != '\0') {
+        to[n] = from[n];
+        ++n;
+    }
+    to[n] = '\0';
 }
 
 // The state a fresh run starts from; a test may run the editor several times in one process.
