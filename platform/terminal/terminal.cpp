@@ -108,11 +108,15 @@ static int scan_code(char kind, int number) {
 }
 
 // After an Escape: reads the rest of a cursor or function key's sequence. Returns the key's scan
-// code, 0 for a sequence to be ignored, or -1 for a lone Escape.
+// code, 0 for a sequence to be ignored, or -1 for the Escape key itself (a key typed right after
+// it is kept for the next read).
 static int read_escape_sequence() {
     if (!more_follows()) return -1;
     const int introducer = read_one();
-    if (introducer != '[' && introducer != 'O') return introducer < 0 ? -1 : 0;
+    if (introducer != '[' && introducer != 'O') {
+        terminal.queued = introducer;
+        return -1;
+    }
     int number = 0;
     for (int i = 0; i < 16; ++i) {
         if (!more_follows()) return 0;

@@ -320,7 +320,7 @@ struct HelperRun {
 HelperRun run_helper(const std::vector<std::string>& args, bool unprivileged, int stop_signal = 0) {
     std::vector<std::string> argv;
     if (unprivileged) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.push_back(GLYPH_FILE_HELPER);
+    argv.push_back(GLYPH_PLATFORM_HELPER);
     argv.insert(argv.end(), args.begin(), args.end());
     int out[2];
     if (pipe(out) != 0) return {-1, "pipe failed"};

@@ -1,20 +1,38 @@
-// file_helper.cpp -- a small program for the file tests that must run as another user or be stopped by a signal
+// platform_helper.cpp -- a small program for the platform tests that need a real process: another user, a signal, a terminal
 //
-//   file_helper save NAME BYTE   writes 32 records of BYTE to NAME through a safe replace
-//   file_helper open NAME        opens NAME as an existing record file, reading and writing
-//   file_helper create NAME      creates NAME and writes one record
-//   file_helper hold NAME        starts a safe replace of NAME, writes one record, prints "ready"
-//                                and waits for a signal
+//   platform_helper save NAME BYTE   writes 32 records of BYTE to NAME through a safe replace
+//   platform_helper open NAME        opens NAME as an existing record file, reading and writing
+//   platform_helper create NAME      creates NAME and writes one record
+//   platform_helper hold NAME        starts a safe replace of NAME, writes one record, prints
+//                                    "ready" and waits for a signal
+//   platform_helper keys             prints "ready", then the code of each key read until "q",
+//                                    then reads one line and prints "line=" and the line
 // Failures end it with the run-time report on standard output; the exit code is the error number.
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
 
 static int run(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "keys") == 0) {
+        WriteText("ready\n");
+        for (int key = 0; key != 'q';) {
+            key = ReadKey();
+            WriteInt(key);
+            WriteChar(' ');
+        }
+        WriteLineBreak();
+        char line[kConsoleLineMax + 1];
+        ReadLine(line, kConsoleLineMax);
+        WriteText("line=");
+        WriteText(line);
+        WriteLineBreak();
+        return 0;
+    }
     if (argc < 3) return 2;
     const char* mode = argv[1];
     const char* name = argv[2];
@@ -44,7 +62,7 @@ static int run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    SetProgramName("file_helper");
+    SetProgramName("platform_helper");
     int code;
     try {
         PlatformStart();

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# terminal_test.sh -- key reads on a real terminal (a tmux pane): no echo, cursor keys as 0 and a
+# scan code, the Escape key, a line read back in the terminal's own mode, and Ctrl-C, which must
+# leave the terminal's modes as they were and end with 130.
+# Usage: terminal_test.sh path/to/platform_helper
+set -euo pipefail
+helper=$1
+work=$(mktemp -d)
+socket=glyph_terminal_$$
+
+cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "terminal_test: $*" >&2
+    for f in "$work"/*; do echo "--- $f:" >&2; cat "$f" >&2 || true; done
+    exit 1
+}
+
+# Waits up to 10 s for file $1 to hold the text $2.
+wait_for() {
+    local i
+    for ((i = 0; i < 100; i++)); do
+        if [ -f "$1" ] && grep -qF -- "$2" "$1"; then return 0; fi
+        sleep 0.1
+    done
+    fail "no '$2' in $1"
+}
+
+# Runs the helper's key loop in a pane of its own; records the terminal modes before and after,
+# and the exit code.
+start_pane() {
+    local name=$1
+    tmux -L "$socket" -f /dev/null new-session -d -s "$name" -x 80 -y 25 \
+        "stty -g > $work/$name.before; $helper keys > $work/$name.out; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
+    wait_for "$work/$name.out" "ready"
+}
+
+send() {
+    tmux -L "$socket" send-keys -t "$1" "${@:2}"
+    sleep 0.2
+}
+
+# Keys: x, the up arrow, F7, a lone Escape, then q; then a typed line.
+start_pane keys
+send keys x
+send keys Up
+send keys F7
+send keys Escape
+sleep 0.3
+send keys q
+wait_for "$work/keys.out" "113"
+send keys -l "hello there"
+send keys Enter
+wait_for "$work/keys.rc" "0"
+expected=$'ready\n120 0 72 0 65 27 113 \nline=hello there'
+[ "$(cat "$work/keys.out")" = "$expected" ] || fail "keys read as: $(cat "$work/keys.out")"
+screen=$(tmux -L "$socket" capture-pane -p -t keys)
+grep -q "hello there" <<<"$screen" || fail "the typed line was not echoed by the terminal"
+grep -q "x" <<<"${screen//hello there/}" && fail "a key read was echoed: $screen"
+cmp -s "$work/keys.before" "$work/keys.after" || fail "the terminal's modes changed"
+
+# Ctrl-C while a key is awaited.
+start_pane interrupt
+send interrupt a
+send interrupt C-c
+wait_for "$work/interrupt.rc" "130"
+[ "$(cat "$work/interrupt.out")" = $'ready\n97 ' ] || fail "before Ctrl-C: $(cat "$work/interrupt.out")"
+wait_for "$work/interrupt.after" ":"
+cmp -s "$work/interrupt.before" "$work/interrupt.after" || fail "Ctrl-C left the terminal in the key mode"
+exit 0
