@@ -1,0 +1,183 @@
+// params_test.cpp -- the parameter dialogue: the A/B/C question, typed input, the demo parameter
+// file and the built-in set, with the transcripts the user sees
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "demo/demo.h"
+#include "demo_fixture.h"
+#include "platform/headless/script.h"
+
+namespace {
+
+const std::string kMissingLibrary =
+    "Program halted. Error: Icon data file not found.\nPress any key ... ";
+
+class ParamsTest : public DemoTest {
+protected:
+    std::string List() const {
+        std::string text;
+        for (uint8_t entry : DemoParams.IconList) text += std::to_string(entry) + ",";
+        return text + " exit " + std::to_string(DemoParams.ExitPosition);
+    }
+};
+
+// Keys other than a, b and c (either case) are ignored without a word; the letter shown is the
+// upper-case one.
+TEST_F(ParamsTest, OnlyABAndCAnswerTheQuestion) {
+    WriteTestLibrary("glyphtry.dat");
+    ASSERT_EQ(chdir(temp_dir_.c_str()), 0);
+    EXPECT_EQ(RunDemo("x1\r\n\x1b" "c"), kScriptEndedCode);
+    EXPECT_EQ(std::string(HeadlessTranscript()), kDialogueHead + "C\n");
+    EXPECT_STREQ(DemoParams.IconFileName, "glyphtry.dat");
+    EXPECT_EQ(List(), "8,1,10,20,0, exit 1");
+}
+
+TEST_F(ParamsTest, InputThatEndsBeforeAnAnswerEndsTheProgram) {
+    EXPECT_EQ(RunDemo("xyz"), 100);
+    EXPECT_NE(std::string(HeadlessTranscript()).find("Runtime error 100 at "), std::string::npos);
+}
+
+// Typed input: each case gives the keys typed after "a" and the library name line.
+struct TypedCase {
+    const char* typed;          // the list and exit position lines
+    const char* list;           // IconList and ExitPosition afterwards
+    const char* echo;           // what the transcript shows after the list prompt
+};
+
+class TypedParams : public ParamsTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedParams, FillTheParameters) {
+    const TypedCase& c = GetParam();
+    const std::string name = Path("none.dat");
+    EXPECT_EQ(RunDemo("a" + name + "\n" + c.typed), kMenuFileNotFound);
+    EXPECT_STREQ(DemoParams.IconFileName, name.c_str());
+    EXPECT_EQ(List(), c.list);
+    EXPECT_EQ(std::string(HeadlessTranscript()),
+              kDialogueHead + "A\n"
+              "Careful. These data inputs are NOT bullet-proof.\n"
+              "Enter icon file name : " + name + "\n"
+              "Enter list of icon numbers to use (last should be 0) : " + c.echo + kMissingLibrary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedParams,
+    ::testing::Values(
+        // The 12 after the terminating 0 is dropped; entries 4 and 5 are not written.
+        TypedCase{"3 7 0 12\n5\n", "3,7,0,0,0, exit 5",
+                  "3 7 0 12\nEnter icon position number to use for exit : 5\n"},
+        // Five numbers need no 0; the sixth is dropped with the rest of its line.
+        TypedCase{"1 2 3 4 5 6\n2 9\n", "1,2,3,4,5, exit 2",
+                  "1 2 3 4 5 6\nEnter icon position number to use for exit : 2 9\n"},
+        // The list runs across lines with no new prompt.
+        TypedCase{"4\n\n9\n0\n1\n", "4,9,0,0,0, exit 1",
+                  "4\n\n9\n0\nEnter icon position number to use for exit : 1\n"},
+        // "$" hexadecimal, signs, and storage modulo 256: -1 is 255, 300 is 44, 256 ends the list.
+        TypedCase{"$1F +3 -1 300 256\n-255\n", "31,3,255,44,0, exit 1",
+                  "$1F +3 -1 300 256\nEnter icon position number to use for exit : -255\n"},
+        TypedCase{"$ff 2147483647 -2147483648\n$101\n", "255,255,0,0,0, exit 1",
+                  "$ff 2147483647 -2147483648\nEnter icon position number to use for exit : $101\n"},
+        // Input that ends reads as 0.
+        TypedCase{"6", "6,0,0,0,0, exit 0",
+                  "6\nEnter icon position number to use for exit : "}));
+
+// The rest of the transcript is an icon menu error; these stop earlier, at the bad number.
+TEST_F(ParamsTest, ABadTypedNumberEndsWithError106) {
+    for (const char* typed : {"abc\n", "2147483648\n", "12x\n", "$\n", "+\n", "1 2 -\n"}) {
+        SCOPED_TRACE(typed);
+        HeadlessReset();
+        EXPECT_EQ(RunDemo(std::string("aname\n") + typed), 106);
+        const std::string transcript = HeadlessTranscript();
+        EXPECT_EQ(transcript.rfind(kDialogueHead, 0), 0u);
+        EXPECT_NE(transcript.find("Runtime error 106 at "), std::string::npos);
+        EXPECT_EQ(transcript.find("Program halted"), std::string::npos);
+    }
+}
+
+TEST_F(ParamsTest, ABadExitPositionEndsWithError106) {
+    EXPECT_EQ(RunDemo("aname\n1 0\nend\n"), 106);
+    EXPECT_EQ(List(), "1,0,0,0,0, exit 0");
+}
+
+// Choice B: each case gives the parameter file after its first line "LIB".
+struct FileCase {
+    const char* name;
+    std::string bytes;          // the whole file
+    std::string file_name;      // IconFileName afterwards
+    const char* list;
+    const char* echo;
+};
+
+class FileParams : public ParamsTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(FileParams, FillTheParameters) {
+    const FileCase& c = GetParam();
+    WriteFile("params.txt", c.bytes);
+    const std::string name = Path("params.txt");
+    EXPECT_EQ(RunDemo("B" + name + "\n"), kMenuFileNotFound);
+    EXPECT_EQ(std::string(DemoParams.IconFileName), c.file_name);
+    EXPECT_EQ(List(), c.list);
+    EXPECT_EQ(std::string(HeadlessTranscript()),
+              kDialogueHead + "B\nEnter file name with menu parameters : " + name + "\n" + c.echo +
+                  kMissingLibrary);
+}
+
+const std::string kLongName(300, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileParams,
+    ::testing::Values(
+        FileCase{"CrLf", "LIB\r\n8 1 10 20 0\r\n1\r\n", "LIB", "8,1,10,20,0, exit 1", "@8@1@10@20@0"},
+        FileCase{"LoneCr", " LIB \r8\r1 0\r2 7\r", " LIB ", "8,1,0,0,0, exit 2", "@8@1@0"},
+        // A line feed alone does not end the first line: the whole file is the name.
+        FileCase{"LoneLf", "LIB\n8 1 0\n2\n", "LIB\n8 1 0\n2\n", "0,0,0,0,0, exit 0", "@0"},
+        // Ctrl-Z ends the file: the numbers after it are never seen.
+        FileCase{"CtrlZ", "LIB\r\n8 1\x1a 10 20 0\r\n1\r\n", "LIB", "8,1,0,0,0, exit 0", "@8@1@0"},
+        FileCase{"CtrlZInName", "LI\x1a" "B\r\n8 0 1\r\n", "LI", "0,0,0,0,0, exit 0", "@0"},
+        // Only the first 255 characters of a longer first line are kept; the rest is skipped.
+        FileCase{"LongFirstLine", kLongName + "\r\n3 0\r\n4\r\n", kLongName.substr(0, 255),
+                 "3,0,0,0,0, exit 4", "@3@0"},
+        FileCase{"OnlyFirstLine", "LIB", "LIB", "0,0,0,0,0, exit 0", "@0"},
+        FileCase{"OnlyFirstLineEnded", "LIB\r\n", "LIB", "0,0,0,0,0, exit 0", "@0"},
+        // Five numbers: the sixth is the exit position; tabs and blank lines separate numbers.
+        FileCase{"FiveNumbers", "LIB\r\n1\t2 3\r\n\r\n4 5 6 7\r\n", "LIB", "1,2,3,4,5, exit 6",
+                 "@1@2@3@4@5"},
+        FileCase{"Modulo256", "LIB\r\n300 $1f -1 0\r\n257\r\n", "LIB", "44,31,255,0,0, exit 1",
+                 "@44@31@255@0"},
+        FileCase{"ZeroBy256", "LIB\r\n5 512\r\n2\r\n", "LIB", "5,0,0,0,0, exit 2", "@5@0"}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ParamsTest, ABadNumberInTheFileEndsWithError106) {
+    for (const char* numbers : {"8 abc 0\r\n1\r\n", "8 2147483648\r\n", "1 0\r\nx\r\n"}) {
+        SCOPED_TRACE(numbers);
+        HeadlessReset();
+        WriteFile("params.txt", std::string("LIB\r\n") + numbers);
+        EXPECT_EQ(RunDemo("b" + Path("params.txt") + "\n"), 106);
+        EXPECT_NE(std::string(HeadlessTranscript()).find("Runtime error 106 at "), std::string::npos);
+    }
+}
+
+TEST_F(ParamsTest, AMissingParameterFileEndsWithCode1AfterAKey) {
+    for (const std::string& name : {Path("absent.txt"), Path("no/such/dir.txt"), std::string()}) {
+        SCOPED_TRACE(name);
+        HeadlessReset();
+        EXPECT_EQ(RunDemo("b" + name + "\nk"), 1);
+        EXPECT_EQ(std::string(HeadlessTranscript()),
+                  kDialogueHead + "B\nEnter file name with menu parameters : " + name + "\n" +
+                      "No such file. Aborting program.  Press any key .. ");
+    }
+}
+
+// The parameters start afresh on every run: the entries that a short list does not write are 0,
+// not what an earlier run left.
+TEST_F(ParamsTest, EachRunStartsFromFreshParameters) {
+    RunDemo("aname\n1 2 3 4 5\n9\n");
+    EXPECT_EQ(List(), "1,2,3,4,5, exit 9");
+    HeadlessReset();
+    RunDemo("aother\n7 0\n3\n");
+    EXPECT_STREQ(DemoParams.IconFileName, "other");
+    EXPECT_EQ(List(), "7,0,0,0,0, exit 3");
+}
+
+}  // namespace

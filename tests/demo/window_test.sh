@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# window_test.sh -- runs glyphtry in a real window on its own Xvfb, its terminal in a tmux pane of
+# its own, with clicks made by xdotool and screenshots checked pixel by pixel.
+#
+# Usage: window_test.sh SCENARIO GLYPHTRY SCREEN_CHECK LIBRARY
+#   choice_c    the built-in set with the sample library: the menu, a report, the exit
+#   choice_b    a parameter file: its echo on the terminal, its menu, its exit position
+#   menu_error  typed parameters naming a missing library: the message on the terminal, code 5
+# Quiet when it passes. On failure it says what went wrong, shows the terminal, and keeps its
+# folder with the screenshots (set GLYPH_KEEP=1 to keep it after a pass too).
+set -euo pipefail
+
+scenario=$1
+glyphtry=$(realpath "$2")
+screen_check=$(realpath "$3")
+library=$(realpath "$4")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/glyphtry-window.XXXXXX")
+socket="glyphtry-window-$$"
+xvfb_pid=
+failed=0
+
+cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    if [ "$failed" = 0 ] && [ "${GLYPH_KEEP:-0}" != 1 ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+fail() {
+    failed=1
+    echo "window_test $scenario: $*" >&2
+    echo "--- terminal:" >&2
+    tmux -L "$socket" capture-pane -p -t demo 2>/dev/null >&2 || true
+    echo "--- screenshots and logs kept in $work" >&2
+    exit 1
+}
+
+# Waits up to 15 seconds for a command to succeed.
+wait_for() {
+    local what=$1 i
+    shift
+    for i in $(seq 150); do
+        if "$@" 2>/dev/null; then return 0; fi
+        sleep 0.1
+    done
+    fail "timed out waiting for $what"
+}
+
+pane_has() { tmux -L "$socket" capture-pane -p -t demo | grep -qF -- "$1"; }
+type_keys() { tmux -L "$socket" send-keys -t demo -l -- "$1"; }
+press_enter() { tmux -L "$socket" send-keys -t demo Enter; }
+
+# ---- the display, and the program in its terminal
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for "Xvfb to start" test -s "$work/display"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+cp "$library" "$work/glyphtry.dat"
+tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
+    "DISPLAY=$DISPLAY '$glyphtry'; echo \$? > '$work/rc'; sleep 3600"
+wait_for "the A/B/C question" pane_has "(A/B/C) ? "
+
+window=
+picture=
+# Finds the window and where its 640 x 350 picture lies on the screen: the largest whole-number
+# scale that fits the window, centred in it.
+find_window() {
+    window=$(xdotool search --onlyvisible --name '^glyphtry$' | head -n 1)
+    [ -n "$window" ] || return 1
+    local info x y w h scale
+    info=$(xwininfo -id "$window")
+    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    w=$(awk '/Width:/ {print $NF}' <<<"$info")
+    h=$(awk '/Height:/ {print $NF}' <<<"$info")
+    scale=$((w / 640 < h / 350 ? w / 640 : h / 350))
+    [ "$scale" -ge 1 ] || return 1
+    picture="$((x + (w - 640 * scale) / 2)) $((y + (h - 350 * scale) / 2)) $((640 * scale)) $((350 * scale))"
+}
+
+# Moves the pointer to picture pixel (x, y), the middle of its block on the screen.
+point_at() {
+    local left top width
+    read -r left top width _ <<<"$picture"
+    local scale=$((width / 640))
+    xdotool mousemove "$((left + $1 * scale + scale / 2))" "$((top + $2 * scale + scale / 2))"
+}
+
+click_at() {
+    point_at "$1" "$2"
+    sleep 0.2
+    xdotool click 1
+}
+
+shots=0
+# Takes screenshots until one shows the menu of icons $1 (and the report line $2, if given).
+screen_shows() {
+    shots=$((shots + 1))
+    local shot="$work/shot-$shots"
+    import -window root "$shot.ppm" || return 1
+    # shellcheck disable=SC2086
+    if "$screen_check" "$shot.ppm" $picture "$work/glyphtry.dat" "$@" 2>"$shot.log"; then
+        cp "$shot.ppm" "$work/last-good.ppm"
+        return 0
+    fi
+    return 1
+}
+expect_screen() {
+    wait_for "the screen to show: $*" screen_shows "$@"
+}
+
+exit_code_is() { [ -s "$work/rc" ] && [ "$(cat "$work/rc")" = "$1" ]; }
+window_gone() { ! xdotool search --onlyvisible --name '^glyphtry$' >/dev/null; }
+
+report() { echo "Selected icon, coordinates, & button : $1   "; }
+
+case "$scenario" in
+    choice_c)
+        type_keys c
+        wait_for "the window" find_window
+        point_at 600 300
+        expect_screen 8,1,10,20
+        cp "$work/last-good.ppm" "$work/menu.ppm"
+        # Icon 2 of the menu is library icon 1; the press is reported where it was made.
+        click_at 20 45
+        point_at 600 300
+        expect_screen 8,1,10,20 "$(report "2  20 45 1")"
+        cp "$work/last-good.ppm" "$work/report.ppm"
+        # The top icon is the exit position.
+        click_at 21 22
+        wait_for "the program to end with 0" exit_code_is 0
+        wait_for "the window to close" window_gone
+        pane_has "C" || fail "the answer C is not on the terminal"
+        ;;
+    choice_b)
+        printf 'glyphtry.dat\r\n3 17 0\r\n2\r\n' >"$work/menu.par"
+        type_keys b
+        wait_for "the file name prompt" pane_has "Enter file name with menu parameters : "
+        type_keys menu.par
+        press_enter
+        wait_for "the echo of the list" pane_has "@3@17@0"
+        wait_for "the window" find_window
+        point_at 600 300
+        expect_screen 3,17
+        # Position 1 is not the exit: it is reported and the demonstration goes on.
+        click_at 15 12
+        point_at 600 300
+        expect_screen 3,17 "$(report "1  15 12 1")"
+        [ ! -e "$work/rc" ] || fail "the program ended on a position that is not the exit"
+        click_at 30 53
+        wait_for "the program to end with 0" exit_code_is 0
+        wait_for "the window to close" window_gone
+        ;;
+    menu_error)
+        type_keys a
+        wait_for "the file name prompt" pane_has "Enter icon file name : "
+        type_keys missing.dat
+        press_enter
+        wait_for "the list prompt" pane_has "(last should be 0) : "
+        type_keys "4 9 0"
+        press_enter
+        wait_for "the exit prompt" pane_has "to use for exit : "
+        type_keys 1
+        press_enter
+        wait_for "the error message" pane_has "Program halted. Error: Icon data file not found."
+        wait_for "the key prompt" pane_has "Press any key ... "
+        window_gone || fail "the window is still open at the error message"
+        sleep 0.3
+        [ ! -e "$work/rc" ] || fail "the program ended before a key was pressed"
+        type_keys x
+        wait_for "the program to end with 5" exit_code_is 5
+        ;;
+    *)
+        echo "window_test: unknown scenario $scenario" >&2
+        exit 2
+        ;;
+esac
+tmux -L "$socket" capture-pane -p -t demo >"$work/terminal.txt"
