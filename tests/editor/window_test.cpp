@@ -120,6 +120,7 @@ protected:
     std::string Pane() { return Output(tmux + "capture-pane -p -t editor"); }
     void Type(const std::string& keys) { Shell(tmux + "send-keys -t editor -l '" + keys + "'"); }
     void Enter() { Shell(tmux + "send-keys -t editor Enter"); }
+    // Trailing blanks of a pane line are not captured, so `text` ends without one.
     bool PaneShows(const std::string& text) {
         return WaitFor([&] { return Pane().find(text) != std::string::npos; });
     }
@@ -184,8 +185,9 @@ protected:
             return -1;
         Picture shot;
         if (!ReadPpm(ppm, shot) || shot.width != window_w || shot.height != window_h) return -1;
+        // GLYPH_KEEP_SCREENSHOTS=folder keeps the shots for a person to look at.
         const char* keep = std::getenv("GLYPH_KEEP_SCREENSHOTS");
-        if (keep != nullptr) Shell("cp " + png + " " + keep);
+        if (keep != nullptr) Shell("cp " + png + " " + keep + "/");
         int mismatches = 0;
         for (int y = 0; y < kScreenHeight; ++y) {
             for (int x = 0; x < kScreenWidth; ++x) {
@@ -216,7 +218,7 @@ TEST_F(RealEditor, EditAndSaveAsTheHeadlessRunDoes) {
     const std::vector<uint8_t> expected(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
 
     StartEditor();
-    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve : ")) << Pane();
+    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
     Type("lib.icn");
     Enter();
     ASSERT_TRUE(FindWindow()) << Pane();
@@ -231,7 +233,7 @@ TEST_F(RealEditor, EditAndSaveAsTheHeadlessRunDoes) {
     EXPECT_EQ(ScreenMismatches(expected.data(), "edited"), 0);
 
     Click(kSaveX, kSaveY);
-    ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) : ")) << Pane();
+    ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
     Enter();
     EXPECT_EQ(ExitCode(), 0) << Pane();
     library.Set(1, 5, 6);
@@ -244,19 +246,19 @@ TEST_F(RealEditor, EditAndSaveAsTheHeadlessRunDoes) {
 // A new library starts blank, and EXIT leaves without a save prompt.
 TEST_F(RealEditor, NewFileKeysAreNotEchoed) {
     StartEditor();
-    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve : ")) << Pane();
+    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
     Type("new.icn");
     Enter();
-    ASSERT_TRUE(PaneShows("Cannot find file.  Start new file (Y/N) ? ")) << Pane();
+    ASSERT_TRUE(PaneShows("Cannot find file.  Start new file (Y/N) ?")) << Pane();
     Type("q");
     Pause(200);
     Type("y");
     ASSERT_TRUE(FindWindow()) << Pane();
     Pause(300);
     const std::string pane = Pane();
-    const size_t question = pane.find("(Y/N) ? ");
+    const size_t question = pane.find("(Y/N) ?");   // the pane drops trailing blanks
     ASSERT_NE(question, std::string::npos);
-    const std::string after = pane.substr(question + 8);
+    const std::string after = pane.substr(question + 7);
     EXPECT_EQ(after.find_first_not_of(" \n"), std::string::npos) << pane;
 
     ASSERT_EQ(RunEditor("new.icn\ny"), kScriptEndedCode);
@@ -269,6 +271,25 @@ TEST_F(RealEditor, NewFileKeysAreNotEchoed) {
     EXPECT_EQ(ExitCode(), 0) << Pane();
     EXPECT_EQ(Pane().find("Enter path"), std::string::npos);
     EXPECT_FALSE(FileExists(folder.File("new.icn")));
+}
+
+// Without a display the editor says so on standard error and ends with 1, after the load prompt.
+TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
+    ScratchFolder folder;
+    // The time limit turns an editor that wrongly goes on, with no window to click in, into a
+    // failure rather than a hang.
+    const std::string command = std::string("cd ") + folder.Path() +
+                                " && printf 'new.icn\\ny' | env -u DISPLAY -u WAYLAND_DISPLAY timeout -k 2 10 " +
+                                GLYPHWR_PATH + " >out.txt 2>err.txt; echo $? >rc";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<uint8_t> rc = ReadBytes(folder.File("rc"));
+    EXPECT_EQ(std::string(rc.begin(), rc.end()), "1\n");
+    const std::vector<uint8_t> err = ReadBytes(folder.File("err.txt"));
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "glyphwr: no graphics display could be opened (is DISPLAY set?)\n");
+    const std::vector<uint8_t> out = ReadBytes(folder.File("out.txt"));
+    EXPECT_EQ(std::string(out.begin(), out.end()),
+              "\nEnter file name of icons to retrieve : new.icn\nCannot find file.  Start new file (Y/N) ? ");
 }
 
 }  // namespace
