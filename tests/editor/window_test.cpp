@@ -113,7 +113,9 @@ protected:
 
     // Starts glyphwr in a detached tmux session; its exit code goes to the file "rc".
     void StartEditor() {
-        const std::string command = "cd " + folder.Path() + " && DISPLAY=" + display + " " + GLYPHWR_PATH +
+        // Under the sanitizers, a leak in the system's display libraries is not the editor's.
+        const std::string command = "cd " + folder.Path() + " && DISPLAY=" + display +
+                                    " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS + " " + GLYPHWR_PATH +
                                     "; echo $? > rc; exec sleep 600";
         ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
     }
@@ -279,8 +281,8 @@ TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
     // The time limit turns an editor that wrongly goes on, with no window to click in, into a
     // failure rather than a hang.
     const std::string command = std::string("cd ") + folder.Path() +
-                                " && printf 'new.icn\\ny' | env -u DISPLAY -u WAYLAND_DISPLAY timeout -k 2 10 " +
-                                GLYPHWR_PATH + " >out.txt 2>err.txt; echo $? >rc";
+                                " && printf 'new.icn\\ny' | env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions=" +
+                                GLYPH_LEAK_SUPPRESSIONS + " timeout -k 2 10 " + GLYPHWR_PATH + " >out.txt 2>err.txt; echo $? >rc";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::vector<uint8_t> rc = ReadBytes(folder.File("rc"));
     EXPECT_EQ(std::string(rc.begin(), rc.end()), "1\n");
