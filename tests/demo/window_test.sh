@@ -34,7 +34,7 @@ fail() {
     failed=1
     echo "window_test $scenario: $*" >&2
     echo "--- terminal:" >&2
-    tmux -L "$socket" capture-pane -p -t demo 2>/dev/null >&2 || true
+    tmux -L "$socket" capture-pane -p -t demo >&2 2>/dev/null || true
     echo "--- screenshots and logs kept in $work" >&2
     exit 1
 }
@@ -50,7 +50,11 @@ wait_for() {
     fail "timed out waiting for $what"
 }
 
-pane_has() { tmux -L "$socket" capture-pane -p -t demo | grep -qF -- "$1"; }
+# The pane as captured has no trailing spaces, so neither has the text looked for.
+pane_has() {
+    local want="${1%"${1##*[! ]}"}"
+    tmux -L "$socket" capture-pane -p -t demo | grep -qF -- "$want"
+}
 type_keys() { tmux -L "$socket" send-keys -t demo -l -- "$1"; }
 press_enter() { tmux -L "$socket" send-keys -t demo Enter; }
 
@@ -67,28 +71,27 @@ wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
 window=
 picture=
-# Finds the window and where its 640 x 350 picture lies on the screen: the largest whole-number
-# scale that fits the window, centred in it.
+# Finds the window and where its picture lies on the screen: the largest 4:3 rectangle that fits
+# the window's client area, centred in it.
 find_window() {
     window=$(xdotool search --onlyvisible --name '^glyphtry$' | head -n 1)
     [ -n "$window" ] || return 1
-    local info x y w h scale
+    local info x y w h pw ph
     info=$(xwininfo -id "$window")
     x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
     y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
     w=$(awk '/Width:/ {print $NF}' <<<"$info")
     h=$(awk '/Height:/ {print $NF}' <<<"$info")
-    scale=$((w / 640 < h / 350 ? w / 640 : h / 350))
-    [ "$scale" -ge 1 ] || return 1
-    picture="$((x + (w - 640 * scale) / 2)) $((y + (h - 350 * scale) / 2)) $((640 * scale)) $((350 * scale))"
+    if [ $((w * 3)) -le $((h * 4)) ]; then pw=$w ph=$((w * 3 / 4)); else ph=$h pw=$((h * 4 / 3)); fi
+    [ "$pw" -ge 640 ] && [ "$ph" -ge 350 ] || return 1
+    picture="$((x + (w - pw) / 2)) $((y + (h - ph) / 2)) $pw $ph"
 }
 
-# Moves the pointer to picture pixel (x, y), the middle of its block on the screen.
+# Moves the pointer to the middle of the block that shows picture pixel (x, y).
 point_at() {
-    local left top width
-    read -r left top width _ <<<"$picture"
-    local scale=$((width / 640))
-    xdotool mousemove "$((left + $1 * scale + scale / 2))" "$((top + $2 * scale + scale / 2))"
+    local left top width height
+    read -r left top width height <<<"$picture"
+    xdotool mousemove "$((left + (2 * $1 + 1) * width / 1280))" "$((top + (2 * $2 + 1) * height / 700))"
 }
 
 click_at() {
@@ -98,17 +101,14 @@ click_at() {
 }
 
 shots=0
-# Takes screenshots until one shows the menu of icons $1 (and the report line $2, if given).
+# Takes a screenshot and checks that it shows the menu of icons $1 (and the report line $2, if
+# given). Only the last screenshot is kept, and a copy of the last one that passed.
 screen_shows() {
     shots=$((shots + 1))
-    local shot="$work/shot-$shots"
-    import -window root "$shot.ppm" || return 1
+    import -window root -depth 8 "$work/shot.ppm" || return 1
     # shellcheck disable=SC2086
-    if "$screen_check" "$shot.ppm" $picture "$work/glyphtry.dat" "$@" 2>"$shot.log"; then
-        cp "$shot.ppm" "$work/last-good.ppm"
-        return 0
-    fi
-    return 1
+    "$screen_check" "$work/shot.ppm" $picture "$work/glyphtry.dat" "$@" 2>"$work/shot.log" || return 1
+    cp "$work/shot.ppm" "$work/last-good.ppm"
 }
 expect_screen() {
     wait_for "the screen to show: $*" screen_shows "$@"
