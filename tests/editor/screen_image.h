@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// FNV-1a, 64 bits, over the 640 x 350 palette indices, as 16 hex digits.
 std::string ScreenHash(const uint8_t* pixels);
+// FNV-1a, 64 bits, over the 640 x 350 palette indices, as 16 hex digits.
 
-// Writes the picture as an 8-bit palette PNG with the 16 EGA colours. Returns false on a failure.
 bool WriteScreenPng(const std::string& path, const uint8_t* pixels);
+// Writes the picture as an 8-bit palette PNG with the 16 EGA colours. Returns false on a failure.

@@ -16,20 +16,20 @@ struct LibraryBytes {
     bool Get(int icon, int column, int row) const;
 };
 
+LibraryBytes TestLibrary();
 // The lopsided library most tests load:
 //   icon 1: (1,1) (2,1) (1,3) (24,20)      icon 2: column 1 whole, row 20 columns 1..12, (24,1)
 //   icon 5: (3,2)                          icon 32: (24,1) (1,20)
-LibraryBytes TestLibrary();
 
-// Cell (c, r) of an unpacked icon in the library.
 IconBitmap LibraryIcon(const LibraryBytes& library, int icon);
+// One icon of the library, unpacked.
 
 // The pointer script of one session.
 struct PointerScript {
     std::vector<ScriptStep> steps;
     PointerScript& Reading(int x, int y, int buttons);
-    // Press and release at one point.
     PointerScript& Click(int x, int y, int buttons = 1);
+    // Press and release at one point.
     PointerScript& Close();
 };
 
@@ -39,8 +39,8 @@ int CellY(int row);
 constexpr int kSaveX = 310, kSaveY = 280;   // on the SAVE button
 constexpr int kExitX = 340, kExitY = 280;   // on the EXIT button
 
-// Runs the whole editor in process on a fresh headless machine; returns its exit code.
 int RunEditor(const std::string& input, const PointerScript& script = PointerScript());
+// Runs the whole editor in process on a fresh headless machine; returns its exit code.
 
 // A fresh scratch folder, made the current directory for the test's life.
 class ScratchFolder {
@@ -56,6 +56,6 @@ private:
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);   // empty when missing
-bool FileExists(const std::string& path);
-// Names in a folder, sorted, "." and ".." left out.
+bool FileExists(const std::string& path);                  // a link counts, even a dangling one
 std::vector<std::string> FolderEntries(const std::string& path);
+// Names in a folder, sorted, "." and ".." left out.
