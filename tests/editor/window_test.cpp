@@ -176,27 +176,24 @@ protected:
         Pause(150);
     }
 
-    // Compares the window with the framebuffer at every pixel centre; returns the mismatches, and
-    // writes the screenshot for a person to look at.
-    int ScreenMismatches(const uint8_t* expected, const std::string& shot_name) {
+    // Takes a screenshot and counts the screen pixels whose centre in the window differs from the
+    // framebuffer; -1 when no shot could be taken. `report` adds a failure for the first few.
+    int ShotMismatches(const uint8_t* expected, const std::string& shot_name, bool report) {
         const std::string png = folder.File(shot_name + ".png");
         const std::string ppm = folder.File(shot_name + ".ppm");
         if (Shell("DISPLAY=" + display + " import -window root " + png) != 0) return -1;
         if (Shell("convert " + png + " -crop " + std::to_string(window_w) + "x" + std::to_string(window_h) + "+" +
-                std::to_string(window_x) + "+" + std::to_string(window_y) + " +repage " + ppm) != 0)
+                  std::to_string(window_x) + "+" + std::to_string(window_y) + " +repage " + ppm) != 0)
             return -1;
         Picture shot;
         if (!ReadPpm(ppm, shot) || shot.width != window_w || shot.height != window_h) return -1;
-        // GLYPH_KEEP_SCREENSHOTS=folder keeps the shots for a person to look at.
-        const char* keep = std::getenv("GLYPH_KEEP_SCREENSHOTS");
-        if (keep != nullptr) Shell("cp " + png + " " + keep + "/");
         int mismatches = 0;
         for (int y = 0; y < kScreenHeight; ++y) {
             for (int x = 0; x < kScreenWidth; ++x) {
                 const int wx = WindowX(x), wy = WindowY(y);
                 const bool maps_back = wx * kScreenWidth / window_w == x && wy * kScreenHeight / window_h == y;
                 if (!maps_back || shot.At(wx, wy) != kEgaPalette[expected[y * kScreenWidth + x]]) {
-                    if (mismatches < 5) {
+                    if (report && mismatches < 5) {
                         ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") shows " << std::hex
                                       << shot.At(wx, wy) << ", expected colour "
                                       << int{expected[y * kScreenWidth + x]};
@@ -205,6 +202,21 @@ protected:
                 }
             }
         }
+        return mismatches;
+    }
+
+    // Compares the window with the framebuffer, giving a busy machine a few seconds to show the
+    // last changes; returns the mismatches of the last shot. GLYPH_KEEP_SCREENSHOTS=folder keeps
+    // that shot for a person to look at.
+    int ScreenMismatches(const uint8_t* expected, const std::string& shot_name) {
+        int mismatches = -1;
+        for (int attempt = 0; attempt < 20 && mismatches != 0; ++attempt) {
+            if (attempt > 0) Pause(250);
+            mismatches = ShotMismatches(expected, shot_name, false);
+        }
+        if (mismatches != 0) mismatches = ShotMismatches(expected, shot_name, true);
+        const char* keep = std::getenv("GLYPH_KEEP_SCREENSHOTS");
+        if (keep != nullptr) Shell("cp " + folder.File(shot_name + ".png") + " " + keep + "/");
         return mismatches;
     }
 };
