@@ -73,6 +73,8 @@ protected:
     std::string display;
     std::string tmux;
     int window_x = 0, window_y = 0, window_w = 0, window_h = 0;
+    // The picture inside the window: the largest 4:3 rectangle that fits, centred.
+    int picture_x = 0, picture_y = 0, picture_w = 0, picture_h = 0;
 
     void SetUp() override {
         int fds[2];
@@ -152,13 +154,26 @@ protected:
         std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &window_y);
         std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d", &window_w);
         std::sscanf(geometry.c_str() + geometry.find("HEIGHT="), "HEIGHT=%d", &window_h);
-        return window_w >= kScreenWidth && window_h >= kScreenHeight;
+        if (window_w * 3 >= window_h * 4) {
+            picture_h = window_h;
+            picture_w = window_h * 4 / 3;
+        } else {
+            picture_w = window_w;
+            picture_h = window_w * 3 / 4;
+        }
+        picture_x = (window_w - picture_w) / 2;
+        picture_y = (window_h - picture_h) / 2;
+        return picture_w >= kScreenWidth && picture_h >= kScreenHeight;
     }
 
-    // The window pixel at the middle of screen pixel (x, y); the window shows screen pixel
-    // floor(wx * 640 / W) at window column wx.
-    int WindowX(int x) const { return static_cast<int>(std::floor((x + 0.5) * window_w / kScreenWidth)); }
-    int WindowY(int y) const { return static_cast<int>(std::floor((y + 0.5) * window_h / kScreenHeight)); }
+    // The window pixel at the middle of screen pixel (x, y); the picture shows screen pixel
+    // floor(px * 640 / W) at its column px.
+    int WindowX(int x) const {
+        return picture_x + static_cast<int>(std::floor((x + 0.5) * picture_w / kScreenWidth));
+    }
+    int WindowY(int y) const {
+        return picture_y + static_cast<int>(std::floor((y + 0.5) * picture_h / kScreenHeight));
+    }
 
     void Xdotool(const std::string& arguments) { Shell("DISPLAY=" + display + " xdotool " + arguments); }
     void MoveTo(int x, int y) {
@@ -191,7 +206,8 @@ protected:
         for (int y = 0; y < kScreenHeight; ++y) {
             for (int x = 0; x < kScreenWidth; ++x) {
                 const int wx = WindowX(x), wy = WindowY(y);
-                const bool maps_back = wx * kScreenWidth / window_w == x && wy * kScreenHeight / window_h == y;
+                const bool maps_back = (wx - picture_x) * kScreenWidth / picture_w == x &&
+                                       (wy - picture_y) * kScreenHeight / picture_h == y;
                 if (!maps_back || shot.At(wx, wy) != kEgaPalette[expected[y * kScreenWidth + x]]) {
                     if (report && mismatches < 5) {
                         ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") shows " << std::hex
