@@ -6,14 +6,17 @@
 #   choice_c    the built-in set with the sample library: the menu, a report, the exit
 #   choice_b    a parameter file: its echo on the terminal, its menu, its exit position
 #   menu_error  typed parameters naming a missing library: the message on the terminal, code 5
-# Quiet when it passes. On failure it says what went wrong, shows the terminal, and keeps its
-# folder with the screenshots (set GLYPH_KEEP=1 to keep it after a pass too).
+# Quiet when it passes. On failure it says what went wrong and shows the terminal and the last
+# screenshot's mismatches. Its folder is removed either way; GLYPH_KEEP=1 keeps it, with the
+# screenshots, for a look.
 set -euo pipefail
 
 scenario=$1
 glyphtry=$(realpath "$2")
 screen_check=$(realpath "$3")
 library=$(realpath "$4")
+# Under the sanitizers, a leak in the system's display libraries is not glyphtry's.
+leaks="$(dirname "$(realpath "$0")")/system_leaks.supp"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphtry-window.XXXXXX")
 socket="glyphtry-window-$$"
@@ -26,7 +29,11 @@ cleanup() {
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
     fi
-    if [ "$failed" = 0 ] && [ "${GLYPH_KEEP:-0}" != 1 ]; then rm -rf "$work"; fi
+    if [ "${GLYPH_KEEP:-0}" = 1 ]; then
+        [ "$failed" = 0 ] || echo "--- screenshots and logs kept in $work" >&2
+    else
+        rm -rf "$work"
+    fi
 }
 trap cleanup EXIT
 
@@ -35,7 +42,10 @@ fail() {
     echo "window_test $scenario: $*" >&2
     echo "--- terminal:" >&2
     tmux -L "$socket" capture-pane -p -t demo >&2 2>/dev/null || true
-    echo "--- screenshots and logs kept in $work" >&2
+    if [ -s "$work/shot.log" ]; then
+        echo "--- the last screenshot:" >&2
+        cat "$work/shot.log" >&2
+    fi
     exit 1
 }
 
@@ -66,7 +76,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 
 cp "$library" "$work/glyphtry.dat"
 tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
-    "DISPLAY=$DISPLAY '$glyphtry'; echo \$? > '$work/rc'; sleep 3600"
+    "DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' '$glyphtry'; echo \$? > '$work/rc'; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
 window=
