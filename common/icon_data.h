@@ -8,6 +8,11 @@ constexpr int kIconRows = 20;
 constexpr int kIconCells = kIconColumns * kIconRows;
 constexpr int kIconRecordBytes = 60;    // 20 rows of 3 bytes
 constexpr int kLibraryIcons = 32;       // records in an icon library file
+constexpr int kLibraryFileBytes = kLibraryIcons * kIconRecordBytes;  // 1,920 bytes as written
+
+// The icon library file: IconRecords back to back, icon k at byte (k - 1) * 60, no header, count
+// or trailer. Readers take the record count as the length div 60 and accept exactly 32, so bytes
+// after the 1,920th are never read. A new library is 32 blank (all-zero) records.
 
 // Tables indexed from 1 (icons, columns, rows, bar buttons) are declared with one more element
 // than they hold; element 0 is unused.

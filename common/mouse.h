@@ -25,16 +25,20 @@ extern const CursorShape CursorShapes[4];
 // Resets and detects: 0 no mouse, non-zero (0xFF) a mouse. Test only for zero. The demonstration's
 // version then confines the pointer to the screen with MouseSetRanges.
 uint8_t MouseReset();
+// Raise and lower the driver's hide level; the pointer shows exactly at level 0, and show never
+// goes above it, so one hide undoes any number of shows.
 void MouseShow();
 void MouseHide();
 // Button state (bit 0 left, bit 1 right, bit 2 middle); x and y the pointer.
 uint16_t MouseStatus(uint16_t& x, uint16_t& y);
-// Editor's version only.
+// Editor's version only: puts the pointer at (x, y), within the driver's range.
 void MouseMoveTo(uint16_t x, uint16_t y);
-// Current button state; count, x and y: presses of `button` since the last query and where the
-// last one was.
+// Current button state; count, x and y: presses of `button` (0 left, 1 right, 2 middle) since the
+// last query and where the last one was. The selection wait passes 1 and reads only the state.
 uint16_t MouseButtonPress(uint16_t button, uint16_t& press_count, uint16_t& x, uint16_t& y);
 // Demonstration's version only: x 0..639, y 0..349.
 void MouseSetRanges();
-// Shapes 1 to 3; any other number leaves the cursor unchanged.
+// Shapes 1 to 3: copies the shape into the library's own buffer and hands the driver that copy's
+// masks (ES:DX) and hotspot (BX, CX). Any other number leaves the cursor unchanged and calls
+// nothing.
 void MouseSetCursor(uint8_t shape_number);

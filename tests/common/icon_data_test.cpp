@@ -163,7 +163,7 @@ TEST_F(IconLibraryFile, IconsLieBackToBackWithoutHeader) {
     unsigned char bytes[2000];
     const size_t length = std::fread(bytes, 1, sizeof bytes, raw);
     std::fclose(raw);
-    ASSERT_EQ(length, 1920u);
+    ASSERT_EQ(length, static_cast<size_t>(kLibraryFileBytes));
     for (int k = 1; k <= kLibraryIcons; ++k) {
         IconRecord record;
         std::memcpy(record.bytes, bytes + (k - 1) * 60, 60);
