@@ -1,13 +1,12 @@
 // edit_loop.cpp -- the editing loop: grid clicks and drags, thumbnail picks, the SAVE/EXIT bar
-#include "editor/editor.h"
-
 #include "common/icon_bar.h"
 #include "common/mouse.h"
+#include "editor/editor.h"
 #include "platform/screen.h"
 
 uint16_t WorkingIcon = 1;
 
-constexpr uint16_t kHomeX = 281;   // top-left pixel of the interior of cell (1, 1)
+constexpr uint16_t kHomeX = 281;  // top-left pixel of the interior of cell (1, 1)
 constexpr uint16_t kHomeY = 11;
 constexpr uint16_t kLeftButton = 1;
 constexpr uint16_t kRightButton = 2;

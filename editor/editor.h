@@ -2,9 +2,10 @@
 // the operations of its main sequence, screen and editing loop
 #pragma once
 #include <cstdint>
+
 #include "common/icon_data.h"
 
-constexpr int kNameAnswerMax = 67;   // characters of a typed file name that are kept
+constexpr int kNameAnswerMax = 67;  // characters of a typed file name that are kept
 constexpr char kDefaultLibraryName[] = "ICONS.$$$";
 
 // ---- program-wide state (lifecycle.cpp)

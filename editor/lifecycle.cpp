@@ -1,10 +1,9 @@
 // lifecycle.cpp -- the editor's main sequence: load prompt, graphics start, editing, save prompt
-#include "editor/editor.h"
-
 #include <cstdio>
 #include <cstring>
 
 #include "common/mouse.h"
+#include "editor/editor.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -27,7 +26,7 @@ static const char kNoFont[] = "glyphwr: the built-in fonts could not be register
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
 
 constexpr char kBell = 7;
-constexpr int kExitFailure = 1;   // the ends that report something missing
+constexpr int kExitFailure = 1;  // the ends that report something missing
 
 static const char* const kDriverNames[] = {"CGA", "EGAVGA", "HERC"};
 static const char* const kFontNames[] = {"Gothic", "Sans Serif", "Small", "Triplex"};

@@ -1,7 +1,7 @@
 // screen.cpp -- the editor's fixed picture: grid, thumbnails with their numbers, working dot, help
-#include "editor/editor.h"
-
 #include "platform/screen.h"
+
+#include "editor/editor.h"
 
 uint16_t GridLeft[kIconColumns + 1];
 uint16_t GridRight[kIconColumns + 1];
@@ -83,7 +83,8 @@ NumberText IntToText(int32_t value) {
     char reversed[12];
     int length = 0;
     // Work on the magnitude as unsigned, so the most negative value has digits too.
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     do {
         reversed[length++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;

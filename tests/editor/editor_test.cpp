@@ -1,5 +1,7 @@
 // editor_test.cpp -- whole runs of the icon editor in process against the headless stand-in:
 // prompts, every way out, library sizes, clicks, drags, saves and golden screens
+#include "editor/editor.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "tests/editor/screen_image.h"
@@ -27,10 +28,12 @@ std::string SavePrompt(const std::string& default_name) {
     return "Enter path & file name to save (default: " + default_name + " ) : ";
 }
 
-std::string Transcript() { return HeadlessTranscript(); }
+std::string Transcript() {
+    return HeadlessTranscript();
+}
 
 class EditorTest : public ::testing::Test {
-protected:
+   protected:
     ScratchFolder folder;
     // Writes the test library as `name` and returns its bytes.
     LibraryBytes PutTestLibrary(const std::string& name = "lib.icn") {
@@ -66,8 +69,9 @@ TEST_F(EditorTest, BlankAnswerIsANameNotTheDefault) {
 TEST_F(EditorTest, AnswersAreCutAt67Characters) {
     const std::string name67(67, 'a');
     const std::string typed = name67 + "bcd";
-    const std::string renamed = std::string(60, 'r') + "0123456";   // 67 characters
-    ASSERT_EQ(RunEditor(typed + "\ny" + renamed + "XYZ\n", PointerScript().Click(kSaveX, kSaveY)), 0);
+    const std::string renamed = std::string(60, 'r') + "0123456";  // 67 characters
+    ASSERT_EQ(RunEditor(typed + "\ny" + renamed + "XYZ\n", PointerScript().Click(kSaveX, kSaveY)),
+              0);
     EXPECT_EQ(Transcript(), kLoadPrompt + typed + "\n" + kNewFileQuestion + SavePrompt(name67) +
                                 renamed + "XYZ\n");
     EXPECT_TRUE(FileExists(folder.File(renamed)));
@@ -82,9 +86,13 @@ TEST_F(EditorTest, NewFileQuestionTakesOnlyYAndN) {
         int code;
         bool editor_ran;
     } const cases[] = {
-        {"y", kScriptEndedCode, true},  {"Y", kScriptEndedCode, true}, {"n", 0, false},
-        {"N", 0, false},                {"\r\x1b" "q0 \x7fy", kScriptEndedCode, true},
-        {"\x1b\rxn", 0, false},
+        {                "y", kScriptEndedCode,  true},
+        {                "Y", kScriptEndedCode,  true},
+        {                "n",                0, false},
+        {                "N",                0, false},
+        {"\r\x1b"
+"q0 \x7fy", kScriptEndedCode,  true         },
+        {         "\x1b\rxn",                0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
@@ -108,19 +116,27 @@ TEST_F(EditorTest, EveryWayOutHasItsExitCode) {
         const char* stderr_text;
         std::string transcript_tail;
     } const cases[] = {
-        {"N at the new-file question", "none.icn\nn", {}, true, true, 0, "", kNewFileQuestion},
-        {"wrong file format", "short.icn\n ", {}, true, true, 1, "", kWrongFormat},
-        {"no display", "lib.icn\n", {}, false, true, 1,
-         "glyphwr: no graphics display could be opened (is DISPLAY set?)\n", "lib.icn\n"},
-        {"no mouse", "lib.icn\n", {}, true, false, 1,
-         "glyphwr: no mouse or other pointing device was found\n", "lib.icn\n"},
-        {"EXIT", "lib.icn\n", PointerScript().Click(kExitX, kExitY), true, true, 0, "", "lib.icn\n"},
-        {"SAVE", "lib.icn\nout.icn\n", PointerScript().Click(kSaveX, kSaveY), true, true, 0, "",
-         SavePrompt("lib.icn") + "out.icn\n"},
-        {"window closed", "lib.icn\n\n", PointerScript().Close(), true, true, 0, "",
-         SavePrompt("lib.icn") + "\n"},
-        {"input ends at the new-file question", "none.icn\n", {}, true, true, 100, "",
-         "Runtime error 100 at "},
+        {         "N at the new-file question","none.icn\nn",                           {},true,  true,0,                                                                 "",kNewFileQuestion                                                                                                                                                                                             },
+        {                  "wrong file format",       "short.icn\n ",                           {},    true,  true,    1,                                                                 "",     kWrongFormat},
+        {                         "no display",
+         "lib.icn\n",                           {},
+         false,  true,
+         1, "glyphwr: no graphics display could be opened (is DISPLAY set?)\n",
+         "lib.icn\n"                                                                                                                                                                                          },
+        {                           "no mouse",
+         "lib.icn\n",                           {},
+         true, false,
+         1,           "glyphwr: no mouse or other pointing device was found\n",
+         "lib.icn\n"                                                                                                                                                                                          },
+        {                               "EXIT",          "lib.icn\n", PointerScript().Click(kExitX, kExitY),  true, true,                                                                  0,               "","lib.icn\n"},
+        {                               "SAVE", "lib.icn\nout.icn\n", PointerScript().Click(kSaveX, kSaveY),  true, true,                                                                  0,               "",                SavePrompt("lib.icn") + "out.icn\n"},
+        {                      "window closed",        "lib.icn\n\n",      PointerScript().Close(),    true,  true,    0,                                                                 "",
+         SavePrompt("lib.icn") + "\n"                                },
+        {"input ends at the new-file question",
+         "none.icn\n",                           {},
+         true,  true,
+         100,                                                                 "",
+         "Runtime error 100 at "                                                                                                                                                                                                  },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +155,8 @@ TEST_F(EditorTest, EveryWayOutHasItsExitCode) {
                 << transcript;
         } else {
             ASSERT_GE(transcript.size(), c.transcript_tail.size());
-            EXPECT_EQ(transcript.substr(transcript.size() - c.transcript_tail.size()), c.transcript_tail);
+            EXPECT_EQ(transcript.substr(transcript.size() - c.transcript_tail.size()),
+                      c.transcript_tail);
         }
     }
     EXPECT_EQ(ReadBytes(folder.File("out.icn")), TestLibrary().bytes);
@@ -161,11 +178,17 @@ TEST_F(EditorTest, OnlyLibrariesOf32RecordsLoad) {
     struct Case {
         int length;
         bool loads;
-    } const cases[] = {{0, false}, {1919, false}, {1920, true}, {1979, true}, {1980, false}};
+    } const cases[] = {
+        {   0, false},
+        {1919, false},
+        {1920,  true},
+        {1979,  true},
+        {1980, false}
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         std::vector<uint8_t> bytes = TestLibrary().bytes;
-        bytes.resize(c.length, 0xff);   // a tail of set bits would show if it were read
+        bytes.resize(c.length, 0xff);  // a tail of set bits would show if it were read
         WriteBytes(folder.File("sized.icn"), bytes);
         const int code = RunEditor("sized.icn\n\n", PointerScript().Click(kSaveX, kSaveY));
         if (c.loads) {
@@ -192,10 +215,10 @@ struct Cell {
 struct ClickCase {
     const char* what;
     int x, y, buttons;
-    int working;                        // the working icon afterwards
-    std::vector<CellChange> changes;    // against the loaded library
-    std::vector<Cell> grid_on;          // grid cells shown cyan; all others black
-    int warp_x, warp_y;                 // where the pointer was last put
+    int working;                      // the working icon afterwards
+    std::vector<CellChange> changes;  // against the loaded library
+    std::vector<Cell> grid_on;        // grid cells shown cyan; all others black
+    int warp_x, warp_y;               // where the pointer was last put
 };
 
 constexpr int kHomeX = 281, kHomeY = 11;
@@ -211,39 +234,65 @@ std::vector<Cell> IconCells(const LibraryBytes& library, int icon) {
 std::vector<ClickCase> ClickCases() {
     const LibraryBytes library = TestLibrary();
     std::vector<CellChange> clear_icon1;
-    for (const Cell& cell : IconCells(library, 1)) clear_icon1.push_back({1, cell.column, cell.row, 0});
+    for (const Cell& cell : IconCells(library, 1))
+        clear_icon1.push_back({1, cell.column, cell.row, 0});
     return {
-        {"cell (3,1), its interior's top-left pixel", 307, 11, 1, 1, {{1, 3, 1, 1}}, {{3, 1}}, 307, 11},
-        {"cell (3,1), its interior's bottom-right pixel", 318, 21, 1, 1, {{1, 3, 1, 1}}, {{3, 1}}, 318, 21},
-        {"cell (24,20), already on", 591, 249, 1, 1, {}, {{24, 20}}, 591, 249},
-        {"cell (4,17) of a lopsided point", CellX(4), CellY(17), 1, 1, {{1, 4, 17, 1}}, {{4, 17}},
-         CellX(4), CellY(17)},
-        {"right button clears (2,1)", 300, 15, 2, 1, {{1, 2, 1, 0}}, {}, 300, 15},
-        {"both buttons in the grid", 307, 11, 3, 1, {}, {}, kHomeX, kHomeY},
-        {"middle button in the grid", 307, 11, 4, 1, {}, {}, kHomeX, kHomeY},
-        {"first inner vertical line", 293, 15, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"last inner vertical line", 579, 100, 2, 1, {}, {}, kHomeX, kHomeY},
-        {"first inner horizontal line", 300, 22, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"last inner horizontal line", 400, 238, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"outer frame left", 280, 15, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"outer frame right", 592, 15, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"outer frame top", 300, 10, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"outer frame bottom", 300, 250, 2, 1, {}, {}, kHomeX, kHomeY},
-        {"thumbnail 5, first pixel", 11, 161, 1, 5, {}, {{3, 2}}, kHomeX, kHomeY},
-        {"thumbnail 5, column 23", 33, 180, 1, 5, {}, {{3, 2}}, kHomeX, kHomeY},
-        {"thumbnail 5, its last column misses", 34, 170, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"thumbnail 5, origin column misses", 10, 170, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"thumbnail 5, origin row misses", 20, 160, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"number 5, bottom row hits", 11, 189, 1, 5, {}, {{3, 2}}, kHomeX, kHomeY},
-        {"below number 5 misses", 11, 190, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"number 5, right button clears icon 5", 12, 185, 2, 5, {{5, 3, 2, 0}}, {}, kHomeX, kHomeY},
-        {"working dot of 5 misses", 7, 183, 1, 1, {}, {}, kHomeX, kHomeY},
-        {"right button on the working icon's thumbnail", 20, 30, 2, 1, clear_icon1, {}, kHomeX, kHomeY},
-        {"thumbnail 32, last hit pixel", 243, 294, 1, 32, {}, IconCells(library, 32), kHomeX, kHomeY},
-        {"both buttons on thumbnail 5", 11, 161, 3, 1, {}, {}, kHomeX, kHomeY},
-        {"middle button on thumbnail 5", 11, 161, 4, 1, {}, {}, kHomeX, kHomeY},
-        {"right button on SAVE", kSaveX, kSaveY, 2, 1, {}, {}, kHomeX, kHomeY},
-        {"left button in the bar's gap", 327, 280, 1, 1, {}, {}, kHomeX, kHomeY},
+        {    "cell (3,1), its interior's top-left pixel",
+         307,11,
+         1,  1,
+         {{1, 3, 1, 1}},
+         {{3, 1}},
+         307,11                                                                                                                    },
+        {"cell (3,1), its interior's bottom-right pixel",
+         318,     21,
+         1,  1,
+         {{1, 3, 1, 1}},
+         {{3, 1}},
+         318,     21                                                                                                       },
+        {                     "cell (24,20), already on",    591,    249, 1,  1,             {}, {{24, 20}},    591,    249},
+        {              "cell (4,17) of a lopsided point",
+         CellX(4),
+         CellY(17),
+         1,  1,
+         {{1, 4, 17, 1}},
+         {{4, 17}},
+         CellX(4),
+         CellY(17)                                                                                                         },
+        {                    "right button clears (2,1)",    300,     15, 2,  1, {{1, 2, 1, 0}},         {},    300,     15},
+        {                     "both buttons in the grid",    307,     11, 3,  1,             {},         {}, kHomeX, kHomeY},
+        {                    "middle button in the grid",    307,     11, 4,  1,             {},         {}, kHomeX, kHomeY},
+        {                    "first inner vertical line",    293,     15, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {                     "last inner vertical line",    579,    100, 2,  1,             {},         {}, kHomeX, kHomeY},
+        {                  "first inner horizontal line",    300,     22, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {                   "last inner horizontal line",    400,    238, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {                             "outer frame left",    280,     15, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {                            "outer frame right",    592,     15, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {                              "outer frame top",    300,     10, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {                           "outer frame bottom",    300,    250, 2,  1,             {},         {}, kHomeX, kHomeY},
+        {                     "thumbnail 5, first pixel",     11,    161, 1,  5,             {},   {{3, 2}}, kHomeX, kHomeY},
+        {                       "thumbnail 5, column 23",     33,    180, 1,  5,             {},   {{3, 2}}, kHomeX, kHomeY},
+        {          "thumbnail 5, its last column misses",     34,    170, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {            "thumbnail 5, origin column misses",     10,    170, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {               "thumbnail 5, origin row misses",     20,    160, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {                    "number 5, bottom row hits",     11,    189, 1,  5,             {},   {{3, 2}}, kHomeX, kHomeY},
+        {                        "below number 5 misses",     11,    190, 1,  1,             {},         {}, kHomeX, kHomeY},
+        {         "number 5, right button clears icon 5",     12,    185, 2,  5, {{5, 3, 2, 0}},         {}, kHomeX, kHomeY},
+        {                      "working dot of 5 misses",      7,    183, 1,  1,             {},         {}, kHomeX, kHomeY},
+        { "right button on the working icon's thumbnail",
+         20,     30,
+         2,  1,
+         clear_icon1,         {},
+         kHomeX, kHomeY                                                                                                    },
+        {                 "thumbnail 32, last hit pixel",
+         243,    294,
+         1, 32,
+         {},
+         IconCells(library,    32),
+         kHomeX,                                                                                                            kHomeY},
+        {                  "both buttons on thumbnail 5",     11,    161, 3,  1,             {},         {}, kHomeX, kHomeY      },
+        {                 "middle button on thumbnail 5",     11,    161, 4,  1,             {},         {}, kHomeX, kHomeY},
+        {                         "right button on SAVE", kSaveX, kSaveY, 2,  1,             {},         {}, kHomeX, kHomeY      },
+        {                 "left button in the bar's gap",    327,    280, 1,  1,             {},         {}, kHomeX, kHomeY},
     };
 }
 
@@ -256,7 +305,8 @@ void ExpectGrid(const std::vector<Cell>& on) {
             const int left = 267 + 13 * c, top = 12 * r - 2;
             int wrong = 0;
             for (int x = left + 1; x <= left + 12; ++x)
-                for (int y = top + 1; y <= top + 11; ++y) wrong += GetPixel(x, y) != (lit ? kCyan : kBlack);
+                for (int y = top + 1; y <= top + 11; ++y)
+                    wrong += GetPixel(x, y) != (lit ? kCyan : kBlack);
             EXPECT_EQ(wrong, 0) << "cell (" << c << "," << r << ")";
         }
     }
@@ -297,13 +347,16 @@ TEST_F(EditorTest, ClickTable) {
     PutTestLibrary();
     for (const ClickCase& c : ClickCases()) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(RunEditor("lib.icn\n", PointerScript().Click(c.x, c.y, c.buttons)), kScriptEndedCode);
+        EXPECT_EQ(RunEditor("lib.icn\n", PointerScript().Click(c.x, c.y, c.buttons)),
+                  kScriptEndedCode);
         LibraryBytes expected = TestLibrary();
-        for (const CellChange& change : c.changes) expected.Set(change.icon, change.column, change.row, change.value != 0);
+        for (const CellChange& change : c.changes)
+            expected.Set(change.icon, change.column, change.row, change.value != 0);
         EXPECT_EQ(WorkingIcon, c.working);
         for (int n = 1; n <= 32; ++n) {
             const IconBitmap want = LibraryIcon(expected, n);
-            EXPECT_EQ(std::memcmp(IconBitmaps[n].cells, want.cells, sizeof want.cells), 0) << "icon " << n;
+            EXPECT_EQ(std::memcmp(IconBitmaps[n].cells, want.cells, sizeof want.cells), 0)
+                << "icon " << n;
         }
         ExpectThumbnails(expected);
         ExpectGrid(c.grid_on);
@@ -319,16 +372,25 @@ TEST_F(EditorTest, ClickTable) {
 TEST_F(EditorTest, DragPaintsAndClearsCellAfterCell) {
     PutTestLibrary();
     PointerScript script;
-    script.Reading(CellX(3), CellY(5), 1).Reading(CellX(4), CellY(5), 1).Reading(CellX(5), 10 + 12 * 5, 1)
-        .Reading(CellX(5), CellY(6), 1).Reading(CellX(6), CellY(7), 1).Reading(CellX(6), CellY(7), 0)
-        .Reading(CellX(4), CellY(5), 2).Reading(CellX(5), CellY(6), 2).Reading(CellX(5), CellY(6), 0);
+    script.Reading(CellX(3), CellY(5), 1)
+        .Reading(CellX(4), CellY(5), 1)
+        .Reading(CellX(5), 10 + 12 * 5, 1)
+        .Reading(CellX(5), CellY(6), 1)
+        .Reading(CellX(6), CellY(7), 1)
+        .Reading(CellX(6), CellY(7), 0)
+        .Reading(CellX(4), CellY(5), 2)
+        .Reading(CellX(5), CellY(6), 2)
+        .Reading(CellX(5), CellY(6), 0);
     EXPECT_EQ(RunEditor("lib.icn\n", script), kScriptEndedCode);
     LibraryBytes expected = TestLibrary();
     expected.Set(1, 3, 5);
     expected.Set(1, 6, 7);
     EXPECT_EQ(std::memcmp(IconBitmaps[1].cells, LibraryIcon(expected, 1).cells, 480), 0);
     ExpectThumbnails(expected);
-    ExpectGrid({{3, 5}, {6, 7}});
+    ExpectGrid({
+        {3, 5},
+        {6, 7}
+    });
     int warp_x = 0, warp_y = 0;
     HeadlessLastWarp(warp_x, warp_y);
     EXPECT_EQ(warp_x, CellX(5));
@@ -339,23 +401,30 @@ TEST_F(EditorTest, DragPaintsAndClearsCellAfterCell) {
 TEST_F(EditorTest, ButtonHeldAfterAThumbnailPickChangesNothing) {
     PutTestLibrary();
     PointerScript script;
-    script.Reading(11, 161, 1).Reading(kHomeX, kHomeY, 1).Reading(kHomeX, kHomeY, 1)
-        .Reading(CellX(2), CellY(2), 1).Reading(CellX(2), CellY(2), 0);
+    script.Reading(11, 161, 1)
+        .Reading(kHomeX, kHomeY, 1)
+        .Reading(kHomeX, kHomeY, 1)
+        .Reading(CellX(2), CellY(2), 1)
+        .Reading(CellX(2), CellY(2), 0);
     EXPECT_EQ(RunEditor("lib.icn\n", script), kScriptEndedCode);
     EXPECT_EQ(WorkingIcon, 5);
     EXPECT_EQ(std::memcmp(IconBitmaps[5].cells, LibraryIcon(TestLibrary(), 5).cells, 480), 0);
-    ExpectGrid({{3, 2}});
+    ExpectGrid({
+        {3, 2}
+    });
 }
 
 // Edits go into the working icon's bitmap and reach the file; a pick brings the grid into step.
 TEST_F(EditorTest, EditsOfSeveralIconsAreSaved) {
     LibraryBytes library = PutTestLibrary();
     PointerScript script;
-    script.Click(CellX(24), CellY(1)).Click(CellX(1), CellY(1), 2)     // icon 1
-        .Click(90, 30)                                                 // pick icon 9
-        .Click(CellX(1), CellY(20)).Click(CellX(13), CellY(11))
-        .Click(20, 240, 2)                                             // clear icon 7 (blank)
-        .Click(20, 65)                                                 // pick icon 2
+    script.Click(CellX(24), CellY(1))
+        .Click(CellX(1), CellY(1), 2)  // icon 1
+        .Click(90, 30)                 // pick icon 9
+        .Click(CellX(1), CellY(20))
+        .Click(CellX(13), CellY(11))
+        .Click(20, 240, 2)  // clear icon 7 (blank)
+        .Click(20, 65)      // pick icon 2
         .Click(CellX(1), CellY(10), 2)
         .Click(kSaveX, kSaveY);
     ASSERT_EQ(RunEditor("lib.icn\nsaved.icn\n", script), 0);
@@ -374,7 +443,8 @@ TEST_F(EditorTest, SaveToAMissingFolderReportsAndAsksAgain) {
     LibraryBytes library = PutTestLibrary();
     const std::string input = "lib.icn\nnowhere/out.icn\nsecond.icn\n";
     ASSERT_EQ(RunEditor(input, PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY)), 0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "nowhere/out.icn\n" +
+    EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") +
+                                "nowhere/out.icn\n" +
                                 "Runtime error 003 at create nowhere/out.icn.\n" +
                                 SavePrompt("lib.icn") + "second.icn\n");
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
@@ -389,12 +459,14 @@ TEST_F(EditorTest, SaveFailingOnAFullDiskKeepsTheOldFile) {
         SCOPED_TRACE(failing_write);
         HeadlessReset();
         SetRecordWriteFailure(failing_write);
-        const PointerScript script = PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
+        const PointerScript script =
+            PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
         HeadlessSetInput("lib.icn\n\n");
         HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
         EXPECT_EQ(GlyphwrMain(), 101);
-        EXPECT_NE(Transcript().find(SavePrompt("lib.icn") + "\nRuntime error 101 at write lib.icn.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            Transcript().find(SavePrompt("lib.icn") + "\nRuntime error 101 at write lib.icn.\n"),
+            std::string::npos)
             << Transcript();
         EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lib.icn"});
@@ -406,7 +478,9 @@ TEST_F(EditorTest, SaveKeepsModeAndFollowsALink) {
     LibraryBytes library = PutTestLibrary("real.icn");
     ASSERT_EQ(chmod("real.icn", 0640), 0);
     ASSERT_EQ(symlink("real.icn", "link.icn"), 0);
-    ASSERT_EQ(RunEditor("link.icn\n\n", PointerScript().Click(CellX(9), CellY(9)).Click(kSaveX, kSaveY)), 0);
+    ASSERT_EQ(
+        RunEditor("link.icn\n\n", PointerScript().Click(CellX(9), CellY(9)).Click(kSaveX, kSaveY)),
+        0);
     library.Set(1, 9, 9);
     EXPECT_EQ(ReadBytes(folder.File("real.icn")), library.bytes);
     struct stat info;
@@ -426,23 +500,30 @@ struct GoldenSession {
 
 std::vector<GoldenSession> GoldenSessions() {
     return {
-        {"new_library", "new.icn\ny", {}},
-        {"loaded", "lib.icn\n", {}},
-        {"edited", "lib.icn\n",
-         PointerScript().Click(20, 65).Click(CellX(12), CellY(3)).Click(CellX(1), CellY(1), 2)
-             .Reading(CellX(20), CellY(15), 1).Reading(CellX(21), CellY(16), 1).Reading(CellX(22), CellY(16), 0)
+        {"new_library", "new.icn\ny",{}                                                          },
+        { "loaded", "lib.icn\n",{}                                                                                                                           },
+        { "edited", "lib.icn\n",
+         PointerScript()
+         .Click(20,       65)
+             .Click(CellX(12), CellY(3))
+             .Click(CellX(1), CellY(1), 2)
+             .Reading(CellX(20), CellY(15), 1)
+             .Reading(CellX(21), CellY(16), 1)
+             .Reading(CellX(22), CellY(16), 0)
              .Click(240, 285)},
-        {"cleared", "lib.icn\n", PointerScript().Click(30, 35, 2).Click(20, 65, 2)},
+        { "cleared", "lib.icn\n", PointerScript().Click(30,35, 2).Click(20, 65, 2)},
     };
 }
 
-std::string GoldenDir() { return GLYPH_GOLDEN_DIR; }
+std::string GoldenDir() {
+    return GLYPH_GOLDEN_DIR;
+}
 
 std::map<std::string, std::string> ReadGoldenTable() {
     std::map<std::string, std::string> table;
     std::ifstream in(GoldenDir() + "/screens.csv");
     std::string line;
-    std::getline(in, line);   // header
+    std::getline(in, line);  // header
     while (std::getline(in, line)) {
         const size_t comma = line.find(',');
         if (comma != std::string::npos) table[line.substr(0, comma)] = line.substr(comma + 1);
@@ -485,7 +566,8 @@ TEST_F(EditorTest, GoldenScreens) {
 
 std::string RunAsNobody(const std::string& folder_path, const std::string& input_file,
                         const std::string& steps, int& code) {
-    const std::string command = "cd " + folder_path + " && setpriv --reuid=65534 --regid=65534 --clear-groups " +
+    const std::string command = "cd " + folder_path +
+                                " && setpriv --reuid=65534 --regid=65534 --clear-groups " +
                                 GLYPH_HEADLESS_RUN + " " + steps + " < " + input_file + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
@@ -510,11 +592,13 @@ TEST_F(EditorTest, ReadOnlyLibraryLoadsAndASaveToItFailsCleanly) {
     const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
     EXPECT_EQ(code, 0) << output;
     EXPECT_EQ(output, kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n" +
-                          "Runtime error 005 at create lib.icn.\n" + SavePrompt("lib.icn") + "second.icn\n");
+                          "Runtime error 005 at create lib.icn.\n" + SavePrompt("lib.icn") +
+                          "second.icn\n");
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
     library.Set(1, 5, 6);
     EXPECT_EQ(ReadBytes(folder.File("second.icn")), library.bytes);
-    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"input.txt", "lib.icn", "second.icn"}));
+    EXPECT_EQ(FolderEntries(folder.Path()),
+              (std::vector<std::string>{"input.txt", "lib.icn", "second.icn"}));
 }
 
 }  // namespace

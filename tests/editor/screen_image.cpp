@@ -26,7 +26,8 @@ static void put_u32(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));
 }
 
-static void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+static void put_chunk(std::vector<uint8_t>& out, const char* type,
+                      const std::vector<uint8_t>& data) {
     put_u32(out, static_cast<uint32_t>(data.size()));
     std::vector<uint8_t> body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
@@ -39,22 +40,23 @@ bool WriteScreenPng(const std::string& path, const uint8_t* pixels) {
     std::vector<uint8_t> header;
     put_u32(header, kScreenWidth);
     put_u32(header, kScreenHeight);
-    header.insert(header.end(), {8, 3, 0, 0, 0});   // 8-bit indices, palette, no interlace
+    header.insert(header.end(), {8, 3, 0, 0, 0});  // 8-bit indices, palette, no interlace
     put_chunk(png, "IHDR", header);
     std::vector<uint8_t> palette;
     for (uint32_t rgb : kEgaPalette) {
-        palette.insert(palette.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
-                                       static_cast<uint8_t>(rgb)});
+        palette.insert(palette.end(), {static_cast<uint8_t>(rgb >> 16),
+                                       static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
     }
     put_chunk(png, "PLTE", palette);
     std::vector<uint8_t> raw;
     for (int y = 0; y < kScreenHeight; ++y) {
-        raw.push_back(0);   // filter: none
+        raw.push_back(0);  // filter: none
         raw.insert(raw.end(), pixels + y * kScreenWidth, pixels + (y + 1) * kScreenWidth);
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) !=
+        Z_OK) {
         return false;
     }
     packed.resize(packed_size);

@@ -41,7 +41,8 @@ LibraryBytes TestLibrary() {
 IconBitmap LibraryIcon(const LibraryBytes& library, int icon) {
     IconBitmap bitmap = {};
     for (int c = 1; c <= kIconColumns; ++c) {
-        for (int r = 1; r <= kIconRows; ++r) IconCell(bitmap, c, r) = library.Get(icon, c, r) ? 1 : 0;
+        for (int r = 1; r <= kIconRows; ++r)
+            IconCell(bitmap, c, r) = library.Get(icon, c, r) ? 1 : 0;
     }
     return bitmap;
 }
@@ -61,8 +62,12 @@ PointerScript& PointerScript::Close() {
     return *this;
 }
 
-int CellX(int column) { return 280 + 13 * (column - 1) + 6; }
-int CellY(int row) { return 10 + 12 * (row - 1) + 6; }
+int CellX(int column) {
+    return 280 + 13 * (column - 1) + 6;
+}
+int CellY(int row) {
+    return 10 + 12 * (row - 1) + 6;
+}
 
 int RunEditor(const std::string& input, const PointerScript& script) {
     HeadlessReset();
@@ -90,7 +95,8 @@ ScratchFolder::~ScratchFolder() {
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) std::abort();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        std::abort();
     std::fclose(file);
 }
 

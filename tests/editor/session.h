@@ -34,28 +34,29 @@ struct PointerScript {
 };
 
 // Screen points of the editor's screen.
-int CellX(int column);   // the middle of a grid cell's interior
+int CellX(int column);  // the middle of a grid cell's interior
 int CellY(int row);
-constexpr int kSaveX = 310, kSaveY = 280;   // on the SAVE button
-constexpr int kExitX = 340, kExitY = 280;   // on the EXIT button
+constexpr int kSaveX = 310, kSaveY = 280;  // on the SAVE button
+constexpr int kExitX = 340, kExitY = 280;  // on the EXIT button
 
 int RunEditor(const std::string& input, const PointerScript& script = PointerScript());
 // Runs the whole editor in process on a fresh headless machine; returns its exit code.
 
 // A fresh scratch folder, made the current directory for the test's life.
 class ScratchFolder {
-public:
+   public:
     ScratchFolder();
     ~ScratchFolder();
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
-private:
+
+   private:
     std::string path_;
     std::string previous_;
 };
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadBytes(const std::string& path);   // empty when missing
-bool FileExists(const std::string& path);                  // a link counts, even a dangling one
+std::vector<uint8_t> ReadBytes(const std::string& path);  // empty when missing
+bool FileExists(const std::string& path);                 // a link counts, even a dangling one
 std::vector<std::string> FolderEntries(const std::string& path);
 // Names in a folder, sorted, "." and ".." left out.

@@ -1,7 +1,7 @@
 // window_test.cpp -- the built glyphwr for real: its own Xvfb, its terminal in tmux, clicks from
 // xdotool; the saved bytes, the unechoed key reads, and a screenshot against the headless screen
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,9 +32,13 @@ std::string Output(const std::string& command) {
     return output;
 }
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 bool WaitFor(const std::function<bool()>& ready, int timeout_ms = 10000) {
     for (int waited = 0; waited < timeout_ms; waited += 50) {
@@ -58,16 +62,18 @@ bool ReadPpm(const std::string& path, Picture& picture) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
     int max_value = 0;
-    const bool header = std::fscanf(file, "P6 %d %d %d", &picture.width, &picture.height, &max_value) == 3;
+    const bool header =
+        std::fscanf(file, "P6 %d %d %d", &picture.width, &picture.height, &max_value) == 3;
     std::fgetc(file);
     picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-    const bool body = header && std::fread(picture.rgb.data(), 1, picture.rgb.size(), file) == picture.rgb.size();
+    const bool body =
+        header && std::fread(picture.rgb.data(), 1, picture.rgb.size(), file) == picture.rgb.size();
     std::fclose(file);
     return body && max_value == 255;
 }
 
 class RealEditor : public ::testing::Test {
-protected:
+   protected:
     ScratchFolder folder;
     pid_t xvfb = -1;
     std::string display;
@@ -86,8 +92,8 @@ protected:
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
             dup2(quiet, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -117,8 +123,8 @@ protected:
     void StartEditor() {
         // Under the sanitizers, a leak in the system's display libraries is not the editor's.
         const std::string command = "cd " + folder.Path() + " && DISPLAY=" + display +
-                                    " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS + " " + GLYPHWR_PATH +
-                                    "; echo $? > rc; exec sleep 600";
+                                    " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS + " " +
+                                    GLYPHWR_PATH + "; echo $? > rc; exec sleep 600";
         ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
     }
     std::string Pane() { return Output(tmux + "capture-pane -p -t editor"); }
@@ -144,12 +150,14 @@ protected:
     bool FindWindow() {
         std::string id;
         if (!WaitFor([&] {
-                id = Output("DISPLAY=" + display + " xdotool search --onlyvisible --name '^glyphwr'");
+                id = Output("DISPLAY=" + display +
+                            " xdotool search --onlyvisible --name '^glyphwr'");
                 return !id.empty();
             }))
             return false;
         id = id.substr(0, id.find('\n'));
-        const std::string geometry = Output("DISPLAY=" + display + " xdotool getwindowgeometry --shell " + id);
+        const std::string geometry =
+            Output("DISPLAY=" + display + " xdotool getwindowgeometry --shell " + id);
         std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &window_x);
         std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &window_y);
         std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d", &window_w);
@@ -175,7 +183,9 @@ protected:
         return picture_y + static_cast<int>(std::floor((y + 0.5) * picture_h / kScreenHeight));
     }
 
-    void Xdotool(const std::string& arguments) { Shell("DISPLAY=" + display + " xdotool " + arguments); }
+    void Xdotool(const std::string& arguments) {
+        Shell("DISPLAY=" + display + " xdotool " + arguments);
+    }
     void MoveTo(int x, int y) {
         Xdotool("mousemove --sync " + std::to_string(window_x + WindowX(x)) + " " +
                 std::to_string(window_y + WindowY(y)));
@@ -197,8 +207,9 @@ protected:
         const std::string png = folder.File(shot_name + ".png");
         const std::string ppm = folder.File(shot_name + ".ppm");
         if (Shell("DISPLAY=" + display + " import -window root " + png) != 0) return -1;
-        if (Shell("convert " + png + " -crop " + std::to_string(window_w) + "x" + std::to_string(window_h) + "+" +
-                  std::to_string(window_x) + "+" + std::to_string(window_y) + " +repage " + ppm) != 0)
+        if (Shell("convert " + png + " -crop " + std::to_string(window_w) + "x" +
+                  std::to_string(window_h) + "+" + std::to_string(window_x) + "+" +
+                  std::to_string(window_y) + " +repage " + ppm) != 0)
             return -1;
         Picture shot;
         if (!ReadPpm(ppm, shot) || shot.width != window_w || shot.height != window_h) return -1;
@@ -210,8 +221,8 @@ protected:
                                        (wy - picture_y) * kScreenHeight / picture_h == y;
                 if (!maps_back || shot.At(wx, wy) != kEgaPalette[expected[y * kScreenWidth + x]]) {
                     if (report && mismatches < 5) {
-                        ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") shows " << std::hex
-                                      << shot.At(wx, wy) << ", expected colour "
+                        ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") shows "
+                                      << std::hex << shot.At(wx, wy) << ", expected colour "
                                       << int{expected[y * kScreenWidth + x]};
                     }
                     ++mismatches;
@@ -243,9 +254,13 @@ TEST_F(RealEditor, EditAndSaveAsTheHeadlessRunDoes) {
     LibraryBytes library = TestLibrary();
     WriteBytes(folder.File("lib.icn"), library.bytes);
     PointerScript script;
-    script.Click(CellX(5), CellY(6)).Click(20, 65).Click(CellX(1), CellY(1), 2).Click(CellX(24), CellY(20));
+    script.Click(CellX(5), CellY(6))
+        .Click(20, 65)
+        .Click(CellX(1), CellY(1), 2)
+        .Click(CellX(24), CellY(20));
     ASSERT_EQ(RunEditor("lib.icn\n", script), kScriptEndedCode);
-    const std::vector<uint8_t> expected(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
+    const std::vector<uint8_t> expected(ScreenPixels(),
+                                        ScreenPixels() + kScreenWidth * kScreenHeight);
 
     StartEditor();
     ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
@@ -286,13 +301,14 @@ TEST_F(RealEditor, NewFileKeysAreNotEchoed) {
     ASSERT_TRUE(FindWindow()) << Pane();
     Pause(300);
     const std::string pane = Pane();
-    const size_t question = pane.find("(Y/N) ?");   // the pane drops trailing blanks
+    const size_t question = pane.find("(Y/N) ?");  // the pane drops trailing blanks
     ASSERT_NE(question, std::string::npos);
     const std::string after = pane.substr(question + 7);
     EXPECT_EQ(after.find_first_not_of(" \n"), std::string::npos) << pane;
 
     ASSERT_EQ(RunEditor("new.icn\ny"), kScriptEndedCode);
-    const std::vector<uint8_t> expected(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
+    const std::vector<uint8_t> expected(ScreenPixels(),
+                                        ScreenPixels() + kScreenWidth * kScreenHeight);
     Xdotool("mousemove --sync 1279 1023");
     Pause(300);
     EXPECT_EQ(ScreenMismatches(expected.data(), "new_library"), 0);
@@ -308,9 +324,11 @@ TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
     ScratchFolder folder;
     // The time limit turns an editor that wrongly goes on, with no window to click in, into a
     // failure rather than a hang.
-    const std::string command = std::string("cd ") + folder.Path() +
-                                " && printf 'new.icn\\ny' | env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions=" +
-                                GLYPH_LEAK_SUPPRESSIONS + " timeout -k 2 10 " + GLYPHWR_PATH + " >out.txt 2>err.txt; echo $? >rc";
+    const std::string command =
+        std::string("cd ") + folder.Path() +
+        " && printf 'new.icn\\ny' | env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions=" +
+        GLYPH_LEAK_SUPPRESSIONS + " timeout -k 2 10 " + GLYPHWR_PATH +
+        " >out.txt 2>err.txt; echo $? >rc";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::vector<uint8_t> rc = ReadBytes(folder.File("rc"));
     EXPECT_EQ(std::string(rc.begin(), rc.end()), "1\n");
@@ -319,7 +337,8 @@ TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
               "glyphwr: no graphics display could be opened (is DISPLAY set?)\n");
     const std::vector<uint8_t> out = ReadBytes(folder.File("out.txt"));
     EXPECT_EQ(std::string(out.begin(), out.end()),
-              "\nEnter file name of icons to retrieve : new.icn\nCannot find file.  Start new file (Y/N) ? ");
+              "\nEnter file name of icons to retrieve : new.icn\nCannot find file.  Start new file "
+              "(Y/N) ? ");
 }
 
 }  // namespace
