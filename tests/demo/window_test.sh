@@ -6,6 +6,7 @@
 #   choice_c    the built-in set with the sample library: the menu, a report, the exit
 #   choice_b    a parameter file: its echo on the terminal, its menu, its exit position
 #   menu_error  typed parameters naming a missing library: the message on the terminal, code 5
+#   no_display  no display at all: the driver message and code 1, with no window to wait on
 # Quiet when it passes. On failure it says what went wrong and shows the terminal and the last
 # screenshot's mismatches. Its folder is removed either way; GLYPH_KEEP=1 keeps it, with the
 # screenshots, for a look.
@@ -68,13 +69,26 @@ pane_has() {
 type_keys() { tmux -L "$socket" send-keys -t demo -l -- "$1"; }
 press_enter() { tmux -L "$socket" send-keys -t demo Enter; }
 
+cp "$library" "$work/glyphtry.dat"
+
+# With no display there is no window to wait on: the program must say so and end with 1. The time
+# limit turns a program that wrongly goes on into a failure rather than a hang.
+if [ "$scenario" = no_display ]; then
+    rc=0
+    (cd "$work" && printf 'c' | env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions="$leaks" \
+        timeout -k 2 10 "$glyphtry" >out.txt 2>err.txt) || rc=$?
+    [ "$rc" = 1 ] || fail "the exit code is $rc, not 1 (stderr: $(head -c 300 "$work/err.txt"))"
+    [ "$(tail -n 1 "$work/out.txt")" = "Must have EGA or VGA graphics." ] ||
+        fail "the last line is not the driver message: $(tail -n 2 "$work/out.txt")"
+    exit 0
+fi
+
 # ---- the display, and the program in its terminal
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for "Xvfb to start" test -s "$work/display"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-cp "$library" "$work/glyphtry.dat"
 tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
     "DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' '$glyphtry'; echo \$? > '$work/rc'; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
