@@ -84,9 +84,11 @@ bool ChangedRect(const uint8_t* before, const uint8_t* after, int& x0, int& y0, 
         const uint8_t* a = before + y * kScreenWidth;
         const uint8_t* b = after + y * kScreenWidth;
         int l = 0;
+        while (l + 8 <= left && std::memcmp(a + l, b + l, 8) == 0) l += 8;
         while (l < left && a[l] == b[l]) ++l;
         if (l < left) left = l;
         int r = kScreenWidth;
+        while (r - 8 >= right && std::memcmp(a + r - 8, b + r - 8, 8) == 0) r -= 8;
         while (r > right && a[r - 1] == b[r - 1]) --r;
         if (r > right) right = r;
     }

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -21,12 +23,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A poll that finds nothing new sleeps until the next event, but no longer than this, so that a
-// driver call still returns promptly to a program that polls in a loop.
+// driver call still returns promptly to a program that polls in a loop. While nothing keeps
+// happening the sleep grows, poll by poll, to the longest.
 constexpr int kIdleWaitMs = 10;
+constexpr int kLongestIdleWaitMs = 80;
 // A picture drawn while no poll comes (the program is busy or reading a key) is shown this long
 // after the last poll.
 constexpr auto kUnpolledShowAfter = std::chrono::milliseconds(40);
-constexpr auto kWatchInterval = std::chrono::milliseconds(25);
 constexpr int kFirstWidth = 1280;  // the first client area, 4:3
 constexpr int kFirstHeight = 960;
 constexpr int kMinWidth = 320;
@@ -43,34 +46,51 @@ struct SdlWindow {
     FrameLayout layout{};
     uint32_t colours[16] = {};
     uint32_t colours_format = 0;
-    uint8_t shown[kPixelsPerScreen] = {};  // the picture with the cursor, as last presented
-    uint8_t next[kPixelsPerScreen] = {};
     bool need_full = true;
     uint32_t shown_screen_generation = 0;
     uint32_t shown_cursor_generation = 0;
     Clock::time_point last_present{};
     Clock::duration frame_time = std::chrono::microseconds(16667);
-    Clock::time_point last_pump{};
     // The pointer as fed to the driver, and the place of the last warp, whose echo is not news.
     uint16_t buttons = 0;
     int fed_x = kScreenWidth / 2, fed_y = kScreenHeight / 2;
     int warp_wx = -1, warp_wy = -1, warp_x = 0, warp_y = 0;
+    int idle_wait_ms = kIdleWaitMs;
 };
 
-// The watcher presents pictures drawn while no poll comes. Every SDL call holds `lock`. It lives
-// on the heap and is never destroyed, so that a program ending without closing its window does
-// not tear the lock down under a running watcher.
+// The watcher presents pictures drawn while no poll comes. Every SDL call holds `lock`; the
+// watcher sleeps on a lock of its own and looks at the time of the last poll without any lock,
+// so it never holds up a poll. It lives on the heap and is never destroyed, so that a program
+// ending without closing its window does not tear the locks down under a running watcher.
 struct Watcher {
     std::mutex lock;
+    std::mutex sleep_lock;
     std::condition_variable wake;
     std::thread thread;
-    bool stop = false;
+    bool stop = false;  // under sleep_lock
+    std::atomic<Clock::rep> last_pump{0};
+    std::atomic<bool> pumping{false};
+};
+
+// The picture with the cursor as last presented, and the next one; kept apart from the rest so
+// they start as untouched zero pages.
+struct Pictures {
+    uint8_t shown[kPixelsPerScreen];
+    uint8_t next[kPixelsPerScreen];
 };
 
 SdlWindow win;
+Pictures pictures;
 Watcher& watcher = *new Watcher;
 
 }  // namespace
+
+// Sets an environment variable for the time of the display's start-up only, unless the user has
+// set it; true when it was set here.
+static bool set_for_start_up(const char* name, const char* value) {
+    if (std::getenv(name)) return false;
+    return setenv(name, value, 0) == 0;
+}
 
 static bool start_video() {
     if (win.video_up) return true;
@@ -79,7 +99,28 @@ static bool start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The window takes no typed text (keys are read on the terminal), so the input method's
+    // compose table, whose parsing is half the cost of opening the display, is left empty; and
+    // with no session bus there is nothing to gain from starting one.
+    // Only a display the environment names can show a window: without one, the library would
+    // fall back to drawing off screen, and a probe for Wayland complains on standard error.
+    bool x11 = std::getenv("DISPLAY") != nullptr;
+    bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        if (!x11 && !wayland) return false;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    }
+    bool compose = set_for_start_up("XCOMPOSEFILE", "/dev/null");
+    bool bus = set_for_start_up("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (compose) unsetenv("XCOMPOSEFILE");
+    if (bus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!up) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     win.video_up = true;
     return true;
 }
@@ -137,6 +178,19 @@ static void map_colours(const SDL_PixelFormat* format) {
     win.colours_format = format->format;
 }
 
+// Blacks out the client area around the picture.
+static void fill_borders(SDL_Surface* target) {
+    const FrameLayout& l = win.layout;
+    const SDL_Rect borders[4] = {
+        {0, 0, l.window_w, l.y},
+        {0, l.y + l.h, l.window_w, l.window_h - l.y - l.h},
+        {0, l.y, l.x, l.h},
+        {l.x + l.w, l.y, l.window_w - l.x - l.w, l.h},
+    };
+    for (const SDL_Rect& r : borders)
+        if (r.w > 0 && r.h > 0) SDL_FillRect(target, &r, win.colours[kBlack]);
+}
+
 // Shows the picture with the cursor over it, redrawing only what changed since the last frame
 // (everything after a resize or an exposure). Holds `lock`.
 static void present() {
@@ -145,18 +199,18 @@ static void present() {
     win.shown_screen_generation = ScreenGeneration();
     win.shown_cursor_generation = MouseCursorGeneration();
     win.last_present = Clock::now();
-    std::memcpy(win.next, ScreenPixels(), kPixelsPerScreen);
-    ComposeCursor(MouseCursorView(), win.next);
+    std::memcpy(pictures.next, ScreenPixels(), kPixelsPerScreen);
+    ComposeCursor(MouseCursorView(), pictures.next);
     int x0 = 0, y0 = 0, x1 = kScreenWidth, y1 = kScreenHeight;
     bool full = win.need_full;
-    if (!full && !ChangedRect(win.shown, win.next, x0, y0, x1, y1)) return;
+    if (!full && !ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1)) return;
     win.need_full = false;
     map_colours(target->format);
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
     uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
     int pitch_px = target->pitch / 4;
-    if (full) SDL_FillRect(target, nullptr, win.colours[kBlack]);
-    ScaleFrame(win.layout, win.next, win.colours, x0, y0, x1, y1, pixels, pitch_px);
+    if (full) fill_borders(target);
+    ScaleFrame(win.layout, pictures.next, win.colours, x0, y0, x1, y1, pixels, pitch_px);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     SDL_Rect rect;
     if (full) {
@@ -166,7 +220,7 @@ static void present() {
     }
     if (target == win.shadow) SDL_BlitSurface(win.shadow, &rect, SDL_GetWindowSurface(win.window), &rect);
     SDL_UpdateWindowSurfaceRects(win.window, &rect, 1);
-    std::memcpy(win.shown, win.next, kPixelsPerScreen);
+    std::memcpy(pictures.shown, pictures.next, kPixelsPerScreen);
 }
 
 static bool picture_changed() {
@@ -180,13 +234,21 @@ static Clock::duration until_frame_due() {
     return since >= win.frame_time ? Clock::duration::zero() : win.frame_time - since;
 }
 
+static void note_pump() {
+    watcher.last_pump.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
 static void watch_unpolled_drawing() {
-    std::unique_lock<std::mutex> held(watcher.lock);
+    std::unique_lock<std::mutex> sleeping(watcher.sleep_lock);
     while (!watcher.stop) {
-        watcher.wake.wait_for(held, kWatchInterval);
-        if (watcher.stop || !win.window) break;
-        if (Clock::now() - win.last_pump >= kUnpolledShowAfter && picture_changed() &&
-            until_frame_due() == Clock::duration::zero())
+        watcher.wake.wait_for(sleeping, kUnpolledShowAfter);
+        if (watcher.stop) break;
+        Clock::time_point last_pump{Clock::duration(watcher.last_pump.load(std::memory_order_relaxed))};
+        if (watcher.pumping.load(std::memory_order_relaxed) ||
+            Clock::now() - last_pump < kUnpolledShowAfter)
+            continue;  // the polls present
+        std::lock_guard<std::mutex> held(watcher.lock);
+        if (win.window && picture_changed() && until_frame_due() == Clock::duration::zero())
             present();
     }
 }
@@ -275,23 +337,34 @@ static bool take_events() {
 void WindowPump() {
     if (!win.window) return;
     std::unique_lock<std::mutex> held(watcher.lock);
-    bool took = take_events();
-    if (!took && !picture_changed()) {
-        // Nothing new: sleep until the window has something to say, so a polling loop costs
-        // nothing.
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kIdleWaitMs) && !handle_event(event)) take_events();
-    } else if (!took && until_frame_due() > Clock::duration::zero()) {
+    watcher.pumping.store(true, std::memory_order_relaxed);
+    int wait_ms = 0;
+    if (!picture_changed()) {
+        // Nothing new to show: sleep until the window has something to say, so that a polling
+        // loop costs nothing. The longer nothing happens, the longer the sleep; any event ends
+        // it at once.
+        wait_ms = win.idle_wait_ms;
+    } else if (until_frame_due() > Clock::duration::zero()) {
         // A new picture, but a frame was shown a moment ago: wait for the display's next frame
         // or an event, whichever comes first.
-        int wait_ms = static_cast<int>(
+        wait_ms = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(until_frame_due()).count()) + 1;
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, std::min(wait_ms, kIdleWaitMs)) && !handle_event(event))
-            take_events();
     }
+    bool took;
+    SDL_Event event;
+    if (wait_ms > 0) {
+        took = SDL_WaitEventTimeout(&event, wait_ms) != 0;
+        if (took && !handle_event(event)) take_events();
+    } else {
+        took = take_events();
+    }
+    if (took || picture_changed())
+        win.idle_wait_ms = kIdleWaitMs;
+    else
+        win.idle_wait_ms = std::min(win.idle_wait_ms * 2, kLongestIdleWaitMs);
     if (picture_changed() && until_frame_due() == Clock::duration::zero()) present();
-    win.last_pump = Clock::now();
+    note_pump();
+    watcher.pumping.store(false, std::memory_order_relaxed);
 }
 
 void WindowWarpPointer(int x, int y) {
@@ -353,17 +426,17 @@ void WindowOpen(const char* title) {
         win.buttons = 0;
         win.warp_wx = win.warp_wy = -1;
         win.last_present = Clock::time_point{};
-        win.last_pump = Clock::now();
+        note_pump();
         present();
-        watcher.stop = false;
     }
+    watcher.stop = false;
     watcher.thread = std::thread(watch_unpolled_drawing);
 }
 
 void WindowClose() {
     if (!win.window) return;
     {
-        std::lock_guard<std::mutex> held(watcher.lock);
+        std::lock_guard<std::mutex> sleeping(watcher.sleep_lock);
         watcher.stop = true;
     }
     watcher.wake.notify_all();
