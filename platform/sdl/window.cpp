@@ -335,7 +335,11 @@ static bool take_events() {
 }
 
 void WindowPump() {
-    if (!win.window) return;
+    if (!win.window) {
+        // No window, so no pointer to read: a poll still must not spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
+        return;
+    }
     std::unique_lock<std::mutex> held(watcher.lock);
     watcher.pumping.store(true, std::memory_order_relaxed);
     int wait_ms = 0;
