@@ -24,8 +24,8 @@ const char* ProgramName() {
     return program.name;
 }
 
-// Ctrl-C, a kill or a lost terminal: the terminal gets its modes back and no half-written save is
-// left beside the user's file. Only async-signal-safe calls here.
+// Ctrl-C, Ctrl-\, a kill, a lost terminal or a closed output pipe: the terminal gets its modes
+// back and no half-written save is left beside the user's file. Only async-signal-safe calls here.
 static void on_fatal_signal(int signal_number) {
     TerminalRestore();
     FilesRemoveTempFiles();
@@ -37,7 +37,7 @@ void PlatformStart() {
     std::memset(&action, 0, sizeof action);
     action.sa_handler = on_fatal_signal;
     sigemptyset(&action.sa_mask);
-    static const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
     for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
     for (int signal_number : kEndingSignals) sigaction(signal_number, &action, nullptr);
 }
