@@ -24,7 +24,7 @@ static struct {
     int line_length;
     int line_position;                  // next character of the line to be read
     bool line_pending;                  // a typed line is open: its end has not been read yet
-    bool skip_lf;                       // a CR ended the last line, so a LF right after it is part of that end
+    bool skip_lf;                       // a CR ended the last line: a LF right after it belongs to that line end
     bool input_ended;
     int end_key_reads;                  // key reads answered since the input ended
 } console = {1, 1, kLightGrey, {}, 0, 0, false, false, false, 0};

@@ -1,6 +1,7 @@
 // screen_test.cpp -- the framebuffer's drawing operations: clipping, corners, glyph placement, drivers
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -148,7 +149,7 @@ TEST(FontTables, HoldTheConsoleGlyphsInPcOrder) {
     EXPECT_EQ(kFont8x8['F'][7], 0);
     EXPECT_EQ(kFont8x14['F'][13], 0);
     int f_bits = 0;
-    for (int row = 0; row < 14; ++row) f_bits += __builtin_popcount(kFont8x14['F'][row]);
+    for (int row = 0; row < 14; ++row) f_bits += int(std::bitset<8>(kFont8x14['F'][row]).count());
     EXPECT_GT(f_bits, 15);
     // Distinct letters have distinct glyphs (a blank or shifted table fails here).
     EXPECT_NE(std::memcmp(kFont8x8['E'], kFont8x8['F'], 8), 0);
@@ -177,7 +178,7 @@ TEST_F(ScreenTest, OutTextXYDrawsOnlyTheSetPixelsOfEachGlyph) {
     // Nothing outside the two cells.
     int glyph_bits = 0;
     for (int row = 0; row < 8; ++row)
-        glyph_bits += __builtin_popcount(kFont8x8['F'][row]) + __builtin_popcount(kFont8x8['J'][row]);
+        glyph_bits += int(std::bitset<8>(kFont8x8['F'][row]).count() + std::bitset<8>(kFont8x8['J'][row]).count());
     EXPECT_EQ(count_colour(kYellow), glyph_bits);
     EXPECT_EQ(GetPixel(99, 50), kBlue);
     EXPECT_EQ(GetPixel(116, 50), kBlue);

@@ -1,5 +1,6 @@
 // text_fuzz.cpp -- fuzz entry for the readers of outside input: text file lines and numbers, console lines and numbers
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -12,7 +13,7 @@
 #include "platform/program.h"
 
 static void check(bool holds) {
-    if (!holds) __builtin_trap();
+    if (!holds) std::abort();
 }
 
 // The bytes as a demo parameter file: a name line, then numbers until an error or the end.
