@@ -99,9 +99,6 @@ static bool start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The window takes no typed text (keys are read on the terminal), so the input method's
-    // compose table, whose parsing is half the cost of opening the display, is left empty; and
-    // with no session bus there is nothing to gain from starting one.
     // Only a display the environment names can show a window: without one, the library would
     // fall back to drawing off screen, and a probe for Wayland complains on standard error.
     bool x11 = std::getenv("DISPLAY") != nullptr;
@@ -110,6 +107,9 @@ static bool start_video() {
         if (!x11 && !wayland) return false;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     }
+    // The window takes no typed text (keys are read on the terminal), so the input method's
+    // compose table, whose parsing is half the cost of opening the display, is left empty; and
+    // with no session bus there is nothing to gain from starting one.
     bool compose = set_for_start_up("XCOMPOSEFILE", "/dev/null");
     bool bus = set_for_start_up("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
