@@ -192,10 +192,11 @@ static void fill_borders(SDL_Surface* target) {
 }
 
 // Shows the picture with the cursor over it, redrawing only what changed since the last frame
-// (everything after a resize or an exposure). Holds `lock`.
-static void present() {
+// (everything after a resize or an exposure). True when any pixel of the window changed. Holds
+// `lock`.
+static bool present() {
     SDL_Surface* target = target_surface();
-    if (!target) return;
+    if (!target) return false;
     win.shown_screen_generation = ScreenGeneration();
     win.shown_cursor_generation = MouseCursorGeneration();
     win.last_present = Clock::now();
@@ -203,7 +204,7 @@ static void present() {
     ComposeCursor(MouseCursorView(), pictures.next);
     int x0 = 0, y0 = 0, x1 = kScreenWidth, y1 = kScreenHeight;
     bool full = win.need_full;
-    if (!full && !ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1)) return;
+    if (!full && !ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1)) return false;
     win.need_full = false;
     map_colours(target->format);
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -221,6 +222,7 @@ static void present() {
     if (target == win.shadow) SDL_BlitSurface(win.shadow, &rect, SDL_GetWindowSurface(win.window), &rect);
     SDL_UpdateWindowSurfaceRects(win.window, &rect, 1);
     std::memcpy(pictures.shown, pictures.next, kPixelsPerScreen);
+    return true;
 }
 
 static bool picture_changed() {
@@ -342,27 +344,27 @@ void WindowPump() {
     }
     std::unique_lock<std::mutex> held(watcher.lock);
     watcher.pumping.store(true, std::memory_order_relaxed);
-    int wait_ms = 0;
+    // What the program drew since the last poll is shown first, when a frame is due. Drawing that
+    // left every pixel as it was (a cell repainted in its own colour, a hide and show) shows
+    // nothing and counts as nothing new, so a loop that repaints on every poll still sleeps.
+    bool showed = false;
+    if (picture_changed() && until_frame_due() == Clock::duration::zero()) showed = present();
+    int wait_ms;
     if (!picture_changed()) {
-        // Nothing new to show: sleep until the window has something to say, so that a polling
+        // Nothing left to show: sleep until the window has something to say, so that a polling
         // loop costs nothing. The longer nothing happens, the longer the sleep; any event ends
         // it at once.
         wait_ms = win.idle_wait_ms;
-    } else if (until_frame_due() > Clock::duration::zero()) {
+    } else {
         // A new picture, but a frame was shown a moment ago: wait for the display's next frame
         // or an event, whichever comes first.
         wait_ms = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(until_frame_due()).count()) + 1;
     }
-    bool took;
     SDL_Event event;
-    if (wait_ms > 0) {
-        took = SDL_WaitEventTimeout(&event, wait_ms) != 0;
-        if (took && !handle_event(event)) take_events();
-    } else {
-        took = take_events();
-    }
-    if (took || picture_changed())
+    bool took = SDL_WaitEventTimeout(&event, wait_ms) != 0;
+    if (took && !handle_event(event)) take_events();
+    if (took || showed)
         win.idle_wait_ms = kIdleWaitMs;
     else
         win.idle_wait_ms = std::min(win.idle_wait_ms * 2, kLongestIdleWaitMs);
@@ -382,6 +384,19 @@ void WindowWarpPointer(int x, int y) {
     win.warp_y = y;
     win.fed_x = x;
     win.fed_y = y;
+    // Motion made since the driver's last reading is dropped, as a move to a point means. When
+    // the pointer already stands on that picture pixel, it is not warped: a warp comes back as a
+    // motion event, which would wake every poll of a program that moves the pointer to where it
+    // is on each pass (the editor does, while a button is held on its grid).
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    int mx, my, px, py;
+    SDL_GetMouseState(&mx, &my);
+    FrameToScreen(win.layout, mx, my, px, py);
+    if (px == x && py == y) {
+        win.warp_wx = win.warp_wy = -1;
+        return;
+    }
     SDL_WarpMouseInWindow(win.window, wx, wy);
 }
 
