@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/mouse_driver.h"
+
 // ---- window side (sdl/window.cpp or headless/window.cpp)
 
 // True when a window can be opened on this display.
@@ -28,6 +30,10 @@ bool PointerDevicePresent();
 void MouseDriverFeed(int x, int y, uint16_t buttons);
 // The user closed the window: the driver call under way throws WindowCloseRequest.
 void MouseDriverCloseRequested();
+// The newest driver calls (at most 64), oldest first: what each was handed and handed back.
+// Returns how many were copied into `calls` (at most `max`).
+int MouseDriverCalls(MouseDriverCall* calls, int max);
+void MouseDriverClearCalls();
 
 // ---- terminal side (terminal/terminal.cpp or headless/terminal.cpp)
 

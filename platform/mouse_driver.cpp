@@ -130,8 +130,39 @@ static void take_pointer_input() {
     }
 }
 
+// The last calls, as the driver saw them: the block handed in and the block handed back. A
+// fixed ring, so the record never grows; the headless stand-in reads it back for the tests.
+namespace {
+constexpr int kCallRecordSize = 64;
+MouseDriverCall call_record[kCallRecordSize];
+int calls_recorded = 0;  // since the last clear; the ring holds the newest kCallRecordSize
+}  // namespace
+
+static void answer(MouseRegs& regs);
+
 void MouseInterrupt(MouseRegs& regs) {
     ensure_started();
+    MouseDriverCall& call = call_record[calls_recorded % kCallRecordSize];
+    ++calls_recorded;
+    call.in = regs;
+    call.out = regs;  // a call that ends the program hands nothing back
+    answer(regs);
+    call.out = regs;
+}
+
+int MouseDriverCalls(MouseDriverCall* calls, int max) {
+    const int held = calls_recorded < kCallRecordSize ? calls_recorded : kCallRecordSize;
+    const int first = calls_recorded - held;
+    int n = 0;
+    for (; n < held && n < max; ++n) calls[n] = call_record[(first + n) % kCallRecordSize];
+    return n;
+}
+
+void MouseDriverClearCalls() {
+    calls_recorded = 0;
+}
+
+static void answer(MouseRegs& regs) {
     switch (regs.AX) {
     case 0: {
         reset_driver();
@@ -272,6 +303,7 @@ void MouseDriverCloseRequested() {
 }
 
 void MouseDriverReset() {
+    calls_recorded = 0;
     uint32_t generation = driver.generation;
     driver = DriverState{};
     driver.generation = generation;

@@ -19,6 +19,12 @@ static_assert(sizeof(MouseRegs) == 20, "MouseRegs is ten words");
 // when the user has closed the window. An unknown function leaves the block as it was.
 void MouseInterrupt(MouseRegs& regs);
 
+// One driver call as the driver saw it: the block handed in and the block handed back.
+struct MouseDriverCall {
+    MouseRegs in;
+    MouseRegs out;
+};
+
 // A flat address as segment:offset words, for ES:DX. The segment names a block registered here;
 // FarAddress registers `block` (at most 16 distinct blocks), NearAddress resolves it (null for an
 // unknown segment).

@@ -12,3 +12,11 @@ void HeadlessReset() {
     HeadlessTerminalReset();
     MouseDriverReset();
 }
+
+int HeadlessDriverCalls(MouseDriverCall* calls, int max) {
+    return MouseDriverCalls(calls, max);
+}
+
+void HeadlessClearDriverCalls() {
+    MouseDriverClearCalls();
+}

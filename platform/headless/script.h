@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/mouse_driver.h"
+
 // One step of the pointer script. Each driver call that reads the mouse (functions 3 and 5) takes
 // the next step: a reading feeds the pointer state; a close makes that call throw
 // WindowCloseRequest.
@@ -36,3 +38,8 @@ void HeadlessSetMousePresent(bool present);
 
 // Where the window's pointer was last warped to (-1, -1 if never), and whether the window is open.
 void HeadlessLastWarp(int& x, int& y);
+
+// The driver calls made since HeadlessReset or the last HeadlessClearDriverCalls, oldest first
+// (the newest 64 at most): returns how many were copied into `calls`.
+int HeadlessDriverCalls(MouseDriverCall* calls, int max);
+void HeadlessClearDriverCalls();

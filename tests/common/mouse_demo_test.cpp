@@ -53,9 +53,24 @@ TEST_F(DemoMouse, SetRangesWidensANarrowedRangeToTheScreen) {
     expect_reading(3, 4, 3, 4);
 }
 
-TEST_F(DemoMouse, NoMouseReadsAsZero) {
+TEST_F(DemoMouse, ResetSetsBothRangesOnlyWithAMouse) {
+    ASSERT_NE(MouseReset(), 0);
+    MouseDriverCall calls[4];
+    ASSERT_EQ(HeadlessDriverCalls(calls, 4), 3);
+    const uint16_t expected[3][3] = {{0, 0, 0}, {7, 0, 639}, {8, 0, 349}};  // AX, CX, DX in
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(calls[i].in.AX, expected[i][0]) << "call " << i;
+        if (i == 0) continue;
+        EXPECT_EQ(calls[i].in.CX, expected[i][1]) << "call " << i;
+        EXPECT_EQ(calls[i].in.DX, expected[i][2]) << "call " << i;
+    }
+}
+
+TEST_F(DemoMouse, NoMouseReadsAsZeroAndSetsNoRange) {
     HeadlessSetMousePresent(false);
     EXPECT_EQ(MouseReset(), 0);
+    MouseDriverCall calls[4];
+    EXPECT_EQ(HeadlessDriverCalls(calls, 4), 1);
 }
 
 }  // namespace

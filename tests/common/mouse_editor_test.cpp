@@ -27,4 +27,20 @@ TEST(EditorMouse, MoveToPlacesThePointer) {
     CloseGraphics();
 }
 
+TEST(EditorMouse, ResetIsOneCallAndMoveToHandsThePoint) {
+    HeadlessReset();
+    StartGraphics(kDriverEga, kModeEgaHigh, "");
+    ASSERT_NE(MouseReset(), 0);
+    MouseDriverCall calls[4];
+    ASSERT_EQ(HeadlessDriverCalls(calls, 4), 1) << "the editor's reset sets no range";
+    EXPECT_EQ(calls[0].in.AX, 0);
+    HeadlessClearDriverCalls();
+    MouseMoveTo(73, 241);
+    ASSERT_EQ(HeadlessDriverCalls(calls, 4), 1);
+    EXPECT_EQ(calls[0].in.AX, 4);
+    EXPECT_EQ(calls[0].in.CX, 73);
+    EXPECT_EQ(calls[0].in.DX, 241);
+    CloseGraphics();
+}
+
 }  // namespace
