@@ -63,21 +63,26 @@ static int open_error(int error, const char* path, bool creating) {
     }
 }
 
+// Opens `name` with `flags`; a folder is no file of ours (access denied). Sets `fd` on success.
+static int open_not_folder(const char* name, int flags, int& fd) {
+    const int opened = open(name, flags | O_CLOEXEC, 0666);
+    if (opened < 0) return open_error(errno, name, (flags & O_CREAT) != 0);
+    struct stat info;
+    if (fstat(opened, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(opened);
+        return kIoAccessDenied;
+    }
+    fd = opened;
+    return kIoOk;
+}
+
 static int open_record_file(RecordFile& file, const char* name, int flags) {
     file.fd = -1;
     file.temp_name[0] = '\0';
     file.target_name[0] = '\0';
     file.mode = 0;
     cut_name(file.name, name);
-    const int fd = open(file.name, flags | O_CLOEXEC, 0666);
-    if (fd < 0) return open_error(errno, file.name, (flags & O_CREAT) != 0);
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        close(fd);
-        return kIoAccessDenied;
-    }
-    file.fd = fd;
-    return kIoOk;
+    return open_not_folder(file.name, flags, file.fd);
 }
 
 int OpenRecordFileRead(RecordFile& file, const char* name) {
@@ -344,15 +349,7 @@ int OpenTextFile(TextFile& file, const char* name) {
     file.position = 0;
     file.ended = false;
     cut_name(file.name, name);
-    const int fd = open(file.name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return open_error(errno, file.name, false);
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        close(fd);
-        return kIoAccessDenied;
-    }
-    file.fd = fd;
-    return kIoOk;
+    return open_not_folder(file.name, O_RDONLY, file.fd);
 }
 
 // The next character without taking it: `ch` is -1 at the end of the file (a Ctrl-Z or the
