@@ -17,7 +17,7 @@ glyphtry=$(realpath "$2")
 screen_check=$(realpath "$3")
 library=$(realpath "$4")
 # Under the sanitizers, a leak in the system's display libraries is not glyphtry's.
-leaks="$(dirname "$(realpath "$0")")/system_leaks.supp"
+leaks="$(dirname "$(realpath "$0")")/../system_leaks.supp"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphtry-window.XXXXXX")
 socket="glyphtry-window-$$"
