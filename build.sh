@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev zlib1g-dev console-setup-linux libgtest-dev)
+build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev console-setup-linux libgtest-dev)
 test_packages=(xvfb xdotool imagemagick tmux x11-utils)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 

@@ -37,11 +37,19 @@ printf '  idle poll loop, function 3 + cursor:  %6.3f %% of one core (%s polls i
 printf '  idle poll loop, function 5:           %6.3f %% of one core (%s polls in 5 s)  target < 0.5 %%  %s\n' \
     "$press_cpu" "$press_polls" "$(verdict "$press_cpu" 0.5)"
 
-read -r _ scale _ present _ present_cpu <<<"$("$bench" redraw 200)"
+# CPU time (ms) the display server has used so far: on X the server scales the picture.
+server_cpu_ms() {
+    awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) * 1000 / hz}' "/proc/$xvfb_pid/stat"
+}
+redraws=200
+server_before=$(server_cpu_ms)
+read -r _ scale _ present _ present_cpu <<<"$("$bench" redraw "$redraws")"
+server_ms=$(awk -v a="$server_before" -v b="$(server_cpu_ms)" -v n="$redraws" 'BEGIN {printf "%.3f", (b - a) / n}')
 printf '  full redraw at 1280 x 960, scaling:   %6.3f ms                                target < 1 ms    %s\n' \
     "$scale" "$(verdict "$scale" 1)"
 printf '  full redraw, the poll that shows it:  %6.3f ms of CPU, %.3f ms until shown    target < 1 ms    %s\n' \
     "$present_cpu" "$present" "$(verdict "$present_cpu" 1)"
+printf '  full redraw, display server CPU:      %6.3f ms (window opening included)\n' "$server_ms"
 
 # Start-up to a mapped window and idle peak RSS, side by side with bitmap, alternating runs.
 : >"$work/ours" >"$work/bitmap"

@@ -1,14 +1,17 @@
 // window.cpp -- the graphics screen as a real window: shows the picture letterboxed at 4:3 with the
 // driver's cursor over it, turns the window's pointer events into driver input, sleeps while idle
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
 
@@ -17,6 +20,11 @@
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+
+// After the system's headers, whose names (Window, Picture, None) are the display server's own.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 
 namespace {
 
@@ -38,11 +46,39 @@ constexpr int kPixelsPerScreen = kScreenWidth * kScreenHeight;
 
 enum class Video { kUnknown, kAvailable, kUnavailable };
 
+// On an X display the picture is kept by the server at its own size and scaled into the window
+// there, so the client holds no window-sized image: the changed rows go up in strips of this many.
+constexpr int kStripRows = 16;
+// The server works out each window pixel's screen pixel as (a * column + b) / d, a, b and d whole
+// numbers of 1/65536ths from a transform. With d = 65536 (an affine transform, which the server
+// scales fastest) the ratio 640 / width is kept to 1/65536 per column, so at most sizes a
+// transform holds for a run of columns only and the picture is drawn in tiles; with
+// d = kServerScale (a projective one, slower per pixel) it is kept to 1 / kServerScale, and one
+// tile holds at nearly any size. Every sum stays below the 31 bits it is computed in
+// (641 * kServerScale < 2^31).
+constexpr long kAffineScale = 65536;
+constexpr long kServerScale = 3000000;
+// Beyond this many affine tiles for a full picture, the projective transform is used.
+constexpr int kMostAffineTiles = 16;
+
+// The server side of the picture: a 640 x 350 pixmap with a picture on it that samples the nearest
+// pixel, drawn into the window's own picture.
+struct ServerPicture {
+    bool active = false;
+    Display* display = nullptr;
+    ::Window window = 0;
+    Pixmap pixmap = 0;
+    GC gc = nullptr;
+    ::Picture source = 0;
+    ::Picture target = 0;
+};
+
 struct SdlWindow {
     Video video = Video::kUnknown;
     bool video_up = false;
     SDL_Window* window = nullptr;
     SDL_Surface* shadow = nullptr;  // 32-bit stand-in when the window's surface is not 32-bit
+    ServerPicture server;
     FrameLayout layout{};
     uint32_t colours[16] = {};
     uint32_t colours_format = 0;
@@ -77,6 +113,7 @@ struct Watcher {
 struct Pictures {
     uint8_t shown[kPixelsPerScreen];
     uint8_t next[kPixelsPerScreen];
+    uint32_t strip[kScreenWidth * kStripRows];  // rows on their way to the server's pixmap
 };
 
 SdlWindow win;
@@ -178,39 +215,28 @@ static void map_colours(const SDL_PixelFormat* format) {
     win.colours_format = format->format;
 }
 
-// Blacks out the client area around the picture.
-static void fill_borders(SDL_Surface* target) {
+// The client area around the picture, as four rectangles (some of them empty).
+static void border_rects(SDL_Rect (&borders)[4]) {
     const FrameLayout& l = win.layout;
-    const SDL_Rect borders[4] = {
-        {0, 0, l.window_w, l.y},
-        {0, l.y + l.h, l.window_w, l.window_h - l.y - l.h},
-        {0, l.y, l.x, l.h},
-        {l.x + l.w, l.y, l.window_w - l.x - l.w, l.h},
-    };
-    for (const SDL_Rect& r : borders)
-        if (r.w > 0 && r.h > 0) SDL_FillRect(target, &r, win.colours[kBlack]);
+    borders[0] = {0, 0, l.window_w, l.y};
+    borders[1] = {0, l.y + l.h, l.window_w, l.window_h - l.y - l.h};
+    borders[2] = {0, l.y, l.x, l.h};
+    borders[3] = {l.x + l.w, l.y, l.window_w - l.x - l.w, l.h};
 }
 
-// Shows the picture with the cursor over it, redrawing only what changed since the last frame
-// (everything after a resize or an exposure). True when any pixel of the window changed. Holds
-// `lock`.
-static bool present() {
-    SDL_Surface* target = target_surface();
-    if (!target) return false;
-    win.shown_screen_generation = ScreenGeneration();
-    win.shown_cursor_generation = MouseCursorGeneration();
-    win.last_present = Clock::now();
-    std::memcpy(pictures.next, ScreenPixels(), kPixelsPerScreen);
-    ComposeCursor(MouseCursorView(), pictures.next);
-    int x0 = 0, y0 = 0, x1 = kScreenWidth, y1 = kScreenHeight;
-    bool full = win.need_full;
-    if (!full && !ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1)) return false;
-    win.need_full = false;
+// Draws the screen rectangle x0 <= x < x1, y0 <= y < y1 of the next picture into the window's
+// surface and shows it; the borders too when `full`.
+static void present_on_surface(SDL_Surface* target, bool full, int x0, int y0, int x1, int y1) {
     map_colours(target->format);
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
     uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
     int pitch_px = target->pitch / 4;
-    if (full) fill_borders(target);
+    if (full) {
+        SDL_Rect borders[4];
+        border_rects(borders);
+        for (const SDL_Rect& r : borders)
+            if (r.w > 0 && r.h > 0) SDL_FillRect(target, &r, win.colours[kBlack]);
+    }
     ScaleFrame(win.layout, pictures.next, win.colours, x0, y0, x1, y1, pixels, pitch_px);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     SDL_Rect rect;
@@ -221,6 +247,155 @@ static bool present() {
     }
     if (target == win.shadow) SDL_BlitSurface(win.shadow, &rect, SDL_GetWindowSurface(win.window), &rect);
     SDL_UpdateWindowSurfaceRects(win.window, &rect, 1);
+}
+
+static int native_byte_order() {
+    const uint32_t one = 1;
+    uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 1 ? LSBFirst : MSBFirst;
+}
+
+// Sends the screen rectangle x0 <= x < x1, y0 <= y < y1 of the next picture, in the display's
+// colours, to the server's pixmap, a strip of rows at a time.
+static void upload_rows(int x0, int y0, int x1, int y1) {
+    const ServerPicture& s = win.server;
+    const int width = x1 - x0;
+    for (int y = y0; y < y1; y += kStripRows) {
+        const int rows = std::min(kStripRows, y1 - y);
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* src = pictures.next + (y + r) * kScreenWidth + x0;
+            uint32_t* out = pictures.strip + r * width;
+            for (int x = 0; x < width; ++x) out[x] = kEgaPalette[src[x] & 0x0F];
+        }
+        XImage image{};
+        image.width = width;
+        image.height = rows;
+        image.format = ZPixmap;
+        image.data = reinterpret_cast<char*>(pictures.strip);
+        image.byte_order = native_byte_order();
+        image.bitmap_unit = 32;
+        image.bitmap_bit_order = image.byte_order;
+        image.bitmap_pad = 32;
+        image.depth = 24;
+        image.bytes_per_line = width * 4;
+        image.bits_per_pixel = 32;
+        image.red_mask = 0xFF0000;
+        image.green_mask = 0x00FF00;
+        image.blue_mask = 0x0000FF;
+        if (!XInitImage(&image)) return;
+        XPutImage(s.display, s.pixmap, s.gc, &image, 0, 0, x0, y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(rows));
+    }
+}
+
+// One axis of the server's transform with denominator `d`, for a run of window pixels that starts
+// `start` pixels into a picture `span` pixels long showing `screen` pixels: the server samples
+// screen pixel floor((scale * (i + 1/2) + offset) / d) for the run's pixel i. The exact values
+// i * screen / span lie on a grid of 1 / (span / gcd) pixels; the sample is aimed half a grid step
+// past them, so that the rounding of `scale` and of the server's sums never carries it across a
+// pixel's edge.
+static void axis_terms(int start, int span, int screen, long d, XFixed& scale, XFixed& offset) {
+    const long reduced = span / std::gcd(span, screen);
+    const long a = std::lround(static_cast<double>(screen) * d / span);
+    const double first = static_cast<double>(start) * screen / span + 0.5 / reduced;
+    scale = static_cast<XFixed>(a);
+    offset = static_cast<XFixed>(std::lround(first * d - a * 0.5));
+}
+
+// The longest run of window pixels along one axis that one transform with denominator `d` maps
+// exactly: the rounding of `scale` adds up pixel by pixel, and the start's rounding, the server's
+// division and its nearest-pixel rule take up to three 1/65536ths more; all of it must stay under
+// the half grid step.
+static int exact_run(int span, int screen, long d) {
+    if (span <= 0) return 1;
+    const double reduced = span / std::gcd(span, screen);
+    const double budget = 0.5 / reduced - 3.0 / 65536 - 1.0 / d;
+    const double exact = static_cast<double>(screen) * d / span;
+    const double drift = std::fabs(std::lround(exact) - exact) / d;  // per pixel
+    if (budget <= 0) return 1;
+    if (drift * span <= budget) return span;
+    return std::max(1, static_cast<int>(budget / drift));
+}
+
+// Has the server scale the window rectangle (left, top, width, height, relative to the picture's
+// top-left corner) from its pixmap: window pixel (px, py) shows screen pixel
+// (floor(px * 640 / w), floor(py * 350 / h)), as FrameToScreen maps the pointer.
+static void scale_on_server(int left, int top, int width, int height) {
+    const ServerPicture& s = win.server;
+    const FrameLayout& l = win.layout;
+    long d = kAffineScale;
+    int run_w = exact_run(l.w, kScreenWidth, d);
+    int run_h = exact_run(l.h, kScreenHeight, d);
+    const long tiles = static_cast<long>((l.w + run_w - 1) / run_w) * ((l.h + run_h - 1) / run_h);
+    if (tiles > kMostAffineTiles) {
+        d = kServerScale;
+        run_w = exact_run(l.w, kScreenWidth, d);
+        run_h = exact_run(l.h, kScreenHeight, d);
+    }
+    for (int ty = top; ty < top + height; ty += run_h) {
+        for (int tx = left; tx < left + width; tx += run_w) {
+            XTransform transform{};
+            axis_terms(tx, l.w, kScreenWidth, d, transform.matrix[0][0], transform.matrix[0][2]);
+            axis_terms(ty, l.h, kScreenHeight, d, transform.matrix[1][1], transform.matrix[1][2]);
+            transform.matrix[2][2] = static_cast<XFixed>(d);
+            XRenderSetPictureTransform(s.display, s.source, &transform);
+            XRenderComposite(s.display, PictOpSrc, s.source, None, s.target, 0, 0, 0, 0, l.x + tx,
+                             l.y + ty, static_cast<unsigned>(std::min(run_w, left + width - tx)),
+                             static_cast<unsigned>(std::min(run_h, top + height - ty)));
+        }
+    }
+}
+
+// Shows the screen rectangle x0 <= x < x1, y0 <= y < y1 of the next picture through the server;
+// the borders too when `full`.
+static void present_on_server(bool full, int x0, int y0, int x1, int y1) {
+    const ServerPicture& s = win.server;
+    if (full) {
+        const XRenderColor black = {0, 0, 0, 0xFFFF};
+        SDL_Rect borders[4];
+        border_rects(borders);
+        for (const SDL_Rect& r : borders)
+            if (r.w > 0 && r.h > 0)
+                XRenderFillRectangle(s.display, PictOpSrc, s.target, &black, r.x, r.y,
+                                     static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    }
+    upload_rows(x0, y0, x1, y1);
+    int wx, wy, ww, wh;
+    FrameRectInWindow(win.layout, x0, y0, x1, y1, wx, wy, ww, wh);
+    if (ww > 0 && wh > 0) scale_on_server(wx - win.layout.x, wy - win.layout.y, ww, wh);
+    XFlush(s.display);
+}
+
+// Shows the picture with the cursor over it, redrawing only what changed since the last frame
+// (everything after a resize or an exposure). True when any pixel of the window changed. Holds
+// `lock`.
+static bool present() {
+    SDL_Surface* target = nullptr;
+    if (win.server.active) {
+        int w, h;
+        SDL_GetWindowSize(win.window, &w, &h);
+        if (w != win.layout.window_w || h != win.layout.window_h) {
+            LayOutFrame(w, h, win.layout);
+            win.need_full = true;
+        }
+    } else {
+        target = target_surface();
+        if (!target) return false;
+    }
+    win.shown_screen_generation = ScreenGeneration();
+    win.shown_cursor_generation = MouseCursorGeneration();
+    win.last_present = Clock::now();
+    std::memcpy(pictures.next, ScreenPixels(), kPixelsPerScreen);
+    ComposeCursor(MouseCursorView(), pictures.next);
+    int x0 = 0, y0 = 0, x1 = kScreenWidth, y1 = kScreenHeight;
+    bool full = win.need_full;
+    if (!full && !ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1)) return false;
+    win.need_full = false;
+    if (target)
+        present_on_surface(target, full, x0, y0, x1, y1);
+    else
+        present_on_server(full, x0, y0, x1, y1);
     std::memcpy(pictures.shown, pictures.next, kPixelsPerScreen);
     return true;
 }
@@ -400,6 +575,63 @@ void WindowWarpPointer(int x, int y) {
     SDL_WarpMouseInWindow(win.window, wx, wy);
 }
 
+static bool server_failed = false;
+
+static int note_server_failure(Display*, XErrorEvent*) {
+    server_failed = true;
+    return 0;
+}
+
+// Frees the server's copy of the picture, if any; the window's own surface is drawn from then on.
+static void stop_server_picture() {
+    ServerPicture& s = win.server;
+    if (s.target) XRenderFreePicture(s.display, s.target);
+    if (s.source) XRenderFreePicture(s.display, s.source);
+    if (s.gc) XFreeGC(s.display, s.gc);
+    if (s.pixmap) XFreePixmap(s.display, s.pixmap);
+    if (s.display) XSync(s.display, False);
+    s = ServerPicture{};
+}
+
+// On an X display with the rendering extension, sets up the server's copy of the picture; elsewhere
+// (or when the server refuses any of it) the window's own surface is drawn instead.
+static void start_server_picture(SDL_Window* window) {
+    ServerPicture& s = win.server;
+    s = ServerPicture{};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    int event_base, error_base, major = 0, minor = 0;
+    // Transforms and filters came with version 0.6.
+    if (!XRenderQueryExtension(display, &event_base, &error_base) ||
+        !XRenderQueryVersion(display, &major, &minor) || (major == 0 && minor < 6))
+        return;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return;
+    XRenderPictFormat* window_format = XRenderFindVisualFormat(display, attributes.visual);
+    XRenderPictFormat* pixmap_format = XRenderFindStandardFormat(display, PictStandardRGB24);
+    if (!window_format || !pixmap_format) return;
+    s.display = display;
+    s.window = info.info.x11.window;
+    XSync(display, False);
+    server_failed = false;
+    XErrorHandler before = XSetErrorHandler(note_server_failure);
+    s.pixmap = XCreatePixmap(display, s.window, kScreenWidth, kScreenHeight, 24);
+    s.gc = XCreateGC(display, s.pixmap, 0, nullptr);
+    XRenderPictureAttributes no_attributes{};
+    s.source = XRenderCreatePicture(display, s.pixmap, pixmap_format, 0, &no_attributes);
+    XRenderSetPictureFilter(display, s.source, const_cast<char*>(FilterNearest), nullptr, 0);
+    s.target = XRenderCreatePicture(display, s.window, window_format, 0, &no_attributes);
+    XSync(display, False);
+    // What the server made is freed while its refusals are still caught.
+    if (server_failed)
+        stop_server_picture();
+    else
+        s.active = true;
+    XSetErrorHandler(before);
+}
+
 // The first client area: 1280 x 960, or the largest 4:3 size that fits the display.
 static void first_size(int& w, int& h) {
     w = kFirstWidth;
@@ -445,6 +677,7 @@ void WindowOpen(const char* title) {
         win.buttons = 0;
         win.warp_wx = win.warp_wy = -1;
         win.last_present = Clock::time_point{};
+        start_server_picture(window);
         note_pump();
         present();
     }
@@ -463,6 +696,7 @@ void WindowClose() {
     std::lock_guard<std::mutex> held(watcher.lock);
     if (win.shadow) SDL_FreeSurface(win.shadow);
     win.shadow = nullptr;
+    stop_server_picture();
     SDL_DestroyWindow(win.window);
     win.window = nullptr;
     stop_video();

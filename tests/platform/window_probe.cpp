@@ -1,6 +1,7 @@
 // window_probe.cpp -- drives the real window for window_test.sh: draws a known picture, sets a
-// cursor, reports what the driver answers to the clicks the script makes; and closes a window the
-// way a window manager's close button does
+// cursor, reports what the driver answers to the clicks the script makes; compares a screenshot
+// with that picture at every window pixel; and closes a window the way a window manager's close
+// button does
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/frame.h"
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
 #include "platform/screen.h"
@@ -19,10 +21,15 @@ static MouseRegs call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx
 }
 
 // Blue screen, one colour in each corner pixel, a brown bar for the cursor to invert and a cyan
-// bar off-centre, so a swapped axis, a mirror or a one-pixel shift shows in the screenshot.
+// bar off-centre, so a swapped axis, a mirror or a one-pixel shift shows in the screenshot; and a
+// band of rows and one of columns where every pixel differs from its neighbours, so that a window
+// pixel showing the screen pixel next to the right one shows too.
 static void draw_picture() {
     SetFillStyle(kSolidFill, kBlue);
     Bar(0, 0, 639, 349);
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            if ((y >= 100 && y < 180) || (x >= 600 && x < 630)) PutPixel(x, y, (x + 3 * y) % 16);
     PutPixel(0, 0, kLightRed);
     PutPixel(639, 0, kLightGreen);
     PutPixel(0, 349, kYellow);
@@ -61,7 +68,18 @@ static MouseRegs wait_for_press() {
     return regs;
 }
 
-static int run() {
+// Writes the picture the window should show, the screen with the cursor over it, to `path`.
+static void save_picture(const char* path) {
+    static uint8_t picture[kScreenWidth * kScreenHeight];
+    std::memcpy(picture, ScreenPixels(), sizeof picture);
+    ComposeCursor(MouseCursorView(), picture);
+    FILE* file = std::fopen(path, "wb");
+    if (!file || std::fwrite(picture, 1, sizeof picture, file) != sizeof picture)
+        std::fprintf(stderr, "window_probe: cannot write %s\n", path);
+    if (file) std::fclose(file);
+}
+
+static int run(const char* picture_path) {
     SetProgramName("glyphprobe");
     std::printf("driver %d\n", RegisterDriver("EGAVGA"));
     std::fflush(stdout);
@@ -72,6 +90,7 @@ static int run() {
     set_cursor();
     call(1);
     call(4, 0, 420, 220);
+    if (picture_path) save_picture(picture_path);
     say("ready");
 
     wait_for_press();
@@ -82,6 +101,7 @@ static int run() {
     std::printf("presses %u at %u %u, then %u\n", first.BX, first.CX, first.DX, regs.AX);
     say("right");
     wait_for_press();
+    if (picture_path) save_picture(picture_path);
     say("await close");
     try {
         for (;;) call(3);
@@ -114,10 +134,58 @@ static int send_close(const char* window_id) {
     return 0;
 }
 
+// Checks every pixel of the window at (x, y), w x h, in a screenshot (rgb, 8 bits a channel, the
+// screen `shot_w` pixels wide) against the saved picture: black border around the largest 4:3
+// rectangle, and in it the screen pixel that the pointer reads there. Says where it differs.
+static int compare(const char* picture_path, const char* shot_path, int shot_w, int x, int y,
+                   int w, int h) {
+    static uint8_t picture[kScreenWidth * kScreenHeight];
+    FILE* file = std::fopen(picture_path, "rb");
+    bool read = file && std::fread(picture, 1, sizeof picture, file) == sizeof picture;
+    if (file) std::fclose(file);
+    FILE* shot = std::fopen(shot_path, "rb");
+    if (!read || !shot || w > 8192) {
+        std::printf("cannot read the picture or the screenshot\n");
+        if (shot) std::fclose(shot);
+        return 1;
+    }
+    static FrameLayout layout;
+    LayOutFrame(w, h, layout);
+    static uint8_t row[3 * 8192];
+    int wrong = 0;
+    for (int wy = 0; wy < h; ++wy) {
+        if (std::fseek(shot, (static_cast<long>(y + wy) * shot_w + x) * 3, SEEK_SET) != 0 ||
+            std::fread(row, 3, static_cast<size_t>(w), shot) != static_cast<size_t>(w)) {
+            std::printf("the screenshot ends at window row %d\n", wy);
+            std::fclose(shot);
+            return 1;
+        }
+        for (int wx = 0; wx < w; ++wx) {
+            uint32_t want = 0;
+            if (wx >= layout.x && wx < layout.x + layout.w && wy >= layout.y &&
+                wy < layout.y + layout.h) {
+                int sx, sy;
+                FrameToScreen(layout, wx, wy, sx, sy);
+                want = kEgaPalette[picture[sy * kScreenWidth + sx]];
+            }
+            const uint8_t* p = row + wx * 3;
+            uint32_t got = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+            if (got != want && wrong++ < 5)
+                std::printf("window pixel %d,%d: %06x, not %06x\n", wx, wy, got, want);
+        }
+    }
+    std::fclose(shot);
+    if (wrong) std::printf("%d window pixels differ\n", wrong);
+    return wrong ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) return send_close(argv[2]);
+    if (argc == 9 && std::strcmp(argv[1], "compare") == 0)
+        return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]),
+                       std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8]));
     try {
-        return run();
+        return run(argc == 2 ? argv[1] : nullptr);
     } catch (const ProgramEnd& end) {
         PlatformShutdown();
         return end.code;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# window_test.sh -- the real window on its own Xvfb: size, picture and cursor in a screenshot, the
-# warped pointer, clicks read back through the driver, and the close button.
+# window_test.sh -- the real window on its own Xvfb: size, picture and cursor in a screenshot (every
+# window pixel, also after a resize to an odd size), the warped pointer, clicks read back through
+# the driver, and the close button; once with the server scaling the picture, once without the
+# rendering extension, where the window's own surface is drawn.
 # Usage: window_test.sh path/to/window_probe
 set -euo pipefail
 probe=$1
@@ -39,86 +41,121 @@ expect_line() {
     grep -qx "$1" "$work/out" || fail "expected the line \"$1\""
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-
-"$probe" >"$work/out" 2>"$work/err" &
-probe_pid=$!
-wait_line ready
-grep -q '^driver [0-9]' "$work/out" || fail "the driver was refused"
-expect_line "reset FFFF 3"
-
-wid=$(xdotool search --sync --name '^glyphprobe$' | head -n 1)
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-win_x=$X win_y=$Y
-[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] || fail "window is ${WIDTH}x$HEIGHT, not 1280x960"
-
-# Move-to (420, 220) warped the pointer to the first window pixel of that screen pixel:
-# x 2 * 420, y ceil(220 * 960 / 350) = 604.
-eval "$(xdotool getmouselocation --shell)"
-[ "$X" = $((win_x + 840)) ] && [ "$Y" = $((win_y + 604)) ] ||
-    fail "pointer at $X,$Y, not at window pixel 840,604"
-
-# Window pixel (wx, wy) of the last screenshot, as rrggbb.
-pixel() {
-    od -An -tx1 -j $((((win_y + $2) * 1280 + win_x + $1) * 3)) -N3 "$work/shot.rgb" | tr -d ' \n'
+# True when, within 10 s, a screenshot of the window, now $1 x $2, shows the picture the probe last
+# saved at every window pixel; the probe's findings are left in compare.
+shows_picture() {
+    local try
+    for ((try = 0; try < 50; try++)); do
+        if import -window root -depth 8 "rgb:$work/shot.rgb" 2>/dev/null &&
+            "$probe" compare "$work/picture" "$work/shot.rgb" 1280 "$win_x" "$win_y" "$1" "$2" \
+                >"$work/compare"; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
 }
 
-# Window pixel, expected colour, what it is. Screen rows map to window rows ceil(y * 960 / 350).
-checks=(
-    "0 0 ff5555 top-left screen pixel, light red"
-    "1 2 ff5555 its last window pixel"
-    "2 0 0000aa its right neighbour, blue"
-    "0 3 0000aa the pixel below it"
-    "1278 0 55ff55 top-right screen pixel, light green"
-    "0 958 ffff55 bottom-left screen pixel, yellow"
-    "1279 959 ffffff bottom-right screen pixel, white"
-    "40 83 00aaaa cyan bar's top-left"
-    "39 83 0000aa left of the cyan bar"
-    "40 82 0000aa above the cyan bar"
-    "119 109 00aaaa cyan bar's bottom-right"
-    "840 604 5555ff cursor's hotspot: brown inverted to light blue"
-    "871 625 5555ff cursor's last inverted row"
-    "871 626 ffffff cursor's first white row"
-    "840 647 ffffff cursor's bottom-left"
-    "872 604 aa5500 right of the cursor, brown"
-    "840 648 aa5500 below the cursor, brown"
-)
-# The first frame comes with the probe's first poll; give it a few tries.
-for ((try = 0; try < 50; try++)); do
-    import -window root -depth 8 "rgb:$work/shot.rgb" 2>/dev/null || true
-    wrong=
-    for check in "${checks[@]}"; do
-        read -r wx wy want what <<<"$check"
-        got=$(pixel "$wx" "$wy" 2>/dev/null || echo none)
-        [ "$got" = "$want" ] || wrong+="  window pixel $wx,$wy ($what): $got, not $want"$'\n'
+# One run against a fresh Xvfb started with the extra arguments given.
+run_pass() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
+        3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for ((i = 0; i < 100; i++)); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
     done
-    [ -z "$wrong" ] && break
-    sleep 0.2
-done
-[ -z "$wrong" ] || fail "screenshot differs:"$'\n'"$wrong"
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$work/display")"
 
-# A left click at window pixel (333, 500) is screen pixel (333 * 640 / 1280, 500 * 350 / 960).
-xdotool mousemove --window "$wid" 333 500 click 1
-wait_line presses
-expect_line "status 1 166 182"
-expect_line "presses 1 at 166 182, then 0"
-wait_line right
+    "$probe" "$work/picture" >"$work/out" 2>"$work/err" &
+    probe_pid=$!
+    wait_line ready
+    grep -q '^driver [0-9]' "$work/out" || fail "the driver was refused"
+    expect_line "reset FFFF 3"
 
-# A right click on the picture's last window pixel is the screen's last pixel.
-xdotool mousemove --window "$wid" 1279 959 click 3
-wait_line "await close"
-expect_line "status 2 639 349"
+    wid=$(xdotool search --sync --name '^glyphprobe$' | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    win_x=$X win_y=$Y
+    [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] || fail "window is ${WIDTH}x$HEIGHT, not 1280x960"
 
-"$probe" close "$wid"
-wait_line closed
-status=0
-wait "$probe_pid" || status=$?
-probe_pid=
-[ "$status" = 0 ] || fail "probe ended with $status"
+    # Move-to (420, 220) warped the pointer to the first window pixel of that screen pixel:
+    # x 2 * 420, y ceil(220 * 960 / 350) = 604.
+    eval "$(xdotool getmouselocation --shell)"
+    [ "$X" = $((win_x + 840)) ] && [ "$Y" = $((win_y + 604)) ] ||
+        fail "pointer at $X,$Y, not at window pixel 840,604"
+
+    # Window pixel (wx, wy) of the last screenshot, as rrggbb.
+    pixel() {
+        od -An -tx1 -j $((((win_y + $2) * 1280 + win_x + $1) * 3)) -N3 "$work/shot.rgb" |
+            tr -d ' \n'
+    }
+
+    # Window pixel, expected colour, what it is. Screen rows map to window rows ceil(y * 960 / 350).
+    checks=(
+        "0 0 ff5555 top-left screen pixel, light red"
+        "1 2 ff5555 its last window pixel"
+        "2 0 0000aa its right neighbour, blue"
+        "0 3 0000aa the pixel below it"
+        "1278 0 55ff55 top-right screen pixel, light green"
+        "0 958 ffff55 bottom-left screen pixel, yellow"
+        "1279 959 ffffff bottom-right screen pixel, white"
+        "40 83 00aaaa cyan bar's top-left"
+        "39 83 0000aa left of the cyan bar"
+        "40 82 0000aa above the cyan bar"
+        "119 109 00aaaa cyan bar's bottom-right"
+        "840 604 5555ff cursor's hotspot: brown inverted to light blue"
+        "871 625 5555ff cursor's last inverted row"
+        "871 626 ffffff cursor's first white row"
+        "840 647 ffffff cursor's bottom-left"
+        "872 604 aa5500 right of the cursor, brown"
+        "840 648 aa5500 below the cursor, brown"
+    )
+    # The first frame comes with the probe's first poll; give it a few tries.
+    for ((try = 0; try < 50; try++)); do
+        import -window root -depth 8 "rgb:$work/shot.rgb" 2>/dev/null || true
+        wrong=
+        for check in "${checks[@]}"; do
+            read -r wx wy want what <<<"$check"
+            got=$(pixel "$wx" "$wy" 2>/dev/null || echo none)
+            [ "$got" = "$want" ] || wrong+="  window pixel $wx,$wy ($what): $got, not $want"$'\n'
+        done
+        [ -z "$wrong" ] && break
+        sleep 0.2
+    done
+    [ -z "$wrong" ] || fail "screenshot differs:"$'\n'"$wrong"
+    shows_picture 1280 960 ||
+        fail "screenshot differs from the picture:"$'\n'"$(cat "$work/compare")"
+
+    # A left click at window pixel (333, 500) is screen pixel (333 * 640 / 1280, 500 * 350 / 960).
+    xdotool mousemove --window "$wid" 333 500 click 1
+    wait_line presses
+    expect_line "status 1 166 182"
+    expect_line "presses 1 at 166 182, then 0"
+    wait_line right
+
+    # A right click on the picture's last window pixel is the screen's last pixel.
+    xdotool mousemove --window "$wid" 1279 959 click 3
+    wait_line "await close"
+    expect_line "status 2 639 349"
+
+    # An odd size, 1279 x 980: the picture is 1279 x 959 at row 10, and no column or row width
+    # divides evenly. The probe saved the picture again with the cursor where the click left it.
+    xdotool windowsize "$wid" 1279 980
+    shows_picture 1279 980 ||
+        fail "after the resize, the screenshot differs:"$'\n'"$(cat "$work/compare")"
+
+    "$probe" close "$wid"
+    wait_line closed
+    status=0
+    wait "$probe_pid" || status=$?
+    probe_pid=
+    [ "$status" = 0 ] || fail "probe ended with $status"
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+    rm -f "$work/display" "$work/out" "$work/err"
+}
+
+run_pass
+run_pass -extension RENDER
