@@ -129,8 +129,29 @@ static bool set_for_start_up(const char* name, const char* value) {
     return setenv(name, value, 0) == 0;
 }
 
+// The display library sends its own waits a wake-up message on a second connection to the
+// server, addressed to the window. One sent for the last click can reach the server after the
+// window has been destroyed; the answer that the window no longer exists is read while the library
+// closes that connection, and Xlib's default handler would end the program for it. So the last
+// window closed is remembered, and that one answer about it is ignored; every other error goes to
+// the handler that was there before. Installed before the library starts, so that its own safety
+// net passes errors on to it and its shut-down puts it back.
+static ::Window closed_window = 0;
+static XErrorHandler default_error_handler = nullptr;
+
+static int ignore_closed_window(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && closed_window != 0 && error->resourceid == closed_window)
+        return 0;
+    return default_error_handler ? default_error_handler(display, error) : 0;
+}
+
 static bool start_video() {
     if (win.video_up) return true;
+    static bool handler_installed = false;
+    if (!handler_installed) {
+        default_error_handler = XSetErrorHandler(ignore_closed_window);
+        handler_installed = true;
+    }
     // The platform has its own Ctrl-C handling; a window on a machine without a GPU is drawn far
     // more cheaply from a plain surface than through an accelerated context.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -697,6 +718,10 @@ void WindowClose() {
     if (win.shadow) SDL_FreeSurface(win.shadow);
     win.shadow = nullptr;
     stop_server_picture();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(win.window, &info) && info.subsystem == SDL_SYSWM_X11)
+        closed_window = info.info.x11.window;
     SDL_DestroyWindow(win.window);
     win.window = nullptr;
     stop_video();
