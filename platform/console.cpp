@@ -42,11 +42,12 @@ static void next_row() {
     }
 }
 
-// One character through the display's character output on the graphics screen.
-static void put_graphics(unsigned char ch) {
+// Moves the console cursor past one character as a text screen does: BS back, CR to column 1,
+// LF down a row, anything else (BEL excepted) one column on, wrapping at the right edge. The
+// display's character output leaves the column at a LF; the terminal returns to column 1.
+static void advance_cursor(unsigned char ch, bool line_feed_returns) {
     switch (ch) {
         case 7:
-            TerminalWrite("\a", 1);  // the bell sounds; nothing is drawn
             return;
         case 8:
             if (console.column > 1) --console.column;
@@ -55,11 +56,10 @@ static void put_graphics(unsigned char ch) {
             console.column = 1;
             return;
         case 10:
+            if (line_feed_returns) console.column = 1;
             next_row();
             return;
         default:
-            DrawConsoleCell(kCellWidth * (console.column - 1), kCellHeight * (console.row - 1), ch,
-                            console.colour, kBlack);
             if (++console.column > kTextColumns) {
                 console.column = 1;
                 next_row();
@@ -67,27 +67,15 @@ static void put_graphics(unsigned char ch) {
     }
 }
 
-// Keeps the cursor in step with what the terminal does with the bytes written to it.
-static void track_terminal(unsigned char ch) {
-    switch (ch) {
-        case 7:
-            return;
-        case 8:
-            if (console.column > 1) --console.column;
-            return;
-        case 13:
-            console.column = 1;
-            return;
-        case 10:
-            console.column = 1;
-            next_row();
-            return;
-        default:
-            if (++console.column > kTextColumns) {
-                console.column = 1;
-                next_row();
-            }
+// One character through the display's character output on the graphics screen.
+static void put_graphics(unsigned char ch) {
+    if (ch == 7) {
+        TerminalWrite("\a", 1);  // the bell sounds; nothing is drawn
+    } else if (ch != 8 && ch != 10 && ch != 13) {
+        DrawConsoleCell(kCellWidth * (console.column - 1), kCellHeight * (console.row - 1), ch,
+                        console.colour, kBlack);
     }
+    advance_cursor(ch, false);
 }
 
 static void write_bytes(const char* bytes, int length) {
@@ -96,7 +84,7 @@ static void write_bytes(const char* bytes, int length) {
         return;
     }
     TerminalWrite(bytes, length);
-    for (int i = 0; i < length; ++i) track_terminal(static_cast<unsigned char>(bytes[i]));
+    for (int i = 0; i < length; ++i) advance_cursor(static_cast<unsigned char>(bytes[i]), true);
 }
 
 void ClearScreen() {
