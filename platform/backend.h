@@ -22,6 +22,15 @@ void WindowPump();
 void WindowWarpPointer(int x, int y);
 // True when a pointing device can be used.
 bool PointerDevicePresent();
+// While the program waits for typed input instead of polling the mouse, the terminal side watches
+// this descriptor too: it becomes readable when the display has something to say. -1: nothing to
+// watch (no window open, or a backend that needs no watching).
+int WindowWaitFd();
+// Called by the terminal side before it blocks for input and whenever WindowWaitFd() is readable:
+// shows drawing not yet shown, redraws after an exposure, keeps pointer events for the next driver
+// call. Returns how many milliseconds the terminal may wait before calling it again, or -1 for as
+// long as it likes.
+int WindowServiceWhileWaiting();
 
 // ---- driver side (mouse_driver.cpp), called by the window side
 

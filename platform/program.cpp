@@ -32,6 +32,12 @@ static void on_fatal_signal(int signal_number) {
     _exit(128 + signal_number);
 }
 
+int SignalWaitFd() {
+    return -1;
+}
+
+void CheckSignal() {}
+
 void PlatformStart() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);

@@ -11,6 +11,19 @@ struct ProgramEnd {
 // Each program's main decides what a close means.
 struct WindowCloseRequest {};
 
+// Thrown by a wait (a mouse driver poll, a key or line read) when an ending signal (hang-up,
+// terminate, interrupt, quit) has arrived. Each program's main decides what to do before it ends
+// with exit code 128 + signal_number.
+struct SignalEnd {
+    int signal_number;
+};
+
+// A descriptor that becomes readable once an ending signal has arrived, for blocking waits to
+// watch beside their own (-1: none).
+int SignalWaitFd();
+// Throws SignalEnd when an ending signal has arrived. Every wait calls it when it wakes.
+void CheckSignal();
+
 // Ends the program with the exit code: throws ProgramEnd.
 [[noreturn]] void EndProgram(int code);
 

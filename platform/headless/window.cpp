@@ -94,3 +94,11 @@ void HeadlessLastWarp(int& x, int& y) {
     x = headless.warp_x;
     y = headless.warp_y;
 }
+
+int WindowWaitFd() {
+    return -1;
+}
+
+int WindowServiceWhileWaiting() {
+    return -1;
+}

@@ -726,3 +726,11 @@ void WindowClose() {
     win.window = nullptr;
     stop_video();
 }
+
+int WindowWaitFd() {
+    return -1;
+}
+
+int WindowServiceWhileWaiting() {
+    return -1;
+}
