@@ -146,3 +146,24 @@ void FrameRectInWindow(const FrameLayout& layout, int x0, int y0, int x1, int y1
     ww = layout.col_start[x1] - layout.col_start[x0];
     wh = layout.row_start[y1] - layout.row_start[y0];
 }
+
+bool FrameOutdated(const FramePictures& pictures) {
+    return ScreenGeneration() != pictures.screen_generation ||
+           MouseCursorGeneration() != pictures.cursor_generation;
+}
+
+bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1, int& y1) {
+    pictures.screen_generation = ScreenGeneration();
+    pictures.cursor_generation = MouseCursorGeneration();
+    std::memcpy(pictures.next, ScreenPixels(), sizeof pictures.next);
+    ComposeCursor(MouseCursorView(), pictures.next);
+    x0 = 0;
+    y0 = 0;
+    x1 = kScreenWidth;
+    y1 = kScreenHeight;
+    return full || ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1);
+}
+
+void FrameShown(FramePictures& pictures) {
+    std::memcpy(pictures.shown, pictures.next, sizeof pictures.shown);
+}

@@ -54,3 +54,23 @@ void ScaleFrame(const FrameLayout& layout, const uint8_t* picture, const uint32_
 // The window pixels that ScaleFrame writes for that screen rectangle: left, top, width, height.
 void FrameRectInWindow(const FrameLayout& layout, int x0, int y0, int x1, int y1, int& wx, int& wy,
                        int& ww, int& wh);
+
+// The picture with the cursor as a window last showed it, and the next one: what a presenter
+// compares to send only what changed.
+struct FramePictures {
+    uint8_t shown[kScreenWidth * kScreenHeight];
+    uint8_t next[kScreenWidth * kScreenHeight];
+    uint32_t screen_generation;  // the screen's and the cursor's generations `next` was made from
+    uint32_t cursor_generation;
+};
+
+// True when the screen or the cursor has changed since the last TakeNextFrame.
+bool FrameOutdated(const FramePictures& pictures);
+
+// Makes `next` from the screen with the cursor composed over it and gives the rectangle of screen
+// pixels where it differs from `shown` (the whole screen when `full`). False, with nothing more to
+// do, when not `full` and no pixel differs. The caller presents `next` and then calls FrameShown.
+bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1, int& y1);
+
+// `next` is on show.
+void FrameShown(FramePictures& pictures);

@@ -11,6 +11,11 @@ struct ProgramEnd {
 // Each program's main decides what a close means.
 struct WindowCloseRequest {};
 
+// Thrown by a mouse driver call that finds the display gone: the server ended, the connection
+// broke, or another client destroyed the window. A program that catches only WindowCloseRequest
+// treats it as a close; one that must tell the two apart catches this first.
+struct DisplayLost : WindowCloseRequest {};
+
 // Thrown by a wait (a mouse driver poll, a key or line read) when an ending signal (hang-up,
 // terminate, interrupt, quit) has arrived. Each program's main decides what to do before it ends
 // with exit code 128 + signal_number.

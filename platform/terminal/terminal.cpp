@@ -1,5 +1,6 @@
 // terminal.cpp -- the terminal the program was started from: standard input and output, and its key mode
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/program.h"
 
 static struct {
     struct termios saved;               // the modes found at the first key read
@@ -58,12 +60,38 @@ static void on_stop(int) {
     errno = saved_errno;
 }
 
+// Waits until standard input has something to read, or `timeout_ms` have passed (-1: no limit).
+// Meanwhile the window shows what is drawn and answers its server, and an ending signal ends the
+// wait through CheckSignal. True when input is ready (or can no longer be waited on).
+static bool wait_for_input(int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int wait_ms = WindowServiceWhileWaiting();
+        if (timeout_ms >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const int left_ms = left.count() > 0 ? int(left.count()) : 0;
+            if (wait_ms < 0 || left_ms < wait_ms) wait_ms = left_ms;
+        }
+        struct pollfd waits[3] = {{STDIN_FILENO, POLLIN, 0},
+                                  {WindowWaitFd(), POLLIN, 0},
+                                  {SignalWaitFd(), POLLIN, 0}};
+        const int ready = poll(waits, 3, wait_ms);
+        CheckSignal();
+        if (ready < 0 && errno != EINTR) return true;  // the read tells what is wrong
+        if (ready > 0 && waits[0].revents != 0) return true;
+        if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
+    }
+}
+
 static int read_one() {
     for (;;) {
+        wait_for_input(-1);
         unsigned char b;
         const ssize_t n = read(STDIN_FILENO, &b, 1);
         if (n == 1) return b;
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) continue;  // another reader took it first
         return -1;  // the end, or an input that can no longer be read
     }
 }
@@ -71,8 +99,7 @@ static int read_one() {
 // True when another byte arrives within a moment: the rest of an escape sequence comes at once,
 // a lone Escape key brings nothing after it.
 static bool more_follows() {
-    struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
-    return poll(&wait, 1, 30) == 1;
+    return wait_for_input(30);
 }
 
 // The PC scan code of a terminal's escape sequence for a key with no character code, or 0 when

@@ -1,0 +1,77 @@
+// desktop.cpp -- the window side for the programs: picks the backend for the session's display
+// once, and hands every window operation to it
+#include "platform/desktop.h"
+
+#include <poll.h>
+
+#include <cstdlib>
+
+#include "platform/backend.h"
+#include "platform/program.h"
+
+// A poll while no window is open: nothing can come but a signal, and the poll still must not spin.
+constexpr int kNoWindowWaitMs = 10;
+
+// The X server wherever the session names one. SDL only in a session with no X display at all,
+// so that an X session never loads SDL's libraries (they bring sound, codecs and bus clients
+// that glyph never uses, and most of a start-up's time).
+static const DesktopWindow* backend() {
+    static const DesktopWindow* chosen = nullptr;
+    static bool decided = false;
+    if (!decided) {
+        decided = true;
+        if (std::getenv("DISPLAY"))
+            chosen = &kX11Window;
+        else if (std::getenv("WAYLAND_DISPLAY"))
+            chosen = &kSdlWindow;
+    }
+    return chosen;
+}
+
+bool WindowCanOpen() {
+    return backend() && backend()->can_open();
+}
+
+bool PointerDevicePresent() {
+    // Every display a window opens on has a core pointer.
+    return WindowCanOpen();
+}
+
+void WindowOpen(const char* title) {
+    if (!backend()) {
+        static const char kMessage[] = "Cannot open the graphics window: no display is named\n";
+        TerminalWrite(kMessage, sizeof kMessage - 1);
+        EndProgram(1);
+    }
+    backend()->open(title);
+}
+
+void WindowClose() {
+    if (backend()) backend()->close();
+}
+
+bool WindowIsOpen() {
+    return backend() && backend()->is_open();
+}
+
+void WindowPump() {
+    if (WindowIsOpen()) {
+        backend()->pump();
+        return;
+    }
+    struct pollfd signal_wait = {SignalWaitFd(), POLLIN, 0};
+    poll(&signal_wait, 1, kNoWindowWaitMs);
+    CheckSignal();
+}
+
+void WindowWarpPointer(int x, int y) {
+    if (WindowIsOpen()) backend()->warp(x, y);
+}
+
+int WindowWaitFd() {
+    return WindowIsOpen() ? backend()->wait_fd() : -1;
+}
+
+int WindowServiceWhileWaiting() {
+    return WindowIsOpen() ? backend()->service_while_waiting() : -1;
+}

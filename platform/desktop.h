@@ -1,0 +1,20 @@
+// desktop.h -- the two desktop window backends behind backend.h's one window side: the X server
+// spoken to directly wherever there is an X display, SDL (loaded only then) where there is none
+#pragma once
+
+// One backend's window operations, each with the contract of its namesake in backend.h.
+struct DesktopWindow {
+    bool (*can_open)();
+    void (*open)(const char* title);
+    void (*close)();
+    bool (*is_open)();
+    void (*pump)();
+    void (*warp)(int x, int y);
+    int (*wait_fd)();
+    int (*service_while_waiting)();
+};
+
+// x11/window.cpp: a window on the X display named by DISPLAY.
+extern const DesktopWindow kX11Window;
+// sdl/window.cpp: a window through SDL, whose library is loaded by the first can_open.
+extern const DesktopWindow kSdlWindow;
