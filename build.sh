@@ -2,13 +2,14 @@
 # build.sh -- sets up, builds and runs glyph on Debian 12.
 #   ./build.sh editor [args]   build and run the icon editor glyphwr
 #   ./build.sh demo            build and run the menu demonstration glyphtry with the sample library
-#   ./build.sh test            build and run every test (also under the sanitizers)
+#   ./build.sh test            build and run every test (also under the sanitizers; the real-window
+#                              runs under ThreadSanitizer too)
 #   ./build.sh bench           build and run the benchmarks, which print their figures
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev console-setup-linux libgtest-dev)
-test_packages=(xvfb xdotool imagemagick tmux x11-utils)
+build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-damage0-dev libxcb-xtest0-dev libx11-dev libsdl2-dev zlib1g-dev console-setup-linux libgtest-dev)
+test_packages=(xvfb xdotool imagemagick tmux x11-utils weston)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 
 # Installs the Debian packages that are not installed yet.
@@ -49,6 +50,10 @@ case "${1:-}" in
     ctest --preset ci -j "$(nproc)"
     build asan
     ctest --preset asan -j "$(nproc)"
+    # The real-window runs once more under ThreadSanitizer: the window, the driver and the
+    # framebuffer have one owner thread.
+    build tsan
+    ctest --preset tsan -j "$(nproc)"
     ;;
   bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
