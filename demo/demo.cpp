@@ -1,4 +1,5 @@
 // demo.cpp -- the demonstration loop: graphics, the icon menu, and one report line per mouse press
+#include <cstdio>
 #include <cstring>
 
 #include "common/icon_bar.h"
@@ -61,6 +62,10 @@ int GlyphtryMain() {
         return 0;
     } catch (const ProgramEnd& end) {
         return end.code;
+    } catch (const DisplayLost&) {
+        std::fputs("glyphtry: the graphics display was lost\n", stderr);
+        if (GraphicsActive()) CloseGraphics();
+        return 1;
     } catch (const WindowCloseRequest&) {
         // An exit position beyond the menu can never be chosen; closing the window is then the
         // way out, and it is an ordinary end.

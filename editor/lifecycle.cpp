@@ -24,6 +24,7 @@ static const char kSavePromptEnd[] = " ) : ";
 static const char kNoDisplay[] = "glyphwr: no graphics display could be opened (is DISPLAY set?)\n";
 static const char kNoFont[] = "glyphwr: the built-in fonts could not be registered\n";
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
+static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";
 
 constexpr char kBell = 7;
 constexpr int kExitFailure = 1;  // the ends that report something missing
@@ -195,6 +196,12 @@ int GlyphwrMain() {
         DrawAllThumbnails();
         try {
             EditLoop();
+        } catch (const DisplayLost&) {
+            // The edits are all here still: the save prompt comes on the terminal, as for a
+            // closed window.
+            std::fputs(kDisplayLost, stderr);
+            QuitRequested = true;
+            SaveOnExit = true;
         } catch (const WindowCloseRequest&) {
             // Closing the window keeps the work: it acts as the SAVE button.
             QuitRequested = true;

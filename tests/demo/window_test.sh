@@ -7,6 +7,8 @@
 #   choice_b    a parameter file: its echo on the terminal, its menu, its exit position
 #   menu_error  typed parameters naming a missing library: the message on the terminal, code 5
 #   no_display  no display at all: the driver message and code 1, with no window to wait on
+#   display_lost  the X server ends under the menu: one line on standard error, code 1, and the
+#               terminal's modes as they were
 # Quiet when it passes. On failure it says what went wrong and shows the terminal and the last
 # screenshot's mismatches. Its folder is removed either way; GLYPH_KEEP=1 keeps it, with the
 # screenshots, for a look.
@@ -43,6 +45,10 @@ fail() {
     echo "window_test $scenario: $*" >&2
     echo "--- terminal:" >&2
     tmux -L "$socket" capture-pane -p -t demo >&2 2>/dev/null || true
+    if [ -s "$work/err" ]; then
+        echo "--- standard error:" >&2
+        head -c 2000 "$work/err" >&2
+    fi
     if [ -s "$work/shot.log" ]; then
         echo "--- the last screenshot:" >&2
         cat "$work/shot.log" >&2
@@ -90,7 +96,7 @@ wait_for "Xvfb to start" test -s "$work/display"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
-    "DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' '$glyphtry'; echo \$? > '$work/rc'; sleep 3600"
+    "stty -g > '$work/modes_before'; DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' '$glyphtry' 2> '$work/err'; echo \$? > '$work/rc'; stty -g > '$work/modes_after'; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
 window=
@@ -198,6 +204,19 @@ case "$scenario" in
         [ ! -e "$work/rc" ] || fail "the program ended before a key was pressed"
         type_keys x
         wait_for "the program to end with 5" exit_code_is 5
+        ;;
+    display_lost)
+        type_keys c
+        wait_for "the window" find_window
+        point_at 600 300
+        expect_screen 8,1,10,20
+        kill "$xvfb_pid"
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=
+        wait_for "the program to end with 1" exit_code_is 1
+        [ "$(cat "$work/err")" = "glyphtry: the graphics display was lost" ] ||
+            fail "standard error is not the one line: $(head -c 300 "$work/err")"
+        cmp -s "$work/modes_before" "$work/modes_after" || fail "the terminal's modes were not restored"
         ;;
     *)
         echo "window_test: unknown scenario $scenario" >&2

@@ -19,6 +19,9 @@
 #include "tests/editor/screen_image.h"
 #include "tests/editor/session.h"
 
+// Last, for the display server's names (None, Bool, Window) would clash with the test library's.
+#include <X11/Xlib.h>
+
 namespace {
 
 std::string Output(const std::string& command) {
@@ -78,6 +81,7 @@ class RealEditor : public ::testing::Test {
     pid_t xvfb = -1;
     std::string display;
     std::string tmux;
+    std::string window_id;
     int window_x = 0, window_y = 0, window_w = 0, window_h = 0;
     // The picture inside the window: the largest 4:3 rectangle that fits, centred.
     int picture_x = 0, picture_y = 0, picture_w = 0, picture_h = 0;
@@ -122,9 +126,11 @@ class RealEditor : public ::testing::Test {
     // Starts glyphwr in a detached tmux session; its exit code goes to the file "rc".
     void StartEditor() {
         // Under the sanitizers, a leak in the system's display libraries is not the editor's.
-        const std::string command = "cd " + folder.Path() + " && DISPLAY=" + display +
-                                    " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS + " " +
-                                    GLYPHWR_PATH + "; echo $? > rc; exec sleep 600";
+        // The terminal's modes before and after, to show that the editor gives them back.
+        const std::string command = "cd " + folder.Path() + " && stty -g > modes_before; DISPLAY=" +
+                                    display + " LSAN_OPTIONS=suppressions=" +
+                                    GLYPH_LEAK_SUPPRESSIONS + " " + GLYPHWR_PATH +
+                                    "; echo $? > rc; stty -g > modes_after; exec sleep 600";
         ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
     }
     std::string Pane() { return Output(tmux + "capture-pane -p -t editor"); }
@@ -156,6 +162,7 @@ class RealEditor : public ::testing::Test {
             }))
             return false;
         id = id.substr(0, id.find('\n'));
+        window_id = id;
         const std::string geometry =
             Output("DISPLAY=" + display + " xdotool getwindowgeometry --shell " + id);
         std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &window_x);
@@ -318,6 +325,70 @@ TEST_F(RealEditor, NewFileKeysAreNotEchoed) {
     EXPECT_EQ(Pane().find("Enter path"), std::string::npos);
     EXPECT_FALSE(FileExists(folder.File("new.icn")));
 }
+
+// The ways a display goes away under a running editor.
+enum class Loss { kServerEnds, kClientKilled, kWindowDestroyed };
+
+class LostDisplay : public RealEditor, public ::testing::WithParamInterface<Loss> {
+   protected:
+    void LoseDisplay() {
+        switch (GetParam()) {
+        case Loss::kServerEnds:
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+            xvfb = -1;
+            break;
+        case Loss::kClientKilled:
+            Shell("DISPLAY=" + display + " xkill -id " + window_id);
+            break;
+        case Loss::kWindowDestroyed: {
+            // Another client destroys the window, leaving the editor's connection whole.
+            Display* other = XOpenDisplay(display.c_str());
+            ASSERT_NE(other, nullptr);
+            XDestroyWindow(other, static_cast<Window>(std::stoul(window_id)));
+            XSync(other, 0);
+            XCloseDisplay(other);
+            break;
+        }
+        }
+    }
+};
+
+// The display goes away in the middle of editing: the editor says so, asks the save prompt on the
+// terminal, saves the edits made, ends with 0 and leaves the terminal's modes as it found them.
+TEST_P(LostDisplay, TheEditsCanStillBeSaved) {
+    LibraryBytes library = TestLibrary();
+    WriteBytes(folder.File("lib.icn"), library.bytes);
+    StartEditor();
+    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+    Type("lib.icn");
+    Enter();
+    ASSERT_TRUE(FindWindow()) << Pane();
+    Pause(300);
+    Click(CellX(7), CellY(3));
+    Click(CellX(20), CellY(18));
+    LoseDisplay();
+    ASSERT_TRUE(PaneShows("glyphwr: the graphics display was lost; the icons can still be saved"))
+        << Pane();
+    ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
+    Enter();
+    EXPECT_EQ(ExitCode(), 0) << Pane();
+    library.Set(1, 7, 3);
+    library.Set(1, 20, 18);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    EXPECT_EQ(ReadBytes(folder.File("modes_after")), ReadBytes(folder.File("modes_before")));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, LostDisplay,
+                         ::testing::Values(Loss::kServerEnds, Loss::kClientKilled,
+                                           Loss::kWindowDestroyed),
+                         [](const ::testing::TestParamInfo<Loss>& info) {
+                             switch (info.param) {
+                             case Loss::kServerEnds: return std::string("ServerEnds");
+                             case Loss::kClientKilled: return std::string("ClientKilled");
+                             default: return std::string("WindowDestroyed");
+                             }
+                         });
 
 // Without a display the editor says so on standard error and ends with 1, after the load prompt.
 TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
