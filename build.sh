@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-damage0-dev libxcb-xtest0-dev libx11-dev libsdl2-dev zlib1g-dev console-setup-linux libgtest-dev)
+build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xtest0-dev libx11-dev libsdl2-dev zlib1g-dev console-setup-linux libgtest-dev)
 test_packages=(xvfb xdotool imagemagick tmux x11-utils weston)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 

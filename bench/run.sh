@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# run.sh -- runs the benchmarks against a build folder on an Xvfb of their own and prints every
-# figure next to its target.
-# Usage: bench/run.sh build/release
+# run.sh -- measures glyphwr and glyphtry themselves beside the X11 bitmap editor, all in one run
+# on an Xvfb of its own, and prints one table with every figure next to its goal.
+# Usage: bench/run.sh build/release     (GLYPH_BENCH_RUNS: start-up rounds, 7 by default;
+#                                        GLYPH_BENCH_PRESSES: presses per program, 1000)
 set -euo pipefail
-build=${1:?usage: bench/run.sh BUILD_FOLDER}
+build=$(realpath "${1:?usage: bench/run.sh BUILD_FOLDER}")
 bench="$build/bench/window_bench"
-[ -x "$bench" ] || { echo "run.sh: $bench is not built" >&2; exit 1; }
-runs=${GLYPH_BENCH_RUNS:-15}
+glyphwr="$build/editor/glyphwr"
+glyphtry="$build/demo/glyphtry"
+for tool in "$bench" "$glyphwr" "$glyphtry"; do
+    [ -x "$tool" ] || { echo "run.sh: $tool is not built" >&2; exit 1; }
+done
+command -v bitmap >/dev/null || { echo "run.sh: bitmap (x11-apps) is not installed" >&2; exit 1; }
+runs=${GLYPH_BENCH_RUNS:-7}
+presses=${GLYPH_BENCH_PRESSES:-1000}
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -25,45 +32,72 @@ for ((i = 0; i < 100; i++)); do
 done
 [ -s "$work/display" ] || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
+# The programs run in a folder of their own, with the sample library to load.
+cp "$build/demo/glyphtry.dat" "$work/"
+cd "$work"
+
+# How each program is started: the editor loads the sample library, the demonstration takes its
+# built-in parameters, bitmap opens an empty 16 x 16 bitmap.
+run_glyphwr=(--input $'glyphtry.dat\n' "$glyphwr")
+run_glyphtry=(--input c "$glyphtry")
+run_bitmap=(bitmap "$work/empty.xbm")
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-verdict() { awk -v a="$1" -v b="$2" 'BEGIN {print (a + 0 <= b + 0) ? "ok" : "OVER"}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+verdict() { awk -v a="$1" -v b="$2" 'BEGIN {print (a + 0 <= b + 0) ? "met" : "NOT MET"}'; }
 
-echo "glyph window benchmarks (display $DISPLAY, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg))"
-
-read -r _ status_cpu status_polls _ press_cpu press_polls <<<"$("$bench" idle 5 | tr '\n' ' ')"
-printf '  idle poll loop, function 3 + cursor:  %6.3f %% of one core (%s polls in 5 s)  target < 0.5 %%  %s\n' \
-    "$status_cpu" "$status_polls" "$(verdict "$status_cpu" 0.5)"
-printf '  idle poll loop, function 5:           %6.3f %% of one core (%s polls in 5 s)  target < 0.5 %%  %s\n' \
-    "$press_cpu" "$press_polls" "$(verdict "$press_cpu" 0.5)"
-
-# CPU time (ms) the display server has used so far: on X the server scales the picture.
-server_cpu_ms() {
-    awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) * 1000 / hz}' "/proc/$xvfb_pid/stat"
-}
-redraws=200
-server_before=$(server_cpu_ms)
-read -r _ scale _ present _ present_cpu <<<"$("$bench" redraw "$redraws")"
-server_ms=$(awk -v a="$server_before" -v b="$(server_cpu_ms)" -v n="$redraws" 'BEGIN {printf "%.3f", (b - a) / n}')
-printf '  full redraw at 1280 x 960, scaling:   %6.3f ms                                target < 1 ms    %s\n' \
-    "$scale" "$(verdict "$scale" 1)"
-printf '  full redraw, the poll that shows it:  %6.3f ms of CPU, %.3f ms until shown    target < 1 ms    %s\n' \
-    "$present_cpu" "$present" "$(verdict "$present_cpu" 1)"
-printf '  full redraw, display server CPU:      %6.3f ms (window opening included)\n' "$server_ms"
-
-# Start-up to a mapped window and idle peak RSS, side by side with bitmap, alternating runs.
-: >"$work/ours" >"$work/bitmap"
+# Start-up and peak memory: the three programs in turn, round after round (A B C A B C ...).
 for ((i = 0; i < runs; i++)); do
-    "$bench" mapwatch bitmap >>"$work/bitmap"
-    "$bench" mapwatch "$bench" wait >>"$work/ours"
+    "$bench" startup "${run_bitmap[@]}" >>"$work/bitmap.start"
+    "$bench" startup "${run_glyphwr[@]}" >>"$work/glyphwr.start"
+    "$bench" startup "${run_glyphtry[@]}" >>"$work/glyphtry.start"
 done
-ours_ms=$(cut -d' ' -f1 "$work/ours" | median)
-bitmap_ms=$(cut -d' ' -f1 "$work/bitmap" | median)
-ours_kb=$(cut -d' ' -f2 "$work/ours" | median)
-bitmap_kb=$(cut -d' ' -f2 "$work/bitmap" | median)
-time_ratio=$(awk -v a="$ours_ms" -v b="$bitmap_ms" 'BEGIN {printf "%.2f", a / b}')
-rss_ratio=$(awk -v a="$ours_kb" -v b="$bitmap_kb" 'BEGIN {printf "%.2f", a / b}')
-printf '  start-up to mapped window:            %6.1f ms, bitmap %.1f ms: %s x (median of %d)  target <= 1.5 x  %s\n' \
-    "$ours_ms" "$bitmap_ms" "$time_ratio" "$runs" "$(verdict "$time_ratio" 1.5)"
-printf '  idle mapped window, peak RSS:         %6d kB, bitmap %d kB: %s x              target <= 2.5 x  %s\n' \
-    "$ours_kb" "$bitmap_kb" "$rss_ratio" "$(verdict "$rss_ratio" 2.5)"
+for p in bitmap glyphwr glyphtry; do
+    declare "${p}_ms=$(cut -d' ' -f1 "$work/$p.start" | median)"
+    declare "${p}_kb=$(cut -d' ' -f2 "$work/$p.start" | median)"
+done
+
+# Idle CPU: the three mapped side by side for the same 10 s.
+"$bench" idle 10 "${run_bitmap[@]}" >"$work/bitmap.idle" &
+"$bench" idle 10 "${run_glyphwr[@]}" >"$work/glyphwr.idle" &
+"$bench" idle 10 "${run_glyphtry[@]}" >"$work/glyphtry.idle" &
+wait %2 %3 %4
+
+# Press to frame: the editor fills and clears grid cell (5, 6) of a new library, the
+# demonstration rewrites its report line for a left and a right press beside the menu, and a
+# stand-in redraws its whole picture for every press.
+read -r wr_median wr_p99 wr_missed <<<"$("$bench" latency "$presses" 338,76,338,76 \
+    --input $'new.icn\ny' "$glyphwr")"
+read -r try_median try_p99 try_missed <<<"$("$bench" latency "$presses" 600,300,600,300 \
+    "${run_glyphtry[@]}")"
+read -r full_median full_p99 full_missed <<<"$("$bench" latency "$presses" 600,300,600,300 \
+    "$bench" target)"
+
+wr_ratio=$(ratio "$glyphwr_ms" "$bitmap_ms")
+try_ratio=$(ratio "$glyphtry_ms" "$bitmap_ms")
+wr_rss=$(ratio "$glyphwr_kb" "$bitmap_kb")
+try_rss=$(ratio "$glyphtry_kb" "$bitmap_kb")
+wr_idle=$(cat "$work/glyphwr.idle")
+try_idle=$(cat "$work/glyphtry.idle")
+bitmap_idle=$(cat "$work/bitmap.idle")
+worst() { awk -v a="$1" -v b="$2" 'BEGIN {print (a > b) ? a : b}'; }
+
+echo "glyph beside bitmap, one run: Xvfb $DISPLAY, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)," \
+    "medians of $runs start-ups, $presses presses each"
+echo
+echo "| Figure | glyphwr | glyphtry | bitmap | Goal | |"
+echo "|---|---|---|---|---|---|"
+printf '| start-up, fork to mapped window | %.1f ms (%s x) | %.1f ms (%s x) | %.1f ms | <= 0.8 x bitmap | %s |\n' \
+    "$glyphwr_ms" "$wr_ratio" "$glyphtry_ms" "$try_ratio" "$bitmap_ms" \
+    "$(verdict "$(worst "$wr_ratio" "$try_ratio")" 0.8)"
+printf '| peak RSS of an idle mapped window | %d kB (%s x) | %d kB (%s x) | %d kB | <= 1.0 x bitmap | %s |\n' \
+    "$glyphwr_kb" "$wr_rss" "$glyphtry_kb" "$try_rss" "$bitmap_kb" \
+    "$(verdict "$(worst "$wr_rss" "$try_rss")" 1.0)"
+printf '| idle CPU while waiting for a click | %d ticks in 10 s | %d ticks in 10 s | %d ticks | 0 | %s |\n' \
+    "$wr_idle" "$try_idle" "$bitmap_idle" "$(verdict "$(worst "$wr_idle" "$try_idle")" 0)"
+printf '| press to frame shown, median / 99th percentile | %.2f / %.2f ms | %.2f / %.2f ms | | | |\n' \
+    "$wr_median" "$wr_p99" "$try_median" "$try_p99"
+printf '| a full redraw, press to frame shown, median / 99th percentile | %.2f / %.2f ms (stand-in) | | | <= 2 ms from the poll | %s |\n' \
+    "$full_median" "$full_p99" "$(verdict "$full_median" 2)"
+missed=$((wr_missed + try_missed + full_missed))
+[ "$missed" = 0 ] || echo "($missed presses showed no frame within 1 s and are left out)"

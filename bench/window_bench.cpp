@@ -1,25 +1,38 @@
-// window_bench.cpp -- measures the real window: CPU of an idle polling loop, the cost of a full
-// redraw, and (as a watcher of other programs) the time to a mapped window and its peak memory
-//   window_bench idle SECONDS      polls functions 3 and 5 while nothing happens; CPU share
-//   window_bench redraw COUNT      full redraws at 1280 x 960: scaling alone, and presented
-//   window_bench wait              opens the window and polls until it is closed
-//   window_bench mapwatch CMD...   runs CMD; ms until its window is mapped, peak RSS once idle
-#include <X11/Xlib.h>
+// window_bench.cpp -- measures programs in real windows on an X display, from outside: the time to
+// a mapped window, its memory, its idle CPU, and the time from a press to the frame that shows it
+//   window_bench startup [--input TEXT] CMD...   ms from fork to the window's MapNotify, and the
+//                                                peak RSS in kB one second after
+//   window_bench idle SECONDS [--input TEXT] CMD...    CPU ticks of the mapped, idle window
+//   window_bench latency COUNT CLICKS [--input TEXT] CMD...
+//                                                COUNT presses at the screen pixels of CLICKS
+//                                                ("x,y,x,y": alternately left at the first, right
+//                                                at the second): median and 99th percentile in
+//                                                ms from the press to the window changing
+//   window_bench target [MARK]                   a window that redraws its whole picture for
+//                                                every press, for latency; with MARK (also given
+//                                                to latency as GLYPH_BENCH_POLL_MARK) the time
+//                                                from its poll to the frame is measured too
+// The presses are made by the server's test extension, and the frame is seen through its damage
+// extension, so the program measured is the real one, with nothing of this tool inside it.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/frame.h"
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
 #include "platform/screen.h"
@@ -30,173 +43,324 @@ static double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-static MouseRegs call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    MouseRegs regs = {ax, bx, cx, dx, 0, 0, 0, 0, 0, 0};
-    MouseInterrupt(regs);
-    return regs;
+static void pause_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-static double cpu_seconds() {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+[[noreturn]] static void die(const char* what) {
+    std::fprintf(stderr, "window_bench: %s\n", what);
+    std::exit(1);
 }
 
-static void open_window() {
-    SetProgramName("glyphbench");
-    if (RegisterDriver("EGAVGA") < 0) {
-        std::fprintf(stderr, "window_bench: no display to open a window on\n");
-        std::exit(1);
+// The program under measurement, started with TEXT (if any) as its standard input and its output
+// thrown away.
+struct Child {
+    pid_t pid = -1;
+};
+
+static Child start(const char* input, char** command) {
+    int fds[2];
+    if (pipe(fds) != 0) die("no pipe");
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+        close(fds[1]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execvp(command[0], command);
+        _exit(127);
     }
-    StartGraphics(kDriverEga, kModeEgaHigh, "");
-    SetFillStyle(kSolidFill, kCyan);
-    Bar(100, 100, 300, 200);
-    SetColour(kYellow);
-    OutTextXY(110, 110, "glyph");
-    call(0);
-    call(1);
-}
-
-// The selection wait's two loops: function 3 with the cursor set at every poll, and function 5
-// waiting for a release.
-static int idle(double seconds) {
-    open_window();
-    static uint16_t masks[32];
-    for (int i = 0; i < 16; ++i) masks[16 + i] = 0xFFFF;
-    uint16_t segment, offset;
-    FarAddress(masks, segment, offset);
-    for (int loop = 0; loop < 2; ++loop) {
-        // Let the window settle: its first exposure and frame are not idle time.
-        Clock::time_point settle = Clock::now();
-        while (ms_since(settle) < 300) call(3);
-        double cpu_start = cpu_seconds();
-        Clock::time_point start = Clock::now();
-        long polls = 0;
-        while (ms_since(start) < seconds * 1000) {
-            if (loop == 0) {
-                call(3);
-                MouseRegs regs = {9, 0, 0, offset, 0, 0, 0, 0, segment, 0};
-                MouseInterrupt(regs);
-            } else {
-                call(5, 0);
-            }
-            ++polls;
-        }
-        double wall = ms_since(start) / 1000;
-        double share = (cpu_seconds() - cpu_start) / wall * 100;
-        std::printf("%s %.3f %ld\n", loop == 0 ? "status" : "press", share, polls);
+    close(fds[0]);
+    if (input) {
+        const std::string text = input;
+        if (write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            die("cannot hand the program its input");
     }
-    CloseGraphics();
-    return 0;
+    close(fds[1]);
+    return child;
 }
 
-// CPU time of this thread: the poll's own work, without the wait for the display server.
-static double thread_cpu_ms() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+static void stop(Child& child) {
+    if (child.pid <= 0) return;
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, nullptr, 0);
+    child.pid = -1;
 }
 
-static double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-static int redraw(int count) {
-    // Scaling alone, into plain memory, the whole picture.
-    FrameLayout layout;
-    LayOutFrame(1280, 960, layout);
-    std::vector<uint8_t> picture(kScreenWidth * kScreenHeight);
-    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>((i * 7 + i / 640) % 16);
-    std::vector<uint32_t> pixels(1280 * 960);
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = kEgaPalette[i];
-    std::vector<double> scale_ms;
-    for (int i = 0; i < count; ++i) {
-        Clock::time_point start = Clock::now();
-        ScaleFrame(layout, picture.data(), colours, 0, 0, kScreenWidth, kScreenHeight,
-                   pixels.data(), 1280);
-        scale_ms.push_back(ms_since(start));
-    }
-
-    // A whole new picture presented by the next poll: compose, compare, scale, show.
-    open_window();
-    std::vector<double> present_ms, present_cpu_ms;
-    for (int i = 0; i < count; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the next display frame
-        for (int y = 0; y < kScreenHeight; ++y)
-            for (int x = 0; x < kScreenWidth; x += 8) PutPixel(x + (i + y) % 8, y, (i + x + y) % 16);
-        Clock::time_point start = Clock::now();
-        double cpu_start = thread_cpu_ms();
-        call(3);
-        present_cpu_ms.push_back(thread_cpu_ms() - cpu_start);
-        present_ms.push_back(ms_since(start));
-    }
-    CloseGraphics();
-    std::printf("scale %.3f present %.3f present_cpu %.3f\n", median(scale_ms), median(present_ms),
-                median(present_cpu_ms));
-    return 0;
-}
-
-static int wait_for_close() {
-    open_window();
-    try {
-        for (;;) call(3);
-    } catch (const WindowCloseRequest&) {
-    }
-    CloseGraphics();
-    return 0;
-}
-
-static long peak_rss_kb(pid_t pid) {
+static long status_kb(pid_t pid, const char* field) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
     FILE* f = std::fopen(path, "r");
     if (!f) return -1;
     char line[256];
     long kb = -1;
+    const size_t n = std::strlen(field);
     while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+        if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n);
     std::fclose(f);
     return kb;
 }
 
-// Watches the root window for the first top-level window mapped after the command starts.
-static int mapwatch(char** command) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "window_bench: no display\n");
-        return 1;
+// User and system CPU ticks the process has used.
+static long cpu_ticks(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return -1;
+    char text[1024];
+    const size_t got = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[got] = '\0';
+    const char* after_name = std::strrchr(text, ')');
+    if (!after_name) return -1;
+    long utime = 0, stime = 0;
+    // Fields 3 to 13 come before utime (14) and stime (15).
+    if (std::sscanf(after_name + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime,
+                    &stime) != 2)
+        return -1;
+    return utime + stime;
+}
+
+struct Observer {
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+};
+
+static Observer observe() {
+    Observer o;
+    int number = 0;
+    o.c = xcb_connect(nullptr, &number);
+    if (xcb_connection_has_error(o.c)) die("no display");
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(o.c));
+    for (int i = 0; i < number; ++i) xcb_screen_next(&screens);
+    o.screen = screens.data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(o.c, o.screen->root, XCB_CW_EVENT_MASK, &mask);
+    free(xcb_get_input_focus_reply(o.c, xcb_get_input_focus(o.c), nullptr));
+    return o;
+}
+
+// Waits for the first top-level window mapped; its id.
+static xcb_window_t wait_for_map(Observer& o) {
+    for (;;) {
+        xcb_generic_event_t* event = xcb_wait_for_event(o.c);
+        if (!event) die("the display went away");
+        const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+        const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+        free(event);
+        if (mapped) return window;
     }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
-    Clock::time_point start = Clock::now();
-    pid_t child = fork();
-    if (child == 0) {
-        execvp(command[0], command);
-        _exit(127);
+}
+
+static void drain(Observer& o) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(o.c)) free(event);
+}
+
+// Parses [--input TEXT] CMD...
+static char** command_after(char** args, const char*& input) {
+    input = nullptr;
+    if (args[0] && std::strcmp(args[0], "--input") == 0 && args[1]) {
+        input = args[1];
+        args += 2;
     }
-    double map_ms = -1;
-    while (map_ms < 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == MapNotify) map_ms = ms_since(start);
+    if (!args[0]) die("no command to measure");
+    return args;
+}
+
+static int startup(char** args) {
+    const char* input;
+    char** command = command_after(args, input);
+    Observer o = observe();
+    const Clock::time_point forked = Clock::now();
+    Child child = start(input, command);
+    wait_for_map(o);
+    const double map_ms = ms_since(forked);
+    pause_ms(1000);  // idle and mapped
+    const long kb = status_kb(child.pid, "VmHWM:");
+    stop(child);
+    std::printf("%.2f %ld\n", map_ms, kb);
+    return 0;
+}
+
+static int idle(double seconds, char** args) {
+    const char* input;
+    char** command = command_after(args, input);
+    Observer o = observe();
+    Child child = start(input, command);
+    wait_for_map(o);
+    pause_ms(1000);  // the first frame and exposures are not idle time
+    const long before = cpu_ticks(child.pid);
+    pause_ms(static_cast<int>(seconds * 1000));
+    const long after = cpu_ticks(child.pid);
+    stop(child);
+    std::printf("%ld\n", after - before);
+    return 0;
+}
+
+// The root position of screen pixel (x, y) in a window whose client area is w x h at (left, top),
+// as the window layer lays the picture out: the middle of the block that shows the pixel.
+static void root_point(int left, int top, int w, int h, int x, int y, int& rx, int& ry) {
+    int pw = w, ph = w * 3 / 4;
+    if (w * 3 > h * 4) {
+        ph = h;
+        pw = h * 4 / 3;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // idle and mapped
-    long kb = peak_rss_kb(child);
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-    XCloseDisplay(display);
-    std::printf("%.1f %ld\n", map_ms, kb);
+    rx = left + (w - pw) / 2 + (2 * x + 1) * pw / (2 * kScreenWidth);
+    ry = top + (h - ph) / 2 + (2 * y + 1) * ph / (2 * kScreenHeight);
+}
+
+// The moment, on the clock every process shares, at which the stand-in last began a poll: kept in
+// a file that the latency run reads once the frame is shown.
+static int poll_mark = -1;
+
+static void mark_poll() {
+    if (poll_mark < 0) return;
+    const int64_t now = Clock::now().time_since_epoch().count();
+    if (pwrite(poll_mark, &now, sizeof now, 0) != sizeof now) die("cannot mark the poll");
+}
+
+static double ms_since_poll(const char* path, Clock::time_point shown) {
+    const int fd = open(path, O_RDONLY);
+    int64_t at = 0;
+    const bool read_it = fd >= 0 && pread(fd, &at, sizeof at, 0) == sizeof at;
+    if (fd >= 0) close(fd);
+    if (!read_it) return -1;
+    return std::chrono::duration<double, std::milli>(shown - Clock::time_point(Clock::duration(at)))
+        .count();
+}
+
+static double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+static int latency(int count, const char* clicks, char** args) {
+    int points[4];
+    if (std::sscanf(clicks, "%d,%d,%d,%d", &points[0], &points[1], &points[2], &points[3]) != 4)
+        die("the clicks are x,y,x,y");
+    const char* input;
+    char** command = command_after(args, input);
+    Observer o = observe();
+    xcb_connection_t* c = o.c;
+    const xcb_query_extension_reply_t* damage_ext = xcb_get_extension_data(c, &xcb_damage_id);
+    const xcb_query_extension_reply_t* test_ext = xcb_get_extension_data(c, &xcb_test_id);
+    if (!damage_ext || !damage_ext->present || !test_ext || !test_ext->present)
+        die("the display lacks the damage or the test extension");
+    free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    Child child = start(input, command);
+    const xcb_window_t window = wait_for_map(o);
+    pause_ms(500);
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, o.screen->root, 0, 0), nullptr);
+    if (!geometry || !place) die("the window went away");
+    int spots[2][2];
+    for (int k = 0; k < 2; ++k)
+        root_point(place->dst_x, place->dst_y, geometry->width, geometry->height,
+                   points[2 * k], points[2 * k + 1], spots[k][0], spots[k][1]);
+    free(geometry);
+    free(place);
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    xcb_damage_create(c, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    const uint8_t damage_notify = damage_ext->first_event + XCB_DAMAGE_NOTIFY;
+
+    // With the stand-in, the time from its poll to the frame is measured too.
+    const char* mark_path = std::getenv("GLYPH_BENCH_POLL_MARK");
+    std::vector<double> ms, from_poll;
+    int missed = 0;
+    const int warm_up = 10;
+    for (int i = 0; i < count + warm_up; ++i) {
+        const int k = i % 2;
+        const uint8_t button = k == 0 ? 1 : 3;
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, o.screen->root,
+                            static_cast<int16_t>(spots[k][0]), static_cast<int16_t>(spots[k][1]),
+                            0);
+        xcb_flush(c);
+        // Longer than a display frame, so the press finds the window idle and its frame not held
+        // back by the one before.
+        pause_ms(25);
+        xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        drain(o);
+        const Clock::time_point pressed = Clock::now();
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
+        bool shown = false;
+        while (!shown) {
+            struct pollfd wait = {xcb_get_file_descriptor(c), POLLIN, 0};
+            const int left = 1000 - static_cast<int>(ms_since(pressed));
+            if (left <= 0 || poll(&wait, 1, left) <= 0) break;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                if ((event->response_type & 0x7F) == damage_notify) shown = true;
+                free(event);
+            }
+        }
+        const double took = ms_since(pressed);
+        const double polled = mark_path && shown ? ms_since_poll(mark_path, Clock::now()) : -1;
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
+        if (i < warm_up) continue;
+        if (!shown) {
+            ++missed;
+            continue;
+        }
+        ms.push_back(took);
+        if (polled >= 0) from_poll.push_back(polled);
+    }
+    stop(child);
+    if (ms.empty()) die("no press was ever shown");
+    std::printf("%.3f %.3f %d", percentile(ms, 0.5), percentile(ms, 0.99), missed);
+    if (!from_poll.empty())
+        std::printf(" %.3f %.3f", percentile(from_poll, 0.5), percentile(from_poll, 0.99));
+    std::printf("\n");
+    return 0;
+}
+
+// Two whole pictures that differ at every pixel, drawn in turn.
+static void draw_whole(int turn) {
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) PutPixel(x, y, (x / 8 + y / 8 + turn) % 16);
+}
+
+static int target(const char* mark_path) {
+    if (mark_path) poll_mark = open(mark_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    SetProgramName("glyphbench");
+    if (RegisterDriver("EGAVGA") < 0) die("no display to open a window on");
+    StartGraphics(kDriverEga, kModeEgaHigh, "");
+    MouseRegs regs = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    MouseInterrupt(regs);
+    int turn = 0;
+    draw_whole(turn);
+    uint16_t held = 0;
+    try {
+        for (;;) {
+            regs = MouseRegs{3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            mark_poll();
+            MouseInterrupt(regs);
+            if (regs.BX != 0 && held == 0) draw_whole(++turn);
+            held = regs.BX;
+        }
+    } catch (const WindowCloseRequest&) {
+    } catch (const ProgramEnd&) {
+    }
+    CloseGraphics();
+    PlatformShutdown();
     return 0;
 }
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "idle") == 0) return idle(std::atof(argv[2]));
-    if (argc >= 3 && std::strcmp(argv[1], "redraw") == 0) return redraw(std::atoi(argv[2]));
-    if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) return wait_for_close();
-    if (argc >= 3 && std::strcmp(argv[1], "mapwatch") == 0) return mapwatch(argv + 2);
-    std::fprintf(stderr, "usage: window_bench idle SECONDS | redraw COUNT | wait | mapwatch CMD...\n");
+    if (argc >= 3 && std::strcmp(argv[1], "startup") == 0) return startup(argv + 2);
+    if (argc >= 4 && std::strcmp(argv[1], "idle") == 0) return idle(std::atof(argv[2]), argv + 3);
+    if (argc >= 5 && std::strcmp(argv[1], "latency") == 0)
+        return latency(std::atoi(argv[2]), argv[3], argv + 4);
+    if (argc >= 2 && std::strcmp(argv[1], "target") == 0) return target(argc >= 3 ? argv[2] : nullptr);
+    std::fprintf(stderr,
+                 "usage: window_bench startup|idle SECONDS|latency COUNT CLICKS [--input TEXT] "
+                 "CMD... | target\n");
     return 2;
 }

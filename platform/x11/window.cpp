@@ -4,7 +4,10 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xcb/render.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -48,12 +51,19 @@ constexpr long kAffineScale = 65536;
 constexpr long kServerScale = 3000000;
 // Beyond this many affine tiles for a full picture, the projective transform is used.
 constexpr int kMostAffineTiles = 16;
+constexpr size_t kPixmapBytes = size_t{kScreenWidth} * kScreenHeight * 4;
 
 // The server side of the picture: a 640 x 350 pixmap with a picture on it that samples the nearest
 // pixel, drawn into the window's own picture.
 struct ServerPicture {
     bool active;
     xcb_pixmap_t pixmap;
+    // A server on this machine keeps the pixmap's pixels in memory shared with it, where the
+    // picture is written without sending it. The next frame is written there only once the
+    // server has answered a request sent after the last drawing that read it.
+    uint32_t* shared;
+    xcb_get_input_focus_cookie_t reads_done;
+    bool reads_pending;
     xcb_gcontext_t gc;
     xcb_render_picture_t source;
     xcb_render_picture_t target;
@@ -207,6 +217,18 @@ static void border_rects(xcb_rectangle_t (&borders)[4], int& count) {
 // colours, to the server's pixmap, a strip of rows at a time.
 static void upload_rows(int x0, int y0, int x1, int y1) {
     const int width = x1 - x0;
+    ServerPicture& s = x11.server;
+    if (s.shared) {
+        if (s.reads_pending)
+            std::free(xcb_get_input_focus_reply(x11.connection, s.reads_done, nullptr));
+        s.reads_pending = false;
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* src = pictures.frame.next + y * kScreenWidth + x0;
+            uint32_t* out = s.shared + y * kScreenWidth + x0;
+            for (int x = 0; x < width; ++x) out[x] = x11.pixmap_colours[src[x] & 0x0F];
+        }
+        return;
+    }
     for (int y = y0; y < y1; y += kStripRows) {
         const int rows = std::min(kStripRows, y1 - y);
         for (int r = 0; r < rows; ++r) {
@@ -299,6 +321,10 @@ static void present_on_server(bool full, int x0, int y0, int x1, int y1) {
     int wx, wy, ww, wh;
     FrameRectInWindow(x11.layout, x0, y0, x1, y1, wx, wy, ww, wh);
     if (ww > 0 && wh > 0) scale_on_server(wx - x11.layout.x, wy - x11.layout.y, ww, wh);
+    if (x11.server.shared) {
+        x11.server.reads_done = xcb_get_input_focus(x11.connection);
+        x11.server.reads_pending = true;
+    }
 }
 
 // A server without the rendering extension: the window's picture is scaled here and the changed
@@ -637,6 +663,52 @@ static int service_while_waiting() {
     return wait_limit_ms();
 }
 
+// Makes `pixmap` (640 x 350, 24 bits) in memory shared with the server, when the server is on
+// this machine and can; returns its pixels, or null.
+static uint32_t* shared_pixmap(xcb_pixmap_t pixmap) {
+    xcb_connection_t* c = x11.connection;
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!shm || !shm->present) return nullptr;
+    xcb_shm_query_version_reply_t* version =
+        xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+    // Segments handed over as descriptors came with version 1.2.
+    const bool usable = version && version->shared_pixmaps &&
+                        (version->major_version > 1 || version->minor_version >= 2);
+    std::free(version);
+    if (!usable) return nullptr;
+    const int fd = memfd_create("glyph-picture", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* memory = MAP_FAILED;
+    if (ftruncate(fd, kPixmapBytes) == 0)
+        memory = mmap(nullptr, kPixmapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    const xcb_shm_seg_t segment = xcb_generate_id(c);
+    // The connection closes the descriptor once it is sent.
+    const xcb_void_cookie_t attached = xcb_shm_attach_fd_checked(c, segment, fd, 0);
+    const xcb_void_cookie_t made = xcb_shm_create_pixmap_checked(
+        c, pixmap, x11.window, kScreenWidth, kScreenHeight, 24, segment, 0);
+    xcb_generic_error_t* attach_error = xcb_request_check(c, attached);
+    xcb_generic_error_t* make_error = xcb_request_check(c, made);
+    const bool refused = attach_error || make_error;
+    std::free(attach_error);
+    std::free(make_error);
+    // The pixmap holds the segment for as long as it lives.
+    if (!attach_error) xcb_shm_detach(c, segment);
+    if (refused) {
+        munmap(memory, kPixmapBytes);
+        return nullptr;
+    }
+    return static_cast<uint32_t*>(memory);
+}
+
+static void release_shared_pixmap() {
+    if (x11.server.shared) munmap(x11.server.shared, kPixmapBytes);
+    x11.server.shared = nullptr;
+}
+
 // On a server with the rendering extension (0.6 or later, for transforms and filters), sets up
 // the server's copy of the picture; elsewhere, or when the server refuses any of it, the picture
 // is sent as an image of the window instead.
@@ -682,8 +754,11 @@ static void start_server_picture(xcb_visualid_t visual) {
     s.source = xcb_generate_id(c);
     s.target = xcb_generate_id(c);
     static const char kNearest[] = "nearest";
+    s.shared = shared_pixmap(s.pixmap);
     const xcb_void_cookie_t made[] = {
-        xcb_create_pixmap_checked(c, 24, s.pixmap, x11.window, kScreenWidth, kScreenHeight),
+        s.shared ? xcb_no_operation_checked(c)
+                 : xcb_create_pixmap_checked(c, 24, s.pixmap, x11.window, kScreenWidth,
+                                             kScreenHeight),
         xcb_create_gc_checked(c, s.gc, s.pixmap, 0, nullptr),
         xcb_render_create_picture_checked(c, s.source, s.pixmap, pixmap_format, 0, nullptr),
         xcb_render_set_picture_filter_checked(c, s.source, sizeof kNearest - 1, kNearest, 0,
@@ -705,6 +780,7 @@ static void start_server_picture(xcb_visualid_t visual) {
     xcb_render_free_picture(c, s.source);
     xcb_free_gc(c, s.gc);
     xcb_free_pixmap(c, s.pixmap);
+    release_shared_pixmap();
     s = ServerPicture{};
 }
 
@@ -775,6 +851,9 @@ static void open_window(const char* title) {
     map_colours(visual->red_mask, visual->green_mask, visual->blue_mask, native, x11.colours);
     map_colours(0xFF0000, 0x00FF00, 0x0000FF, native, x11.pixmap_colours);
 
+    // The extensions' presence is asked for now, so that their answers come with the atoms'.
+    xcb_prefetch_extension_data(c, &xcb_render_id);
+    xcb_prefetch_extension_data(c, &xcb_shm_id);
     const xcb_intern_atom_cookie_t asked[] = {
         xcb_intern_atom(c, 0, 12, "WM_PROTOCOLS"), xcb_intern_atom(c, 0, 16, "WM_DELETE_WINDOW"),
         xcb_intern_atom(c, 0, 12, "_NET_WM_NAME"), xcb_intern_atom(c, 0, 11, "UTF8_STRING")};
@@ -865,6 +944,7 @@ static void close_window() {
         xcb_flush(x11.connection);
     }
     disconnect();
+    release_shared_pixmap();
     x11.open = false;
     x11.lost = false;
     x11.window = 0;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # window_test.sh -- the real window on its own Xvfb: size, picture and cursor in a screenshot (every
 # window pixel, also after a resize to an odd size), the warped pointer, clicks read back through
-# the driver, and the close button; once with the server scaling the picture, once without the
-# rendering extension, where the window's own surface is drawn.
+# the driver, and the close button; with the server scaling the picture from memory it shares with
+# the program, with the picture sent to the server (no shared memory), and without the rendering
+# extension, where the window's picture is scaled by the program and sent whole.
 # Usage: window_test.sh path/to/window_probe
 set -euo pipefail
 probe=$1
@@ -158,4 +159,5 @@ run_pass() {
 }
 
 run_pass
+run_pass -extension MIT-SHM
 run_pass -extension RENDER
