@@ -70,8 +70,8 @@ read -r wr_median wr_p99 wr_missed <<<"$("$bench" latency "$presses" 338,76,338,
     --input $'new.icn\ny' "$glyphwr")"
 read -r try_median try_p99 try_missed <<<"$("$bench" latency "$presses" 600,300,600,300 \
     "${run_glyphtry[@]}")"
-read -r full_median full_p99 full_missed <<<"$("$bench" latency "$presses" 600,300,600,300 \
-    "$bench" target)"
+read -r full_median full_p99 full_missed poll_median poll_p99 <<<"$(GLYPH_BENCH_POLL_MARK="$work/mark" \
+    "$bench" latency "$presses" 600,300,600,300 "$bench" target "$work/mark")"
 
 wr_ratio=$(ratio "$glyphwr_ms" "$bitmap_ms")
 try_ratio=$(ratio "$glyphtry_ms" "$bitmap_ms")
@@ -97,7 +97,9 @@ printf '| idle CPU while waiting for a click | %d ticks in 10 s | %d ticks in 10
     "$wr_idle" "$try_idle" "$bitmap_idle" "$(verdict "$(worst "$wr_idle" "$try_idle")" 0)"
 printf '| press to frame shown, median / 99th percentile | %.2f / %.2f ms | %.2f / %.2f ms | | | |\n' \
     "$wr_median" "$wr_p99" "$try_median" "$try_p99"
-printf '| a full redraw, press to frame shown, median / 99th percentile | %.2f / %.2f ms (stand-in) | | | <= 2 ms from the poll | %s |\n' \
-    "$full_median" "$full_p99" "$(verdict "$full_median" 2)"
+printf '| a full redraw, from the poll to the frame shown, median / 99th percentile | %.2f / %.2f ms | | | <= 2 ms | %s |\n' \
+    "$poll_median" "$poll_p99" "$(verdict "$poll_median" 2)"
+printf '| the same, from the press (drawing 224,000 pixels one by one included) | %.2f / %.2f ms | | | | |\n' \
+    "$full_median" "$full_p99"
 missed=$((wr_missed + try_missed + full_missed))
 [ "$missed" = 0 ] || echo "($missed presses showed no frame within 1 s and are left out)"

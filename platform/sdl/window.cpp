@@ -57,7 +57,8 @@ struct SdlWindow {
     FrameLayout layout;
     uint32_t colours[16];
     uint32_t colours_format;
-    bool need_full;
+    bool need_full;   // an exposure or a resize: the next frame is due at once, and whole
+    bool redraw_all;  // the last frame was given up: the next one, when due, is drawn whole
     Clock::time_point last_present;
     Clock::duration frame_time;
     // The pointer as fed to the driver, and the place of the last warp, whose echo is not news.
@@ -101,10 +102,9 @@ static bool set_for_start_up(const char* name, const char* value) {
 static bool start_video() {
     if (win.video_up) return true;
     if (!load_library()) return false;
-    // The platform has its own Ctrl-C handling; a window on a machine without a GPU is drawn far
-    // more cheaply from a plain surface than through an accelerated context.
+    // The platform has its own Ctrl-C handling. (A Wayland window's surface comes from a
+    // renderer's texture, so the surface may not be kept from accelerating.)
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (!std::getenv("SDL_VIDEODRIVER")) sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
     // With no session bus there is nothing to gain from starting one.
@@ -215,14 +215,16 @@ static void present() {
     int x0, y0, x1, y1;
     if (!target) {
         // No surface to draw on: this picture is given up, so that the waits do not keep trying
-        // it; the next change or exposure tries again.
+        // it; the next change, resize or exposure tries again, and then draws everything.
         TakeNextFrame(pictures, false, x0, y0, x1, y1);
-        win.need_full = true;
+        win.need_full = false;
+        win.redraw_all = true;
         return;
     }
-    const bool full = win.need_full;
+    const bool full = win.need_full || win.redraw_all;
     if (!TakeNextFrame(pictures, full, x0, y0, x1, y1)) return;
     win.need_full = false;
+    win.redraw_all = false;
     present_on_surface(target, full, x0, y0, x1, y1);
     FrameShown(pictures);
 }
@@ -408,6 +410,7 @@ static void open_window(const char* title) {
     win.layout = FrameLayout{};
     win.colours_format = 0;
     win.need_full = true;
+    win.redraw_all = false;
     win.buttons = 0;
     win.warp_wx = win.warp_wy = -1;
     win.last_present = Clock::time_point{};

@@ -856,7 +856,8 @@ static void open_window(const char* title) {
     xcb_prefetch_extension_data(c, &xcb_shm_id);
     const xcb_intern_atom_cookie_t asked[] = {
         xcb_intern_atom(c, 0, 12, "WM_PROTOCOLS"), xcb_intern_atom(c, 0, 16, "WM_DELETE_WINDOW"),
-        xcb_intern_atom(c, 0, 12, "_NET_WM_NAME"), xcb_intern_atom(c, 0, 11, "UTF8_STRING")};
+        xcb_intern_atom(c, 0, 12, "_NET_WM_NAME"), xcb_intern_atom(c, 0, 11, "UTF8_STRING"),
+        xcb_intern_atom(c, 0, 11, "_NET_WM_PID")};
 
     // The first client area: 1280 x 960, or the largest 4:3 size that fits the screen.
     int w = kFirstWidth, h = kFirstHeight;
@@ -893,6 +894,7 @@ static void open_window(const char* title) {
     x11.wm_delete_window = atom_reply(asked[1]);
     const xcb_atom_t net_wm_name = atom_reply(asked[2]);
     const xcb_atom_t utf8 = atom_reply(asked[3]);
+    const xcb_atom_t net_wm_pid = atom_reply(asked[4]);
     const std::string name = title ? title : "";
     set_property(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, static_cast<uint32_t>(name.size()),
                  name.data());
@@ -901,6 +903,13 @@ static void open_window(const char* title) {
     const std::string wm_class = name + '\0' + name + '\0';
     set_property(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<uint32_t>(wm_class.size()),
                  wm_class.data());
+    // Which process on which machine the window belongs to, for tools that end it.
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        set_property(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                     static_cast<uint32_t>(std::strlen(host)), host);
+    const uint32_t pid = static_cast<uint32_t>(getpid());
+    if (net_wm_pid) set_property(net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     if (x11.wm_protocols && x11.wm_delete_window)
         set_property(x11.wm_protocols, XCB_ATOM_ATOM, 32, 1, &x11.wm_delete_window);
     // Size hints: the program's own position and size, and the smallest size.

@@ -9,6 +9,8 @@
 #   no_display  no display at all: the driver message and code 1, with no window to wait on
 #   display_lost  the X server ends under the menu: one line on standard error, code 1, and the
 #               terminal's modes as they were
+#   wayland     a session with no X display, under the weston compositor: the menu in a screenshot,
+#               a click read back in the report line, and the end by SIGTERM
 # Quiet when it passes. On failure it says what went wrong and shows the terminal and the last
 # screenshot's mismatches. Its folder is removed either way; GLYPH_KEEP=1 keeps it, with the
 # screenshots, for a look.
@@ -26,8 +28,13 @@ socket="glyphtry-window-$$"
 xvfb_pid=
 failed=0
 
+weston_pid=
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true
+    if [ -n "$weston_pid" ]; then
+        kill "$weston_pid" 2>/dev/null || true
+        wait "$weston_pid" 2>/dev/null || true
+    fi
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
@@ -90,13 +97,32 @@ if [ "$scenario" = no_display ]; then
 fi
 
 # ---- the display, and the program in its terminal
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Under the compositor the screen is just its output's size, so that the pointer never leaves its
+# window: it follows the pointer by the moves it sees, and would lose its place outside.
+screen_size=1280x1024
+[ "$scenario" != wayland ] || screen_size=1280x960
+Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for "Xvfb to start" test -s "$work/display"
 export DISPLAY=":$(head -n 1 "$work/display")"
+session="DISPLAY=$DISPLAY"
+
+if [ "$scenario" = wayland ]; then
+    # The compositor shows its output in a window on the Xvfb, whose pointer it takes as its own
+    # (its headless backend has no pointer at all, and SDL cannot start without one). The
+    # program sees only the compositor: no DISPLAY. The kiosk shell shows the program's window
+    # over the whole output, 4:3, so the picture fills it.
+    mkdir -m 700 "$work/run"
+    export XDG_RUNTIME_DIR="$work/run"
+    weston --backend=x11-backend.so --use-pixman --width=1280 --height=960 \
+        --shell=kiosk-shell.so --idle-time=0 --socket="glyph-$$" >"$work/weston.log" 2>&1 &
+    weston_pid=$!
+    wait_for "weston to start" test -S "$work/run/glyph-$$"
+    session="env -u DISPLAY WAYLAND_DISPLAY=glyph-$$ XDG_RUNTIME_DIR='$work/run'"
+fi
 
 tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
-    "stty -g > '$work/modes_before'; DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' '$glyphtry' 2> '$work/err'; echo \$? > '$work/rc'; stty -g > '$work/modes_after'; sleep 3600"
+    "stty -g > '$work/modes_before'; $session LSAN_OPTIONS=suppressions='$leaks' '$glyphtry' 2> '$work/err'; echo \$? > '$work/rc'; stty -g > '$work/modes_after'; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
 window=
@@ -153,6 +179,10 @@ case "$scenario" in
     choice_c)
         type_keys c
         wait_for "the window" find_window
+        # On an X display nothing of SDL is loaded.
+        pid=$(xdotool getwindowpid "$window")
+        [ -r "/proc/$pid/maps" ] || fail "no process $pid for the window"
+        ! grep -q libSDL2 "/proc/$pid/maps" || fail "glyphtry on X has loaded SDL"
         point_at 600 300
         expect_screen 8,1,10,20
         cp "$work/last-good.ppm" "$work/menu.ppm"
@@ -216,6 +246,25 @@ case "$scenario" in
         wait_for "the program to end with 1" exit_code_is 1
         [ "$(cat "$work/err")" = "glyphtry: the graphics display was lost" ] ||
             fail "standard error is not the one line: $(head -c 300 "$work/err")"
+        cmp -s "$work/modes_before" "$work/modes_after" || fail "the terminal's modes were not restored"
+        ;;
+    wayland)
+        type_keys c
+        picture="0 0 1280 960"
+        # The pointer stands in the middle, clear of the menu, until the window shows.
+        expect_screen 8,1,10,20
+        pid=$(pgrep -n -f "^$glyphtry\$" || true)
+        [ -n "$pid" ] && grep -q libSDL2 "/proc/$pid/maps" || fail "glyphtry is not drawing through SDL"
+        # The compositor follows the Xvfb's pointer by its moves, at its own speed, so where a
+        # click lands is not known to the pixel: one well clear of the menu must be reported as
+        # a press on no icon.
+        xdotool mousemove 900 700
+        sleep 0.2
+        xdotool click 1
+        expect_screen 8,1,10,20 "Selected icon, coordinates, & button : 0  "
+        kill "$pid"
+        wait_for "the program to end" test -s "$work/rc"
+        [ "$(cat "$work/rc")" = 143 ] || fail "ended by SIGTERM with $(cat "$work/rc"), not 143"
         cmp -s "$work/modes_before" "$work/modes_after" || fail "the terminal's modes were not restored"
         ;;
     *)
