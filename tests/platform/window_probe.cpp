@@ -1,5 +1,6 @@
 // window_probe.cpp -- drives the real window for window_test.sh: draws a known picture, sets a
-// cursor, reports what the driver answers to the clicks the script makes; compares a screenshot
+// cursor, reports what the driver answers to the clicks the script makes, draws while it waits for
+// a key; compares a screenshot
 // with that picture at every window pixel; and closes a window the way a window manager's close
 // button does
 #include <X11/Xatom.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/frame.h"
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
@@ -101,7 +103,13 @@ static int run(const char* picture_path) {
     std::printf("presses %u at %u %u, then %u\n", first.BX, first.CX, first.DX, regs.AX);
     say("right");
     wait_for_press();
+    // Drawing while the program waits for a key, with no poll to show it: the key read does.
+    SetFillStyle(kSolidFill, kLightMagenta);
+    Bar(500, 40, 579, 89);
     if (picture_path) save_picture(picture_path);
+    say("drawn");
+    std::printf("key %d\n", ReadKey());
+    std::fflush(stdout);
     say("await close");
     try {
         for (;;) call(3);

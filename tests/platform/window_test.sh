@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # window_test.sh -- the real window on its own Xvfb: size, picture and cursor in a screenshot (every
 # window pixel, also after a resize to an odd size), the warped pointer, clicks read back through
-# the driver, and the close button; with the server scaling the picture from memory it shares with
+# the driver, drawing shown while the program waits for a key, and the close button; with the server scaling the picture from memory it shares with
 # the program, with the picture sent to the server (no shared memory), and without the rendering
 # extension, where the window's picture is scaled by the program and sent whole.
 # Usage: window_test.sh path/to/window_probe
@@ -69,8 +69,12 @@ run_pass() {
     [ -s "$work/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$work/display")"
 
-    "$probe" "$work/picture" >"$work/out" 2>"$work/err" &
+    # Its keys come through a pipe, held open here until the key is typed.
+    rm -f "$work/keys"
+    mkfifo "$work/keys"
+    "$probe" "$work/picture" <"$work/keys" >"$work/out" 2>"$work/err" &
     probe_pid=$!
+    exec 4>"$work/keys"
     wait_line ready
     grep -q '^driver [0-9]' "$work/out" || fail "the driver was refused"
     expect_line "reset FFFF 3"
@@ -137,8 +141,16 @@ run_pass() {
 
     # A right click on the picture's last window pixel is the screen's last pixel.
     xdotool mousemove --window "$wid" 1279 959 click 3
-    wait_line "await close"
+    wait_line drawn
     expect_line "status 2 639 349"
+
+    # What the probe drew before it began to wait for a key is shown while it waits.
+    shows_picture 1280 960 ||
+        fail "the drawing before the key read is not shown:"$'\n'"$(cat "$work/compare")"
+    printf k >&4
+    exec 4>&-
+    wait_line "await close"
+    expect_line "key 107"
 
     # An odd size, 1279 x 980: the picture is 1279 x 959 at row 10, and no column or row width
     # divides evenly. The probe saved the picture again with the cursor where the click left it.
