@@ -35,6 +35,10 @@ constexpr uint8_t kInk = 1;
 // One palette index per pixel, row by row, for the largest picture: the sheet at scale 16.
 static uint8_t pixels[kSheetWidth * kScaleMax * kSheetHeight * kScaleMax];
 
+// A PNG being read, cut down to the chunks of its picture.
+constexpr int kPngReadMax = 4 << 20;
+static unsigned char picture[kPngReadMax];
+
 static bool scale_fits(int scale, Reason& why) {
     if (scale >= 1 && scale <= kScaleMax) return true;
     std::snprintf(why.text, sizeof why.text, "scale %d is outside 1 to 16", scale);
@@ -118,22 +122,57 @@ bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
     return encode(kSheetWidth * scale, kSheetHeight * scale, why);
 }
 
+// The chunks that make the picture, copied whole (CRCs included) into `picture`: the others
+// (texts, profiles, private chunks) are dropped before libpng sees them, since it sizes its
+// buffers by a chunk's declared length and inflates compressed texts without a bound. False, with
+// the reason, for a file that is no PNG, a chunk that runs past the end of the file or a file
+// with no IEND chunk.
+static bool keep_picture_chunks(const unsigned char* bytes, int length, int& kept, Reason& why) {
+    static const char kPictureChunks[][5] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS",
+                                             "gAMA", "cHRM", "sRGB", "sBIT"};
+    if (ImageKindOf(bytes, length) != kImagePng) {
+        std::snprintf(why.text, sizeof why.text, "not a PNG image");
+        return false;
+    }
+    int at = 8;  // past the signature
+    std::memcpy(picture, bytes, 8);
+    kept = 8;
+    while (length - at >= 12) {
+        const uint32_t size = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                              uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
+        if (size > uint32_t(length - at - 12)) break;
+        const int whole = int(size) + 12;
+        const unsigned char* type = bytes + at + 4;
+        bool keep = false;
+        for (const char* name : kPictureChunks) keep = keep || std::memcmp(type, name, 4) == 0;
+        if (keep) {
+            std::memcpy(picture + kept, bytes + at, size_t(whole));
+            kept += whole;
+        }
+        at += whole;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+    }
+    std::snprintf(
+        why.text, sizeof why.text, "a damaged or incomplete PNG image (%s)",
+        length - at >= 12 ? "a chunk runs past the end of the file" : "it has no IEND chunk");
+    return false;
+}
+
 bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Reason& why) {
     why.text[0] = '\0';
+    if (length > kPngReadMax) {
+        std::snprintf(why.text, sizeof why.text, "too large for a PNG icon");
+        return false;
+    }
+    // libpng stops reading once it has the pixels, so a file cut after them would pass: the
+    // walk over the chunks asks for the IEND chunk too.
+    int kept = 0;
+    if (!keep_picture_chunks(bytes, length, kept, why)) return false;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, size_t(length))) {
+    if (!png_image_begin_read_from_memory(&image, picture, size_t(kept))) {
         std::snprintf(why.text, sizeof why.text, "not a readable PNG image (%s)", image.message);
-        png_image_free(&image);
-        return false;
-    }
-    // libpng stops reading once it has the pixels, so a file cut after them would pass: a whole
-    // PNG ends with its IEND chunk.
-    static const unsigned char kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    if (length < 12 || std::memcmp(bytes + length - 12, kEnd, 12) != 0) {
-        std::snprintf(why.text, sizeof why.text,
-                      "a damaged or incomplete PNG image (it does not end with an IEND chunk)");
         png_image_free(&image);
         return false;
     }

@@ -195,7 +195,9 @@ ends inside an icon@head -n $((row + 8)) "$patterns"@"$glyphlib" build case/inpu
 empty text@true@"$glyphlib" build case/input -o case/target.dat@the text holds 0 icons
 text from standard input@sed '$((row + 3))s/.\$//' "$patterns"@"$glyphlib" build - -o case/target.dat <case/input@standard input: line $((row + 3))
 truncated PNG@good_png | head -c -20@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image
-PNG with its header cut@good_png | head -c 20@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a readable PNG image
+PNG with its header cut@good_png | head -c 20@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image (a chunk runs past the end of the file)
+PNG signature alone@good_png | head -c 8@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image (it has no IEND chunk)
+PNG with a damaged header@good_png | sed 's/IHDR/IHDX/'@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a readable PNG image
 not an image@echo hello@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a PNG or XBM image
 empty image file@true@"$glyphlib" import case/input case/target.dat --icon 3@case/input: an empty file, not a PNG or XBM image
 PNG of the wrong size@"$convert" -size 48x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 48 x 40 pixels; an icon is 24 x 20
