@@ -110,12 +110,14 @@ void LoadIconLibrary() {
 void RegisterDriversAndFonts() {
     for (const char* name : kDriverNames) {
         if (RegisterDriver(name) < 0) {
+            BeginLine();  // the message has a line of its own on a shared terminal
             std::fputs(kNoDisplay, stderr);
             EndProgram(kExitFailure);
         }
     }
     for (const char* name : kFontNames) {
         if (RegisterFont(name) < 0) {
+            BeginLine();  // the message has a line of its own on a shared terminal
             std::fputs(kNoFont, stderr);
             EndProgram(kExitFailure);
         }
@@ -187,6 +189,7 @@ int GlyphwrMain() {
         QuitRequested = false;
         StartGraphics();
         if (MouseReset() == 0) {
+            BeginLine();  // the message has a line of its own on a shared terminal
             std::fputs(kNoMouse, stderr);
             EndProgram(kExitFailure);
         }

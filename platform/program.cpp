@@ -49,6 +49,7 @@ void PlatformStart() {
 }
 
 void PlatformShutdown() {
+    ConsoleEndProgram();
     TerminalRestore();
     if (WindowIsOpen()) WindowClose();
     FilesRemoveTempFiles();

@@ -35,7 +35,8 @@ const char* ProgramName();
 // else; the headless stand-in needs no call.
 void PlatformStart();
 
-// Releases everything the platform holds: restores the terminal, closes the window, removes
+// Releases everything the platform holds: leaves the terminal at the start of a line and in its
+// own modes, closes the window, removes
 // temporary files. Safe to call more than once; main calls it on every way out.
 void PlatformShutdown();
 

@@ -78,9 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "$1F +3 -1 300 256\nEnter icon position number to use for exit : -255\n"},
         TypedCase{"$ff 2147483647 -2147483648\n$101\n", "255,255,0,0,0, exit 1",
                   "$ff 2147483647 -2147483648\nEnter icon position number to use for exit : $101\n"},
-        // Input that ends reads as 0.
+        // Input that ends reads as 0. The menu error closes the graphics screen, and the text
+        // screen's next line is a line of its own.
         TypedCase{"6", "6,0,0,0,0, exit 0",
-                  "6\nEnter icon position number to use for exit : "}));
+                  "6\nEnter icon position number to use for exit : \n"}));
 
 // The rest of the transcript is an icon menu error; these stop earlier, at the bad number.
 TEST_F(ParamsTest, ABadTypedNumberEndsWithError106) {
@@ -118,9 +119,10 @@ TEST_P(FileParams, FillTheParameters) {
     EXPECT_EQ(RunDemo("B" + name + "\n"), kMenuFileNotFound);
     EXPECT_EQ(std::string(DemoParams.IconFileName), c.file_name);
     EXPECT_EQ(List(), c.list);
+    // Closing the graphics screen for the menu error ends the line of the echo.
     EXPECT_EQ(std::string(HeadlessTranscript()),
               kDialogueHead + "B\nEnter file name with menu parameters : " + name + "\n" + c.echo +
-                  kMissingLibrary);
+                  "\n" + kMissingLibrary);
 }
 
 const std::string kLongName(300, 'n');

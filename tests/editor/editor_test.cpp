@@ -55,7 +55,9 @@ TEST_F(EditorTest, LoadAndSavePromptsEchoTheAnswersAndKeepTheTypedName) {
 
 TEST_F(EditorTest, EmptyAnswerTriesTheDefaultNameAndSavesThere) {
     ASSERT_EQ(RunEditor("\ny\n", PointerScript().Click(kSaveX, kSaveY)), 0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + "\n" + kNewFileQuestion + SavePrompt("ICONS.$$$") + "\n");
+    // Closing the graphics screen gives the save prompt a line of its own.
+    EXPECT_EQ(Transcript(),
+              kLoadPrompt + "\n" + kNewFileQuestion + "\n" + SavePrompt("ICONS.$$$") + "\n");
     EXPECT_EQ(ReadBytes(folder.File("ICONS.$$$")), std::vector<uint8_t>(1920, 0));
 }
 
@@ -72,8 +74,8 @@ TEST_F(EditorTest, AnswersAreCutAt67Characters) {
     const std::string renamed = std::string(60, 'r') + "0123456";  // 67 characters
     ASSERT_EQ(RunEditor(typed + "\ny" + renamed + "XYZ\n", PointerScript().Click(kSaveX, kSaveY)),
               0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + typed + "\n" + kNewFileQuestion + SavePrompt(name67) +
-                                renamed + "XYZ\n");
+    EXPECT_EQ(Transcript(), kLoadPrompt + typed + "\n" + kNewFileQuestion + "\n" +
+                                SavePrompt(name67) + renamed + "XYZ\n");
     EXPECT_TRUE(FileExists(folder.File(renamed)));
     EXPECT_FALSE(FileExists(folder.File(renamed + "X")));
     EXPECT_STREQ(LibraryFileName, renamed.c_str());

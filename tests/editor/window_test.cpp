@@ -338,7 +338,7 @@ TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
     const std::vector<uint8_t> out = ReadBytes(folder.File("out.txt"));
     EXPECT_EQ(std::string(out.begin(), out.end()),
               "\nEnter file name of icons to retrieve : new.icn\nCannot find file.  Start new file "
-              "(Y/N) ? ");
+              "(Y/N) ? \n");
 }
 
 }  // namespace

@@ -279,8 +279,8 @@ TEST_F(GraphicsConsoleTest, DirectOutputOrClosedGraphicsWriteToTheTerminal) {
     expect_untouched(1, 1);
     DirectScreenOutput = false;
     CloseGraphics();
-    WriteText(" closed");
-    EXPECT_EQ(transcript(), "direct closed");
+    WriteText("closed");
+    EXPECT_EQ(transcript(), "direct\nclosed") << "closing graphics starts a new line on the terminal";
     EXPECT_EQ(GetPixel(0, 0), kMagenta);
 }
 
