@@ -8,6 +8,7 @@
 #include "demo/demo.h"
 #include "demo_fixture.h"
 #include "platform/headless/script.h"
+#include "tests/platform/type_ahead_marks.h"
 
 namespace {
 
@@ -82,6 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         // screen's next line is a line of its own.
         TypedCase{"6", "6,0,0,0,0, exit 0",
                   "6\nEnter icon position number to use for exit : \n"}));
+
+// Each prompt and question starts from a clean slate on a terminal ("|" marks where typed-ahead
+// input is dropped); the icon numbers, which may run over several lines with no new prompt, keep
+// what was typed ahead.
+TEST_F(ParamsTest, EachPromptDropsWhatWasTypedBeforeIt) {
+    const std::string name = Path("none.dat");
+    EXPECT_EQ(RunDemo("xa" + name + "\n4\n\n9\n0\n1\n"), kMenuFileNotFound);
+    EXPECT_EQ(TranscriptWithDiscards(),
+              kDialogueHead + "|A\nCareful. These data inputs are NOT bullet-proof.\n"
+              "Enter icon file name : |" + name + "\n"
+              "Enter list of icon numbers to use (last should be 0) : |4\n\n9\n0\n"
+              "Enter icon position number to use for exit : |1\n" + kMissingLibrary + "|");
+}
 
 // The rest of the transcript is an icon menu error; these stop earlier, at the bad number.
 TEST_F(ParamsTest, ABadTypedNumberEndsWithError106) {

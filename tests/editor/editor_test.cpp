@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "tests/editor/screen_image.h"
 #include "tests/editor/session.h"
+#include "tests/platform/type_ahead_marks.h"
 
 namespace {
 
@@ -79,6 +80,15 @@ TEST_F(EditorTest, AnswersAreCutAt67Characters) {
     EXPECT_TRUE(FileExists(folder.File(renamed)));
     EXPECT_FALSE(FileExists(folder.File(renamed + "X")));
     EXPECT_STREQ(LibraryFileName, renamed.c_str());
+}
+
+// Each prompt and question starts from a clean slate on a terminal: "|" marks where typed-ahead
+// input is dropped. Piped answers, as here, are all kept.
+TEST_F(EditorTest, EachQuestionDropsWhatWasTypedBeforeIt) {
+    ASSERT_EQ(RunEditor("new.icn\nyout.icn\n", PointerScript().Click(kSaveX, kSaveY)), 0);
+    EXPECT_EQ(TranscriptWithDiscards(), kLoadPrompt + "|new.icn\n" + kNewFileQuestion + "|\n" +
+                                            SavePrompt("new.icn") + "|out.icn\n");
+    EXPECT_TRUE(FileExists(folder.File("out.icn")));
 }
 
 // At the new-file question only y, Y, n and N count; other keys are dropped unechoed.

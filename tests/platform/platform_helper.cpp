@@ -26,7 +26,7 @@ static int run(int argc, char** argv) {
             WriteChar(' ');
         }
         WriteLineBreak();
-        char line[kConsoleLineMax + 1];
+        char line[kConsoleLineMax * kCharBytesMax + 1];
         ReadLine(line, kConsoleLineMax);
         WriteText("line=");
         WriteText(line);
