@@ -7,6 +7,7 @@ constexpr int kNumberCeiling = 1000;
 
 // The PC scan code of a terminal's escape sequence for a key with no character code, or 0 when
 // the sequence means nothing here.
+// clang-format off
 static int scan_code(int kind, int number) {
     switch (kind) {
         case 'A': return 72;  // up
@@ -36,6 +37,7 @@ static int scan_code(int kind, int number) {
         default: return 0;
     }
 }
+// clang-format on
 
 // After an Escape: reads the rest of a cursor or function key's sequence. Returns the key's scan
 // code, 0 for a sequence to be dropped, or -1 for the Escape key itself. A byte that cannot belong

@@ -10,15 +10,14 @@ static void check(bool holds) {
     if (!holds) std::abort();
 }
 
+// The keys with no character code that a terminal can send: Ctrl-@, F1 .. F12, the cursor keys,
+// home, end, the page keys, insert and delete.
 static bool is_scan_code(int code) {
-    switch (code) {
-        case 3: case 59: case 60: case 61: case 62: case 63: case 64: case 65: case 66: case 67:
-        case 68: case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82:
-        case 83: case 133: case 134:
-            return true;
-        default:
-            return false;
-    }
+    static const int kScanCodes[] = {3,  59, 60, 61, 62, 63, 64, 65, 66,  67,  68, 71,
+                                     72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134};
+    for (int scan : kScanCodes)
+        if (code == scan) return true;
+    return false;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
