@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <csignal>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
 #include <poll.h>
@@ -19,7 +20,7 @@ static struct {
     int input_tty;                      // -1 not yet asked
     int output_tty;
     int utf8;                           // -1 not yet asked
-    bool stop_handler_installed;
+    bool stop_handler_installed;        // and the restore at exit()
 } terminal = {{}, 0, 0, {}, -1, -1, -1, false};
 
 static bool input_is_tty() {
@@ -96,6 +97,9 @@ int TerminalReadByte(bool raw) {
     }
     if (!terminal.stop_handler_installed) {
         signal(SIGTSTP, on_stop);
+        // An exit() while a key is awaited (a display library ending the program from another
+        // thread) still gives the terminal its modes back.
+        std::atexit(leave_raw);
         terminal.stop_handler_installed = true;
     }
     // The key mode lasts only while a key is read, so however the program ends afterwards (even
