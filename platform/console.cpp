@@ -180,8 +180,9 @@ void WriteUInt(uint32_t value) {
 }
 
 void BeginLine() {
-    if (console.terminal_column != 1) write_terminal("\n", 1);
-    if (!to_graphics()) console.column = 1;
+    if (console.terminal_column == 1) return;
+    write_terminal("\n", 1);
+    if (!to_graphics()) advance_cursor('\n', true);
 }
 
 void WriteLineBreak() {
@@ -271,10 +272,7 @@ static bool take_line(bool echo_at_end) {
         ++character_length;
     }
     console.line[console.line_length] = '\0';
-    if (!typed && !echo_at_end) {
-        console.prompted = false;
-        return false;
-    }
+    if (!typed && !echo_at_end) return false;
     if (!TerminalEchoesInput() || to_graphics()) {
         write_bytes(console.line, console.line_length);
         WriteLineBreak();
