@@ -41,7 +41,8 @@ void PlatformStart();
 void PlatformShutdown();
 
 // The run-time input/output error report: writes "Runtime error NNN at PLACE." and a line
-// break on standard output (the console's terminal side), NNN the code in three digits.
+// break on standard output (the console's terminal side), NNN the code in three digits, on a
+// line of its own.
 // PLACE is `what`, a space and `name` (name may be null or empty: then `what` alone),
 // e.g. "create /tmp/x.$$$".
 void WriteRunTimeReport(int code, const char* what, const char* name);

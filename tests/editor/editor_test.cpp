@@ -147,7 +147,7 @@ TEST_F(EditorTest, EveryWayOutHasItsExitCode) {
         {"window closed", "lib.icn\n\n", PointerScript().Close(), true, true, 0, "",
          SavePrompt("lib.icn") + "\n"},
         {"input ends at the new-file question", "none.icn\n", {}, true, true, 100, "",
-         "Runtime error 100 at "},
+         "\nRuntime error 100 at "},  // on a line of its own
         // clang-format on
     };
     for (const Case& c : cases) {
