@@ -133,6 +133,14 @@ class RealEditor : public ::testing::Test {
                         command + "'"),
                   0);
     }
+    // Starts the editor and answers its load prompt with a file that is not there.
+    void StartAtTheNewFileQuestion() {
+        StartEditor();
+        ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+        Type("new.icn");
+        Enter();
+        ASSERT_TRUE(PaneShows("Cannot find file.  Start new file (Y/N) ?")) << Pane();
+    }
     void TypeKeys(const std::string& keys) { Shell(tmux + "send-keys -t editor " + keys); }
     std::string FileText(const std::string& name) {
         const std::vector<uint8_t> bytes = ReadBytes(folder.File(name));
@@ -335,11 +343,7 @@ TEST_F(RealEditor, NewFileKeysAreNotEchoed) {
 // The save prompt starts its own line, a UTF-8 name is kept whole, and the program leaves the
 // terminal at the start of a line and in its own modes.
 TEST_F(RealEditor, TypedAheadKeysAnswerNoLaterQuestion) {
-    StartEditor();
-    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
-    Type("new.icn");
-    Enter();
-    ASSERT_TRUE(PaneShows("Cannot find file.  Start new file (Y/N) ?")) << Pane();
+    ASSERT_NO_FATAL_FAILURE(StartAtTheNewFileQuestion());
     TypeKeys("y e s Enter");
     ASSERT_TRUE(FindWindow()) << Pane();
     Type("xyz");
@@ -363,11 +367,7 @@ TEST_F(RealEditor, TypedAheadKeysAnswerNoLaterQuestion) {
 // N at the new-file question ends the program with the terminal at the start of a line, so the
 // shell's prompt does not follow the question on its line.
 TEST_F(RealEditor, NoAtTheQuestionLeavesTheTerminalAtALineStart) {
-    StartEditor();
-    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
-    Type("new.icn");
-    Enter();
-    ASSERT_TRUE(PaneShows("Cannot find file.  Start new file (Y/N) ?")) << Pane();
+    ASSERT_NO_FATAL_FAILURE(StartAtTheNewFileQuestion());
     Type("n");
     EXPECT_EQ(ExitCode(), 0) << Pane();
     EXPECT_TRUE(PaneShows("(Y/N) ?\nEND")) << Pane();
@@ -377,11 +377,7 @@ TEST_F(RealEditor, NoAtTheQuestionLeavesTheTerminalAtALineStart) {
 // Raw mode lasts only while a key is read: after the y the terminal is back in its own modes, so
 // even a kill that no handler sees leaves it as it was.
 TEST_F(RealEditor, AKillAfterTheNewFileAnswerLeavesTheTerminalAsItWas) {
-    StartEditor();
-    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
-    Type("new.icn");
-    Enter();
-    ASSERT_TRUE(PaneShows("Cannot find file.  Start new file (Y/N) ?")) << Pane();
+    ASSERT_NO_FATAL_FAILURE(StartAtTheNewFileQuestion());
     Type("y");
     ASSERT_TRUE(FindWindow()) << Pane();
     ASSERT_EQ(Shell("kill -KILL $(cat " + folder.File("pid") + ")"), 0);
