@@ -103,12 +103,14 @@ int TerminalReadByte(bool raw) {
         terminal.stop_handler_installed = true;
     }
     // The key mode lasts only while a key is read, so however the program ends afterwards (even
-    // by a kill that no handler sees) the terminal is left in the user's own modes.
+    // by a kill that no handler sees) the terminal is left in the user's own modes. It also ends
+    // when the wait is cut short by an exception (an ending signal, the window closed).
+    struct KeyMode {
+        KeyMode() { enter_raw(); }
+        ~KeyMode() { leave_raw(); }
+    } key_mode;
     TerminalBytes bytes;
-    enter_raw();
-    const int key = ParseKey(terminal.keys, bytes);
-    leave_raw();
-    return key;
+    return ParseKey(terminal.keys, bytes);
 }
 
 void TerminalDiscardTypeAhead() {
