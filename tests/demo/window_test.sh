@@ -8,7 +8,8 @@
 #   menu_error  typed parameters naming a missing library: the message on the terminal, code 5
 #   type_ahead  keys typed before a prompt answer no prompt, the icon numbers typed ahead over
 #               several lines are kept, and the program ends with the terminal at a line start
-#   no_display  no display at all: the driver message and code 1, with no window to wait on
+#   no_display  no display at all: the driver message and code 1, with no window to wait on;
+#               piped answers to every prompt are all taken
 # Quiet when it passes. On failure it says what went wrong and shows the terminal and the last
 # screenshot's mismatches. Its folder is removed either way; GLYPH_KEEP=1 keeps it, with the
 # screenshots, for a look.
@@ -84,6 +85,14 @@ if [ "$scenario" = no_display ]; then
     [ "$rc" = 1 ] || fail "the exit code is $rc, not 1 (stderr: $(head -c 300 "$work/err.txt"))"
     [ "$(tail -n 1 "$work/out.txt")" = "Must have EGA or VGA graphics." ] ||
         fail "the last line is not the driver message: $(tail -n 2 "$work/out.txt")"
+    # Piped answers are all kept, every prompt's included, though they all come before it.
+    rc=0
+    (cd "$work" && printf 'amissing.dat\n4\n9 0\n1\n' | env -u DISPLAY -u WAYLAND_DISPLAY \
+        LSAN_OPTIONS=suppressions="$leaks" timeout -k 2 10 "$glyphtry" >out.txt 2>err.txt) || rc=$?
+    [ "$rc" = 1 ] || fail "piped answers: the exit code is $rc, not 1"
+    expected=$'Enter icon file name : missing.dat\nEnter list of icon numbers to use (last should be 0) : 4\n9 0\nEnter icon position number to use for exit : 1\nMust have EGA or VGA graphics.'
+    [ "$(tail -n 5 "$work/out.txt")" = "$expected" ] ||
+        fail "piped answers were not all taken: $(tail -n 5 "$work/out.txt")"
     exit 0
 fi
 
