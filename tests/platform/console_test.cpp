@@ -367,6 +367,21 @@ TEST_F(GraphicsConsoleTest, ALineReadEchoesOntoTheGraphicsScreen) {
     EXPECT_EQ(transcript(), "");
 }
 
+// In a UTF-8 terminal a character of several bytes takes one cell, shown as "?" (the font has
+// only the PC's glyphs), so the echo stays in step with the characters typed.
+TEST_F(GraphicsConsoleTest, AUtf8CharacterTakesOneCell) {
+    HeadlessSetUtf8(true);
+    HeadlessSetInput("\xc3\xa9\xe2\x82\xac!\n");
+    MoveCursor(3, 2);
+    char text[8 * kCharBytesMax + 1];
+    ReadLine(text, 8);
+    EXPECT_STREQ(text, "\xc3\xa9\xe2\x82\xac!");
+    expect_cell(3, 2, '?');
+    expect_cell(4, 2, '?');
+    expect_cell(5, 2, '!');
+    expect_untouched(6, 2);
+}
+
 TEST_F(GraphicsConsoleTest, DirectOutputOrClosedGraphicsWriteToTheTerminal) {
     DirectScreenOutput = true;
     WriteText("direct");
