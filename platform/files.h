@@ -13,7 +13,7 @@ constexpr int kTextLineMax = 255;   // characters of a text line that are stored
 
 struct RecordFile {
     int fd;                         // -1 while closed
-    char name[kFileNameBytes];    // as opened, for the report
+    char name[kFileNameBytes];      // as opened, for the report
     char temp_name[4096];           // OpenRecordFileReplacing: the new file beside the target
     char target_name[4096];         // OpenRecordFileReplacing: the file it replaces when closed
     uint32_t mode;                  // permission bits to give the replacement
