@@ -1,10 +1,12 @@
 // main.cpp -- glyphlib: looks at, converts and checks icon library files; one command table, from
 // which the help is printed, and one place that reports a failure and picks the exit code
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -233,9 +235,11 @@ static int terminal_width() {
     return 80;
 }
 
-// Half blocks need a terminal; anything else gets "#" and ".".
+// Half blocks need a terminal that takes UTF-8; anything else gets "#" and ".".
 static bool ascii_wanted(bool asked) {
-    return asked || !isatty(STDOUT_FILENO);
+    if (asked || !isatty(STDOUT_FILENO)) return true;
+    std::setlocale(LC_CTYPE, "");
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0;
 }
 
 // ---- the commands

@@ -228,10 +228,19 @@ pictures)
     # show and diff against golden texts; half blocks on a terminal, "#" and "." elsewhere.
     COLUMNS=80 "$glyphlib" show patterns.dat 1 3 7 8 >show_ascii.txt
     cmp -s show_ascii.txt "$golden/show_ascii.txt" || fail "show (not a terminal) differs: $(diff "$golden/show_ascii.txt" show_ascii.txt | head -5)"
-    COLUMNS=60 script -qec "$glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_blocks.txt
+    COLUMNS=60 LC_ALL=C.UTF-8 script -qec "$glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_blocks.txt
     cmp -s show_blocks.txt "$golden/show_blocks.txt" || fail "show on a terminal differs: $(diff "$golden/show_blocks.txt" show_blocks.txt | head -5)"
-    COLUMNS=60 script -qec "$glyphlib show --ascii patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_forced.txt
-    [ "$(COLUMNS=60 "$glyphlib" show patterns.dat 3 7 17)" = "$(cat show_forced.txt)" ] || fail "show --ascii on a terminal differs from show into a file"
+    # Without COLUMNS the terminal's own width counts: 50 columns hold two icons, 49 one.
+    for columns in 50 49; do
+        env -u COLUMNS LC_ALL=C.UTF-8 script -qec "stty cols $columns rows 30; $glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >"show_$columns.txt"
+    done
+    cmp -s show_50.txt "$golden/show_blocks.txt" || fail "show on a terminal 50 wide differs: $(diff "$golden/show_blocks.txt" show_50.txt | head -5)"
+    [ "$(head -1 show_49.txt)" = 3 ] || fail "show on a terminal 49 wide starts with $(head -1 show_49.txt)"
+    COLUMNS=60 LC_ALL=C.UTF-8 script -qec "$glyphlib show --ascii patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_forced.txt
+    COLUMNS=60 LC_ALL=C script -qec "$glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_not_utf8.txt
+    COLUMNS=60 "$glyphlib" show patterns.dat 3 7 17 >show_file.txt
+    cmp -s show_forced.txt show_file.txt || fail "show --ascii on a terminal differs from show into a file"
+    cmp -s show_not_utf8.txt show_file.txt || fail "show on a terminal that takes no UTF-8 differs from show into a file"
     COLUMNS=10 "$glyphlib" show patterns.dat 4 5 >narrow.txt
     [ "$(head -1 narrow.txt)" = 4 ] && [ "$(sed -n 23p narrow.txt)" = 5 ] || fail "a narrow terminal does not get one icon to a band"
 
