@@ -418,10 +418,11 @@ static int import_command(const Arguments& arguments) {
             return trouble(image_name, length == 0 ? "an empty file, not a PNG or XBM image"
                                                    : "not a PNG or XBM image");
     }
-    // A library that does not exist yet starts as 32 blank icons.
+    // A library that does not exist yet (or that a link names but is not there) starts as 32
+    // blank icons.
     static IconLibrary library;
     struct stat info;
-    if (lstat(target, &info) == 0 || errno != ENOENT) {
+    if (stat(target, &info) == 0 || errno != ENOENT) {
         if (!load(target, library, code)) return code;
     } else {
         std::memset(&library, 0, sizeof library);

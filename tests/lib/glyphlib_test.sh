@@ -97,6 +97,11 @@ roundtrip)
     [ "$(rows_of by_content.txt 8)" = "$(rows_of "$patterns" 7)" ] || fail "PNG named .xbm was not read as PNG"
     [ "$(rows_of by_content.txt 1)" = "$(rows_of "$patterns" 1)" ] || fail "a new library's other icons are not blank"
 
+    # A link to a library not there yet: the library is made where the link points.
+    ln -s linked.dat link.dat
+    "$glyphlib" import icon2.png link.dat --icon 2
+    [ -L link.dat ] && [ "$(stat -c %s linked.dat)" = 1920 ] || fail "import through a link to a new library"
+
     # Import keeps every other icon of an existing library.
     cp "$sample" kept.dat
     "$glyphlib" import icon2.png kept.dat --icon 5
