@@ -55,20 +55,25 @@ static int import_command(const Arguments& arguments);
 static int check_command(const Arguments& arguments);
 static int diff_command(const Arguments& arguments);
 
+// clang-format off
 static const Command kCommands[] = {
-    {  "show",   show_command,                                   "LIBRARY [N...] [--ascii]"," --ascii ",
-     "draw the icons (all 32, or those named) with their numbers"                                                                                                       },
-    {  "dump",   dump_command,                                                    "LIBRARY",         " ",                 "write the library as text to standard output"},
-    { "build",  build_command,                                            "TEXT -o LIBRARY",      " -o ",
-     "make a library from its text (\"-\" reads standard input)"                                                                                                        },
+    {"show", show_command, "LIBRARY [N...] [--ascii]", " --ascii ",
+     "draw the icons (all 32, or those named) with their numbers"},
+    {"dump", dump_command, "LIBRARY", " ",
+     "write the library as text to standard output"},
+    {"build", build_command, "TEXT -o LIBRARY", " -o ",
+     "make a library from its text (\"-\" reads standard input)"},
     {"export", export_command, "LIBRARY -o OUT [--icon N] [--format png|xbm|c] [--scale K]",
-     " -o --icon --format --scale ",       "write one icon, or all 32, as PNG, XBM or a C++ header"                                                                     },
-    {"import", import_command,                                     "IMAGE LIBRARY --icon N",  " --icon ",
-     "set icon N from a 24 x 20 PNG or XBM image"                                                                                                                       },
-    { "check",  check_command,                                                    "LIBRARY",         " ",
-     "say whether both programs load the file, and how many icons are blank"                                                                                            },
-    {  "diff",   diff_command,                                                        "A B",         " ",              "list the icons that differ, with their pictures"},
+     " -o --icon --format --scale ",
+     "write one icon, or all 32, as PNG, XBM or a C++ header"},
+    {"import", import_command, "IMAGE LIBRARY --icon N", " --icon ",
+     "set icon N from a 24 x 20 PNG or XBM image"},
+    {"check", check_command, "LIBRARY", " ",
+     "say whether both programs load the file, and how many icons are blank"},
+    {"diff", diff_command, "A B", " ",
+     "list the icons that differ, with their pictures"},
 };
+// clang-format on
 
 static const Command* running = nullptr;  // the command under way, for its usage line
 
@@ -102,7 +107,8 @@ static void print_help(const Command* command) {
         "diff), 2 a usage error or a file that cannot be read or written.\n");
 }
 
-// A usage error: the fault, then the usage, on standard error.
+// A usage error: the fault (`format`, a literal with one %s for `detail`), then the usage, on
+// standard error.
 static int usage_error(const char* format, const char* detail) {
     std::fprintf(stderr, "glyphlib%s%s: ", running ? " " : "", running ? running->name : "");
     std::fprintf(stderr, format, detail);
