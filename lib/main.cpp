@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -96,15 +97,17 @@ static void print_usage(FILE* to, const Command* command) {
 static void print_help(const Command* command) {
     print_usage(stdout, command);
     if (command) {
-        std::printf("\n%s.\n", command->what);
+        // The table's line, as a sentence.
+        std::printf("\n%c%s.\n", std::toupper(static_cast<unsigned char>(command->what[0])),
+                    command->what + 1);
         return;
     }
     std::printf("\nLooks at, converts and checks icon library files (32 icons of 24 x 20).\n\n");
     for (const Command& c : kCommands)
         std::printf("  glyphlib %s %s\n      %s\n", c.name, c.usage, c.what);
     std::printf(
-        "\nEach command answers --help. Exit status: 0 done, 1 the answer is no (check, "
-        "diff), 2 a usage error or a file that cannot be read or written.\n");
+        "\nEach command answers --help. Exit status: 0 done; 1 the answer is no (check,\n"
+        "diff); 2 a usage error, or a file that cannot be read or written.\n");
 }
 
 // A usage error: the fault (`format`, a literal with one %s for `detail`), then the usage, on
