@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
         code = 128 + signal.signal_number;
     }
     PlatformShutdown();
-    if (choice != 0) std::printf("You chose %s (icon %u).\n", kMenuNames[choice],
-                                 unsigned(kMenuIcons[choice - 1]));
+    if (choice != 0)
+        std::printf("You chose %s (icon %u).\n", kMenuNames[choice],
+                    unsigned(kMenuIcons[choice - 1]));
     return code;
 }

@@ -65,7 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{{32, 32, 1, 0, 0}, {32, 32, 1}},
                       // The numbers after the first 0 are never examined.
                       PixelCase{{3, 0, 40, 0, 0}, {3}},
-                      PixelCase{{7, 0, 0, 0, 0}, {7}}));
+                      PixelCase{{7, 0, 0, 0, 0}, {7}}),
+    // Named by the list: Icons_32_32_1_0_0.
+    [](const ::testing::TestParamInfo<PixelCase>& info) {
+        std::string name = "Icons";
+        for (uint8_t number : info.param.list) name += "_" + std::to_string(number);
+        return name;
+    });
 
 TEST_F(MenuTest, ALibraryOf1979BytesLoads) {
     WriteTestLibrary("lib.dat", 59);
