@@ -31,7 +31,8 @@ done
 dpkg-deb -x "$deb" "$work/root"
 for file in usr/bin/glyphwr usr/bin/glyphtry usr/share/man/man1/glyphwr.1 usr/share/man/man1/glyphtry.1 \
     usr/share/man/man5/glyph.5 usr/share/glyph/glyphtry.dat usr/share/glyph/sample_icons.txt \
-    usr/include/glyph/common/icon_menu.h usr/include/glyph/platform/screen.h; do
+    usr/include/glyph/common/icon_menu.h usr/include/glyph/platform/screen.h \
+    usr/share/doc/glyph/examples/menu/CMakeLists.txt usr/share/doc/glyph/examples/menu/main.cpp; do
     [ -f "$work/root/$file" ] || fail "the package has no /$file"
 done
 for file in cmake/glyph/glyphConfig.cmake cmake/glyph/glyphTargets.cmake pkgconfig/glyph.pc \
