@@ -76,24 +76,22 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 "$work/menu/menu" </dev/null >"$work/menu.out" 2>"$work/menu.log" &
 menu_pid=$!
 
-window=
+# shellcheck source=../window_picture.sh
+. "$source/tests/window_picture.sh"
+picture=
 for _ in $(seq 150); do
     window=$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
+    [ -z "$window" ] || picture=$(window_picture "$window") || true
+    [ -n "$picture" ] && break
     kill -0 "$menu_pid" 2>/dev/null || fail "the example ended before its window showed"
     sleep 0.1
 done
-[ -n "$window" ] || fail "no window named menu"
+[ -n "$picture" ] || fail "no window named menu showing its picture"
 
-# The picture is the largest 4:3 rectangle in the window, centred; aim at the middle of screen
-# pixel (22, 45), inside the second icon of the menu (x 11 to 34, y 36 to 55).
-info=$(xwininfo -id "$window")
-x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-w=$(awk '/Width:/ {print $NF}' <<<"$info")
-h=$(awk '/Height:/ {print $NF}' <<<"$info")
-if [ $((w * 3)) -le $((h * 4)) ]; then pw=$w ph=$((w * 3 / 4)); else ph=$h pw=$((h * 4 / 3)); fi
-xdotool mousemove "$((x + (w - pw) / 2 + 45 * pw / 1280))" "$((y + (h - ph) / 2 + 91 * ph / 700))"
+# Aim at the middle of screen pixel (22, 45), inside the second icon of the menu (x 11 to 34,
+# y 36 to 55).
+read -r left top width height <<<"$picture"
+xdotool mousemove "$((left + 45 * width / 1280))" "$((top + 91 * height / 700))"
 
 # A click made before the menu waits is not seen; clicking again until the program ends makes
 # the test independent of how fast it starts.
