@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "demo/demo.h"
@@ -46,6 +47,9 @@ struct TypedCase {
     const char* list;           // IconList and ExitPosition afterwards
     const char* echo;           // what the transcript shows after the list prompt
 };
+
+// A failure names its case instead of printing the record's bytes.
+void PrintTo(const TypedCase& c, std::ostream* out) { *out << c.name; }
 
 class TypedParams : public ParamsTest, public ::testing::WithParamInterface<TypedCase> {};
 
@@ -110,6 +114,8 @@ struct FileCase {
     const char* list;
     const char* echo;
 };
+
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
 class FileParams : public ParamsTest, public ::testing::WithParamInterface<FileCase> {};
 
