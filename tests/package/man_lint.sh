@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # man_lint.sh -- one manual page through mandoc's checker: clean means no message at all, except
 # that a reference to another page of the kit beside it counts as found even before that page is
-# installed where mandoc looks.
+# installed where mandoc looks, and a note that the machine's manual database is out of date.
 # Usage: man_lint.sh PAGE
 set -uo pipefail
 page=$1
@@ -11,6 +11,8 @@ messages=$(mandoc -T lint "$page" 2>&1) || status=$?
 left=
 while IFS= read -r line; do
     [ -n "$line" ] || continue
+    # About the machine's manual database, not the page: the page it names is there.
+    [[ $line =~ ^mandoc:\ outdated\ mandoc\.db\ lacks ]] && continue
     if [[ $line =~ STYLE:\ referenced\ manual\ not\ found:\ Xr\ ([^ ]+)\ ([0-9])$ ]] &&
         [ -f "$folder/${BASH_REMATCH[1]}.${BASH_REMATCH[2]}" ]; then
         continue
