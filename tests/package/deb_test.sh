@@ -24,12 +24,13 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = glyph ] || fail "the package is not named glyph"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libsdl2-2.0-0 libx11-6 libxrender1; do
+for library in libc6 libsdl2-2.0-0 libx11-6 libxrender1 libpng16-16; do
     grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
 dpkg-deb -x "$deb" "$work/root"
-for file in usr/bin/glyphwr usr/bin/glyphtry usr/share/man/man1/glyphwr.1 usr/share/man/man1/glyphtry.1 \
+for file in usr/bin/glyphwr usr/bin/glyphtry usr/bin/glyphlib usr/share/man/man1/glyphwr.1 \
+    usr/share/man/man1/glyphtry.1 usr/share/man/man1/glyphlib.1 \
     usr/share/man/man5/glyph.5 usr/share/glyph/glyphtry.dat usr/share/glyph/sample_icons.txt \
     usr/include/glyph/common/icon_menu.h usr/include/glyph/platform/screen.h \
     usr/share/doc/glyph/examples/menu/CMakeLists.txt usr/share/doc/glyph/examples/menu/main.cpp; do
