@@ -5,11 +5,16 @@
 #   ./build.sh test            build and run every test (also under the sanitizers; the real-window
 #                              runs under ThreadSanitizer too)
 #   ./build.sh bench           build and run the benchmarks, which print their figures
+#   ./build.sh package         build the Debian package build/glyph_VERSION_ARCH.deb (CPack)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xtest0-dev libx11-dev libsdl2-dev zlib1g-dev console-setup-linux libgtest-dev)
-test_packages=(xvfb xdotool imagemagick tmux x11-utils weston)
+# The window backends build against XCB (its render and shared-memory parts) and SDL's headers;
+# the benchmarks watch windows through XCB's damage and test extensions.
+build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xtest0-dev libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-setup-linux)
+test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file weston)
+# CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
+package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 
 # Installs the Debian packages that are not installed yet.
@@ -60,8 +65,13 @@ case "${1:-}" in
     build release
     bench/run.sh build/release
     ;;
+  package)
+    install_missing "${build_packages[@]}" "${package_packages[@]}"
+    build package
+    cpack --preset package
+    ;;
   *)
-    echo "usage: ./build.sh editor | demo | test | bench" >&2
+    echo "usage: ./build.sh editor | demo | test | bench | package" >&2
     exit 2
     ;;
 esac
