@@ -261,8 +261,8 @@ static int latency(int count, const char* clicks, char** args) {
     if (!geometry || !place) die("the window went away");
     int spots[2][2];
     for (int k = 0; k < 2; ++k)
-        root_point(place->dst_x, place->dst_y, geometry->width, geometry->height,
-                   points[2 * k], points[2 * k + 1], spots[k][0], spots[k][1]);
+        root_point(place->dst_x, place->dst_y, geometry->width, geometry->height, points[2 * k],
+                   points[2 * k + 1], spots[k][0], spots[k][1]);
     free(geometry);
     free(place);
     const xcb_damage_damage_t damage = xcb_generate_id(c);
@@ -358,7 +358,8 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "idle") == 0) return idle(std::atof(argv[2]), argv + 3);
     if (argc >= 5 && std::strcmp(argv[1], "latency") == 0)
         return latency(std::atoi(argv[2]), argv[3], argv + 4);
-    if (argc >= 2 && std::strcmp(argv[1], "target") == 0) return target(argc >= 3 ? argv[2] : nullptr);
+    if (argc >= 2 && std::strcmp(argv[1], "target") == 0)
+        return target(argc >= 3 ? argv[2] : nullptr);
     std::fprintf(stderr,
                  "usage: window_bench startup|idle SECONDS|latency COUNT CLICKS [--input TEXT] "
                  "CMD... | target\n");

@@ -31,14 +31,17 @@ constexpr int kMinWidth = 320;
 constexpr int kMinHeight = 240;
 
 // The SDL functions used, looked up in the library when it is loaded.
-#define GLYPH_SDL_FUNCTIONS(F)                                                                  \
-    F(SDL_SetHint) F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_GetCurrentVideoDriver)       \
-    F(SDL_GetError) F(SDL_CreateWindow) F(SDL_SetWindowMinimumSize) F(SDL_ShowCursor)           \
-    F(SDL_GetWindowDisplayMode) F(SDL_GetWindowSurface) F(SDL_CreateRGBSurfaceWithFormat)       \
-    F(SDL_FreeSurface) F(SDL_MapRGB) F(SDL_LockSurface) F(SDL_UnlockSurface) F(SDL_FillRect)    \
-    F(SDL_UpperBlit) F(SDL_UpdateWindowSurfaceRects) F(SDL_WaitEventTimeout) F(SDL_PollEvent)   \
-    F(SDL_GetWindowID) F(SDL_PumpEvents) F(SDL_FlushEvent) F(SDL_GetMouseState)                 \
-    F(SDL_WarpMouseInWindow) F(SDL_DestroyWindow) F(SDL_GetDisplayUsableBounds)
+#define GLYPH_SDL_FUNCTIONS(F)                                                                    \
+    F(SDL_SetHint)                                                                                \
+    F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_GetCurrentVideoDriver) F(SDL_GetError)        \
+        F(SDL_CreateWindow) F(SDL_SetWindowMinimumSize) F(SDL_ShowCursor)                         \
+            F(SDL_GetWindowDisplayMode) F(SDL_GetWindowSurface) F(SDL_CreateRGBSurfaceWithFormat) \
+                F(SDL_FreeSurface) F(SDL_MapRGB) F(SDL_LockSurface) F(SDL_UnlockSurface)          \
+                    F(SDL_FillRect) F(SDL_UpperBlit) F(SDL_UpdateWindowSurfaceRects)              \
+                        F(SDL_WaitEventTimeout) F(SDL_PollEvent) F(SDL_GetWindowID)               \
+                            F(SDL_PumpEvents) F(SDL_FlushEvent) F(SDL_GetMouseState)              \
+                                F(SDL_WarpMouseInWindow) F(SDL_DestroyWindow)                     \
+                                    F(SDL_GetDisplayUsableBounds)
 
 struct SdlLibrary {
     void* handle;
@@ -78,8 +81,8 @@ static bool load_library() {
     void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     bool complete = true;
-#define GLYPH_SDL_LOOK_UP(name)                                                     \
-    sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));           \
+#define GLYPH_SDL_LOOK_UP(name)                                           \
+    sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
     if (!sdl.name) complete = false;
     GLYPH_SDL_FUNCTIONS(GLYPH_SDL_LOOK_UP)
 #undef GLYPH_SDL_LOOK_UP
@@ -129,7 +132,8 @@ static void stop_video() {
 }
 
 static bool can_open() {
-    if (win.video == Video::kUnknown) win.video = start_video() ? Video::kAvailable : Video::kUnavailable;
+    if (win.video == Video::kUnknown)
+        win.video = start_video() ? Video::kAvailable : Video::kUnavailable;
     return win.video == Video::kAvailable;
 }
 
@@ -261,10 +265,14 @@ static void feed_pointer(int wx, int wy) {
 
 static uint16_t button_bit(uint8_t sdl_button) {
     switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
-    default: return 0;
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -273,44 +281,44 @@ static uint16_t button_bit(uint8_t sdl_button) {
 // seen by a poll of its own.
 static bool handle_event(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_MOUSEMOTION:
-        if (event.motion.windowID != sdl.SDL_GetWindowID(win.window)) return false;
-        feed_pointer(event.motion.x, event.motion.y);
-        return false;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        uint16_t bit = button_bit(event.button.button);
-        if (!bit || event.button.windowID != sdl.SDL_GetWindowID(win.window)) return false;
-        uint16_t before = win.buttons;
-        if (event.type == SDL_MOUSEBUTTONDOWN)
-            win.buttons |= bit;
-        else
-            win.buttons &= static_cast<uint16_t>(~bit);
-        feed_pointer(event.button.x, event.button.y);
-        return win.buttons != before;
-    }
-    case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_EXPOSED:
-            win.need_full = true;
+        case SDL_MOUSEMOTION:
+            if (event.motion.windowID != sdl.SDL_GetWindowID(win.window)) return false;
+            feed_pointer(event.motion.x, event.motion.y);
             return false;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Buttons let go in another window are never reported here.
-            if (win.buttons) {
-                win.buttons = 0;
-                MouseDriverFeed(win.fed_x, win.fed_y, 0);
-                return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            uint16_t bit = button_bit(event.button.button);
+            if (!bit || event.button.windowID != sdl.SDL_GetWindowID(win.window)) return false;
+            uint16_t before = win.buttons;
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                win.buttons |= bit;
+            else
+                win.buttons &= static_cast<uint16_t>(~bit);
+            feed_pointer(event.button.x, event.button.y);
+            return win.buttons != before;
+        }
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                    win.need_full = true;
+                    return false;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // Buttons let go in another window are never reported here.
+                    if (win.buttons) {
+                        win.buttons = 0;
+                        MouseDriverFeed(win.fed_x, win.fed_y, 0);
+                        return true;
+                    }
+                    return false;
+                case SDL_WINDOWEVENT_CLOSE:
+                    MouseDriverCloseRequested();
+                    return true;
+                default:
+                    return false;
             }
-            return false;
-        case SDL_WINDOWEVENT_CLOSE:
-            MouseDriverCloseRequested();
-            return true;
         default:
             return false;
-        }
-    default:
-        return false;
     }
 }
 
@@ -395,9 +403,8 @@ static void open_window(const char* title) {
     if (!start_video()) fail_to_open(sdl.handle ? sdl.SDL_GetError() : "SDL cannot be loaded");
     int w, h;
     first_size(w, h);
-    SDL_Window* window =
-        sdl.SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                             h, SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = sdl.SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
+                                              SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
     if (!window) fail_to_open(sdl.SDL_GetError());
     sdl.SDL_SetWindowMinimumSize(window, kMinWidth, kMinHeight);
     // The driver draws its own cursor; the system's would only hide it.

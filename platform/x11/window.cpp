@@ -142,7 +142,8 @@ static bool server_is_native_order(const xcb_setup_t* setup) {
     const uint32_t one = 1;
     uint8_t first;
     std::memcpy(&first, &one, 1);
-    return setup->image_byte_order == (first == 1 ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
+    return setup->image_byte_order ==
+           (first == 1 ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
 }
 
 static uint32_t channel(uint32_t value8, uint32_t mask) {
@@ -202,10 +203,12 @@ static void disconnect() {
 // The client area around the picture, as four rectangles (some of them empty).
 static void border_rects(xcb_rectangle_t (&borders)[4], int& count) {
     const FrameLayout& l = x11.layout;
-    const int all[4][4] = {{0, 0, l.window_w, l.y},
-                           {0, l.y + l.h, l.window_w, l.window_h - l.y - l.h},
-                           {0, l.y, l.x, l.h},
-                           {l.x + l.w, l.y, l.window_w - l.x - l.w, l.h}};
+    const int all[4][4] = {
+        {        0,         0,             l.window_w,                    l.y},
+        {        0, l.y + l.h,             l.window_w, l.window_h - l.y - l.h},
+        {        0,       l.y,                    l.x,                    l.h},
+        {l.x + l.w,       l.y, l.window_w - l.x - l.w,                    l.h}
+    };
     count = 0;
     for (const auto& r : all)
         if (r[2] > 0 && r[3] > 0)
@@ -344,7 +347,8 @@ static void present_as_image(bool full, int x0, int y0, int x1, int y1) {
     if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
     const uint32_t row_bytes = static_cast<uint32_t>(l.window_w) * 4;
     const uint32_t request_bytes = xcb_get_maximum_request_length(x11.connection) * 4;
-    const int rows_per_request = std::max<int>(1, std::min<uint32_t>(64, (request_bytes - 64) / row_bytes));
+    const int rows_per_request =
+        std::max<int>(1, std::min<uint32_t>(64, (request_bytes - 64) / row_bytes));
     for (int y = wy; y < wy + wh; y += rows_per_request) {
         const int rows = std::min(rows_per_request, wy + wh - y);
         xcb_put_image(x11.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x11.window, x11.window_gc,
@@ -427,72 +431,73 @@ static void queue_event(const xcb_generic_event_t& event) {
 // must see in order is queued.
 static void note_event(const xcb_generic_event_t& event) {
     switch (event_type(event)) {
-    case XCB_EXPOSE:
-        x11.need_full = true;
-        break;
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (e.window == x11.window &&
-            (e.width != x11.layout.window_w || e.height != x11.layout.window_h)) {
-            LayOutFrame(e.width, e.height, x11.layout);
+        case XCB_EXPOSE:
             x11.need_full = true;
+            break;
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            if (e.window == x11.window &&
+                (e.width != x11.layout.window_w || e.height != x11.layout.window_h)) {
+                LayOutFrame(e.width, e.height, x11.layout);
+                x11.need_full = true;
+            }
+            break;
         }
-        break;
-    }
-    case XCB_DESTROY_NOTIFY:
-        if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == x11.window)
-            x11.lost = true;
-        break;
-    case XCB_MOTION_NOTIFY:
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE:
-    case XCB_ENTER_NOTIFY:
-    case XCB_LEAVE_NOTIFY: {
-        xcb_motion_notify_event_t e = pointer_event(event);
-        if (e.event != x11.window) break;
-        // A pointer that enters or leaves moves to where it crossed: one that jumps out of the
-        // window leaves the cursor at the picture's edge nearest to it, mostly off the screen,
-        // as a move there would. A crossing made by the window changing under a pointer that
-        // stands still is no move.
-        const bool crossing = event_type(event) == XCB_ENTER_NOTIFY || event_type(event) == XCB_LEAVE_NOTIFY;
-        if (crossing && x11.pointer_known && e.root_x == x11.pointer_root_x &&
-            e.root_y == x11.pointer_root_y)
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == x11.window)
+                x11.lost = true;
             break;
-        x11.pointer_known = true;
-        x11.pointer_root_x = e.root_x;
-        x11.pointer_root_y = e.root_y;
-        x11.pointer_wx = e.event_x;
-        x11.pointer_wy = e.event_y;
-        // The screen pixel under the pointer, by the picture's place when the event came, takes
-        // the place of the root coordinates, which nothing else reads.
-        int x, y;
-        FrameToScreen(x11.layout, e.event_x, e.event_y, x, y);
-        e.root_x = static_cast<int16_t>(x);
-        e.root_y = static_cast<int16_t>(y);
-        if (crossing) e.response_type = XCB_MOTION_NOTIFY;
-        xcb_generic_event_t queued = event;
-        std::memcpy(&queued, &e, sizeof e);
-        queue_event(queued);
-        break;
-    }
-    case XCB_FOCUS_OUT: {
-        // A grab for a global shortcut moves the focus only for a moment.
-        const auto& e = reinterpret_cast<const xcb_focus_out_event_t&>(event);
-        if (e.mode == XCB_NOTIFY_MODE_GRAB || e.mode == XCB_NOTIFY_MODE_UNGRAB ||
-            e.detail == XCB_NOTIFY_DETAIL_INFERIOR)
+        case XCB_MOTION_NOTIFY:
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY: {
+            xcb_motion_notify_event_t e = pointer_event(event);
+            if (e.event != x11.window) break;
+            // A pointer that enters or leaves moves to where it crossed: one that jumps out of the
+            // window leaves the cursor at the picture's edge nearest to it, mostly off the screen,
+            // as a move there would. A crossing made by the window changing under a pointer that
+            // stands still is no move.
+            const bool crossing =
+                event_type(event) == XCB_ENTER_NOTIFY || event_type(event) == XCB_LEAVE_NOTIFY;
+            if (crossing && x11.pointer_known && e.root_x == x11.pointer_root_x &&
+                e.root_y == x11.pointer_root_y)
+                break;
+            x11.pointer_known = true;
+            x11.pointer_root_x = e.root_x;
+            x11.pointer_root_y = e.root_y;
+            x11.pointer_wx = e.event_x;
+            x11.pointer_wy = e.event_y;
+            // The screen pixel under the pointer, by the picture's place when the event came, takes
+            // the place of the root coordinates, which nothing else reads.
+            int x, y;
+            FrameToScreen(x11.layout, e.event_x, e.event_y, x, y);
+            e.root_x = static_cast<int16_t>(x);
+            e.root_y = static_cast<int16_t>(y);
+            if (crossing) e.response_type = XCB_MOTION_NOTIFY;
+            xcb_generic_event_t queued = event;
+            std::memcpy(&queued, &e, sizeof e);
+            queue_event(queued);
             break;
-        queue_event(event);
-        break;
-    }
-    case XCB_CLIENT_MESSAGE: {
-        const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
-        if (e.window == x11.window && e.type == x11.wm_protocols && e.format == 32 &&
-            e.data.data32[0] == x11.wm_delete_window)
+        }
+        case XCB_FOCUS_OUT: {
+            // A grab for a global shortcut moves the focus only for a moment.
+            const auto& e = reinterpret_cast<const xcb_focus_out_event_t&>(event);
+            if (e.mode == XCB_NOTIFY_MODE_GRAB || e.mode == XCB_NOTIFY_MODE_UNGRAB ||
+                e.detail == XCB_NOTIFY_DETAIL_INFERIOR)
+                break;
             queue_event(event);
-        break;
-    }
-    default:
-        break;  // errors about requests that had no effect, and events not asked for
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
+            if (e.window == x11.window && e.type == x11.wm_protocols && e.format == 32 &&
+                e.data.data32[0] == x11.wm_delete_window)
+                queue_event(event);
+            break;
+        }
+        default:
+            break;  // errors about requests that had no effect, and events not asked for
     }
 }
 
@@ -524,10 +529,14 @@ static void feed_pointer(int wx, int wy, int x, int y) {
 
 static uint16_t button_bit(uint8_t x_button) {
     switch (x_button) {
-    case 1: return 1;  // left
-    case 2: return 4;  // middle
-    case 3: return 2;  // right
-    default: return 0;  // the wheel and the rest
+        case 1:
+            return 1;  // left
+        case 2:
+            return 4;  // middle
+        case 3:
+            return 2;  // right
+        default:
+            return 0;  // the wheel and the rest
     }
 }
 
@@ -536,35 +545,35 @@ static uint16_t button_bit(uint8_t x_button) {
 // its own.
 static bool hand_over(const xcb_generic_event_t& event) {
     switch (event_type(event)) {
-    case XCB_MOTION_NOTIFY: {
-        const xcb_motion_notify_event_t e = pointer_event(event);
-        feed_pointer(e.event_x, e.event_y, e.root_x, e.root_y);
-        return false;
-    }
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: {
-        const xcb_motion_notify_event_t e = pointer_event(event);
-        const uint16_t bit = button_bit(e.detail);
-        if (!bit) return false;
-        const uint16_t before = x11.buttons;
-        if (event_type(event) == XCB_BUTTON_PRESS)
-            x11.buttons |= bit;
-        else
-            x11.buttons &= static_cast<uint16_t>(~bit);
-        feed_pointer(e.event_x, e.event_y, e.root_x, e.root_y);
-        return x11.buttons != before;
-    }
-    case XCB_FOCUS_OUT:
-        // Buttons let go in another window are never reported here.
-        if (!x11.buttons) return false;
-        x11.buttons = 0;
-        MouseDriverFeed(x11.fed_x, x11.fed_y, 0);
-        return true;
-    case XCB_CLIENT_MESSAGE:
-        MouseDriverCloseRequested();
-        return true;
-    default:
-        return false;  // a move that a warp made stale
+        case XCB_MOTION_NOTIFY: {
+            const xcb_motion_notify_event_t e = pointer_event(event);
+            feed_pointer(e.event_x, e.event_y, e.root_x, e.root_y);
+            return false;
+        }
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE: {
+            const xcb_motion_notify_event_t e = pointer_event(event);
+            const uint16_t bit = button_bit(e.detail);
+            if (!bit) return false;
+            const uint16_t before = x11.buttons;
+            if (event_type(event) == XCB_BUTTON_PRESS)
+                x11.buttons |= bit;
+            else
+                x11.buttons &= static_cast<uint16_t>(~bit);
+            feed_pointer(e.event_x, e.event_y, e.root_x, e.root_y);
+            return x11.buttons != before;
+        }
+        case XCB_FOCUS_OUT:
+            // Buttons let go in another window are never reported here.
+            if (!x11.buttons) return false;
+            x11.buttons = 0;
+            MouseDriverFeed(x11.fed_x, x11.fed_y, 0);
+            return true;
+        case XCB_CLIENT_MESSAGE:
+            MouseDriverCloseRequested();
+            return true;
+        default:
+            return false;  // a move that a warp made stale
     }
 }
 
@@ -601,8 +610,10 @@ static void pump() {
     // Nothing new: sleep until the server or a signal has something, or the next frame is due.
     while (!news && !x11.lost) {
         xcb_flush(x11.connection);
-        struct pollfd waits[2] = {{xcb_get_file_descriptor(x11.connection), POLLIN, 0},
-                                  {SignalWaitFd(), POLLIN, 0}};
+        struct pollfd waits[2] = {
+            {xcb_get_file_descriptor(x11.connection), POLLIN, 0},
+            {                         SignalWaitFd(), POLLIN, 0}
+        };
         poll(waits, 2, wait_limit_ms());
         CheckSignal();
         read_events();
@@ -756,9 +767,9 @@ static void start_server_picture(xcb_visualid_t visual) {
     static const char kNearest[] = "nearest";
     s.shared = shared_pixmap(s.pixmap);
     const xcb_void_cookie_t made[] = {
-        s.shared ? xcb_no_operation_checked(c)
-                 : xcb_create_pixmap_checked(c, 24, s.pixmap, x11.window, kScreenWidth,
-                                             kScreenHeight),
+        s.shared
+            ? xcb_no_operation_checked(c)
+            : xcb_create_pixmap_checked(c, 24, s.pixmap, x11.window, kScreenWidth, kScreenHeight),
         xcb_create_gc_checked(c, s.gc, s.pixmap, 0, nullptr),
         xcb_render_create_picture_checked(c, s.source, s.pixmap, pixmap_format, 0, nullptr),
         xcb_render_set_picture_filter_checked(c, s.source, sizeof kNearest - 1, kNearest, 0,
@@ -876,12 +887,12 @@ static void open_window(const char* title) {
         xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual->visual_id);
     }
     const xcb_cursor_t cursor = blank_cursor();
-    const uint32_t values[] = {
-        x11.colours[kBlack], 0,
-        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS |
-            XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-            XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE,
-        colormap, cursor};
+    const uint32_t values[] = {x11.colours[kBlack], 0,
+                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                   XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                                   XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE,
+                               colormap, cursor};
     xcb_create_window(c, 24, x11.window, screen->root, static_cast<int16_t>(left),
                       static_cast<int16_t>(top), static_cast<uint16_t>(w), static_cast<uint16_t>(h),
                       0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id,

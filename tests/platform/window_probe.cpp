@@ -145,8 +145,8 @@ static int send_close(const char* window_id) {
 // Checks every pixel of the window at (x, y), w x h, in a screenshot (rgb, 8 bits a channel, the
 // screen `shot_w` pixels wide) against the saved picture: black border around the largest 4:3
 // rectangle, and in it the screen pixel that the pointer reads there. Says where it differs.
-static int compare(const char* picture_path, const char* shot_path, int shot_w, int x, int y,
-                   int w, int h) {
+static int compare(const char* picture_path, const char* shot_path, int shot_w, int x, int y, int w,
+                   int h) {
     static uint8_t picture[kScreenWidth * kScreenHeight];
     FILE* file = std::fopen(picture_path, "rb");
     bool read = file && std::fread(picture, 1, sizeof picture, file) == sizeof picture;
@@ -190,8 +190,8 @@ static int compare(const char* picture_path, const char* shot_path, int shot_w, 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) return send_close(argv[2]);
     if (argc == 9 && std::strcmp(argv[1], "compare") == 0)
-        return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]),
-                       std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8]));
+        return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                       std::atoi(argv[7]), std::atoi(argv[8]));
     try {
         return run(argc == 2 ? argv[1] : nullptr);
     } catch (const ProgramEnd& end) {
