@@ -132,8 +132,14 @@ struct Observer {
 static Observer observe() {
     Observer o;
     int number = 0;
-    o.c = xcb_connect(nullptr, &number);
-    if (xcb_connection_has_error(o.c)) die("no display");
+    // A display just started may refuse a connection for a moment.
+    for (int tries = 0;; ++tries) {
+        o.c = xcb_connect(nullptr, &number);
+        if (!xcb_connection_has_error(o.c)) break;
+        xcb_disconnect(o.c);
+        if (tries == 20) die("no display");
+        pause_ms(50);
+    }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(o.c));
     for (int i = 0; i < number; ++i) xcb_screen_next(&screens);
     o.screen = screens.data;
