@@ -135,7 +135,7 @@ if [ "$scenario" = wayland ]; then
 fi
 
 tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
-    "stty -g > '$work/modes_before'; $session LSAN_OPTIONS=suppressions='$leaks' '$glyphtry' 2> '$work/err'; echo \$? > '$work/rc'; stty -g > '$work/modes_after'; printf END; sleep 3600"
+    "stty -g > '$work/modes_before'; $session LSAN_OPTIONS=suppressions='$leaks' sh -c 'echo \$\$ > $work/pid; exec $glyphtry' 2> '$work/err'; echo \$? > '$work/rc'; stty -g > '$work/modes_after'; printf END; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
 # shellcheck source=../window_picture.sh
@@ -262,8 +262,8 @@ case "$scenario" in
         picture="0 0 1280 960"
         # The pointer stands in the middle, clear of the menu, until the window shows.
         expect_screen 8,1,10,20
-        pid=$(pgrep -n -f "^$glyphtry\$" || true)
-        [ -n "$pid" ] && grep -q libSDL2 "/proc/$pid/maps" || fail "glyphtry is not drawing through SDL"
+        pid=$(cat "$work/pid")
+        grep -q libSDL2 "/proc/$pid/maps" || fail "glyphtry is not drawing through SDL"
         # The compositor follows the Xvfb's pointer by its moves, at its own speed, so where a
         # click lands is not known to the pixel: one well clear of the menu must be reported as
         # a press on no icon.
