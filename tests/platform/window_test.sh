@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # window_test.sh -- the real window on its own Xvfb: size, picture and cursor in a screenshot (every
 # window pixel, also after a resize to an odd size), the warped pointer, clicks read back through
-# the driver, drawing shown while the program waits for a key, and the close button; with the server scaling the picture from memory it shares with
+# the driver, a held button let go when the focus leaves, drawing shown while the program waits
+# for a key, and the close button; with the server scaling the picture from memory it shares with
 # the program, with the picture sent to the server (no shared memory), and without the rendering
 # extension, where the window's picture is scaled by the program and sent whole.
 # Usage: window_test.sh path/to/window_probe
@@ -132,11 +133,21 @@ run_pass() {
     shows_picture 1280 960 ||
         fail "screenshot differs from the picture:"$'\n'"$(cat "$work/compare")"
 
-    # A left click at window pixel (333, 500) is screen pixel (333 * 640 / 1280, 500 * 350 / 960).
-    xdotool mousemove --window "$wid" 333 500 click 1
-    wait_line presses
+    # A left press at window pixel (333, 500) is screen pixel (333 * 640 / 1280, 500 * 350 / 960).
+    # While it is held, the focus goes to another window, where the release would never be
+    # reported here: losing the focus lets the button go.
+    xdotool mousemove --window "$wid" 333 500 mousedown 1
+    wait_line "status 1"
     expect_line "status 1 166 182"
+    xclock -geometry 40x20+0+0 &
+    other_pid=$!
+    other=$(xdotool search --sync --pid "$other_pid" | head -n 1)
+    xdotool windowfocus "$other"
+    wait_line presses
     expect_line "presses 1 at 166 182, then 0"
+    xdotool mouseup 1
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null || true
     wait_line right
 
     # A right click on the picture's last window pixel is the screen's last pixel.
