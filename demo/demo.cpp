@@ -61,6 +61,9 @@ int GlyphtryMain() {
         return 0;
     } catch (const ProgramEnd& end) {
         return end.code;
+    } catch (const SignalEnd& end) {
+        // Nothing of the demonstration's is unsaved: it ends as a signal's default would.
+        return 128 + end.signal_number;
     } catch (const WindowCloseRequest&) {
         // An exit position beyond the menu can never be chosen; closing the window is then the
         // way out, and it is an ordinary end.

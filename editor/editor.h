@@ -17,6 +17,11 @@ extern char LibraryFileName[kNameAnswerMax + 1];
 extern IconRecord IconRecords[kLibraryIcons + 1];
 // The icons being edited (index 1..32); unpacked once from IconRecords when the screen is drawn.
 extern IconBitmap IconBitmaps[kLibraryIcons + 1];
+// The records as the library file holds them: as loaded (blank for a new library), and as saved
+// after each save that succeeded. Compared with the icons when a signal ends the editing.
+extern IconRecord LibraryRecords[kLibraryIcons + 1];
+// The rescue file of the last signal that ended the editing with unsaved work, "" if none.
+extern char RescueFileName[kNameAnswerMax + 16];
 // Set by the editing loop when a bar button is chosen; the loop runs until it is true.
 extern bool QuitRequested;
 // Set with QuitRequested: true for SAVE (and for a closed window), false for EXIT.
@@ -46,7 +51,8 @@ extern uint16_t WorkingIcon;
 int GlyphwrMain();
 // Runs the whole editor: load prompt, graphics, editing, save prompt. Returns the exit code: 0 for
 // the normal ends and the user's N at the new-file question; 1 for a wrong file format, no usable
-// display or no mouse; the error number of the run-time report otherwise. Resets the editor's own
+// display or no mouse; 128 + signal for an ending signal (after SaveRescueFile, once editing has
+// started, unless the user had chosen EXIT); the error number of the run-time report otherwise. Resets the editor's own
 // state first, so it may run several times in one process.
 
 void ClearAllIcons();
@@ -68,6 +74,15 @@ void SaveIconLibrary();
 // Asks for the file name to save to (Enter: LibraryFileName) and writes all 32 icons to it. A
 // failed save leaves any existing file as it was, prints the run-time report and asks again;
 // once the console's input has ended, a failure ends the program with its error number.
+
+bool IconsDifferFromLibrary();
+// True when some icon, packed, differs from its record in LibraryRecords.
+
+void SaveRescueFile(int signal_number);
+// Called when an ending signal stops the editing. When some icon differs from the library, writes
+// all 32 icons to LibraryFileName + ".save" beside it (".save.1", ".save.2", ... when that name is
+// in use) through the safe replace, never touching the library itself, and says on standard error,
+// in one line, where they are (or that they could not be written). Writes nothing otherwise.
 
 // ---- screen (screen.cpp)
 

@@ -7,9 +7,12 @@
 
 // One step of the pointer script. Each driver call that reads the mouse (functions 3 and 5) takes
 // the next step: a reading feeds the pointer state; a close makes that call throw
-// WindowCloseRequest.
+// WindowCloseRequest; a signal arrives as the signal handler would take it during that call's
+// wait (signal number in `buttons`): noted, and acted on by the wait (SignalEnd), while the
+// program catches ending signals; otherwise the program ends at once, as ProgramEnd with code
+// 128 + signal after the temporary files are removed.
 struct ScriptStep {
-    enum Kind : uint8_t { kReading, kClose } kind;
+    enum Kind : uint8_t { kReading, kClose, kSignal } kind;
     uint16_t x, y;
     uint16_t buttons;
 };
@@ -28,6 +31,9 @@ int HeadlessStepsTaken();
 
 // Typed input, as bytes; after them the input has ended.
 void HeadlessSetInput(const char* bytes);
+// When the typed input is used up, the next read gets this ending signal first, as a closed
+// terminal sends a hang-up (taken as a signal step is). 0: none (the default).
+void HeadlessSignalAtInputEnd(int signal_number);
 
 // Everything written to the terminal side so far (the run-time report included), NUL-terminated.
 const char* HeadlessTranscript();

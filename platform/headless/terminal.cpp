@@ -3,16 +3,25 @@
 
 #include "platform/backend.h"
 #include "platform/headless/script.h"
+#include "platform/program.h"
 
 static struct {
     std::string input;
     size_t position = 0;
     std::string transcript;
+    int signal_at_end = 0;
 } terminal;
 
 int TerminalReadByte(bool raw) {
     (void)raw;
-    if (terminal.position >= terminal.input.size()) return -1;
+    if (terminal.position >= terminal.input.size()) {
+        if (terminal.signal_at_end != 0) {
+            const int signal_number = terminal.signal_at_end;
+            terminal.signal_at_end = 0;
+            HeadlessSignal(signal_number);
+        }
+        return -1;
+    }
     return static_cast<unsigned char>(terminal.input[terminal.position++]);
 }
 
@@ -45,7 +54,12 @@ void HeadlessClearTranscript() {
     terminal.transcript.clear();
 }
 
+void HeadlessSignalAtInputEnd(int signal_number) {
+    terminal.signal_at_end = signal_number;
+}
+
 void HeadlessTerminalReset() {
+    terminal.signal_at_end = 0;
     terminal.input.clear();
     terminal.position = 0;
     terminal.transcript.clear();

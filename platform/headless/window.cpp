@@ -47,8 +47,18 @@ void WindowPump() {
     const ScriptStep& step = headless.steps[headless.steps_taken++];
     if (step.kind == ScriptStep::kClose)
         MouseDriverCloseRequested();
+    else if (step.kind == ScriptStep::kSignal)
+        HeadlessSignal(step.buttons);
     else
         MouseDriverFeed(step.x, step.y, step.buttons);
+}
+
+void HeadlessSignal(int signal_number) {
+    if (!NoteEndingSignal(signal_number)) {
+        FilesRemoveTempFiles();
+        throw ProgramEnd{128 + signal_number};
+    }
+    CheckSignal();
 }
 
 void WindowWarpPointer(int x, int y) {

@@ -536,6 +536,7 @@ void WindowPump() {
     if (!win.window) {
         // No window, so no pointer to read: a poll still must not spin.
         std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
+        CheckSignal();
         return;
     }
     std::unique_lock<std::mutex> held(watcher.lock);
@@ -567,6 +568,8 @@ void WindowPump() {
     if (picture_changed() && until_frame_due() == Clock::duration::zero()) present();
     note_pump();
     watcher.pumping.store(false, std::memory_order_relaxed);
+    held.unlock();
+    CheckSignal();
 }
 
 void WindowWarpPointer(int x, int y) {

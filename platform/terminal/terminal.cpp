@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/program.h"
 
 static struct {
     struct termios saved;               // the modes found at the first key read
@@ -58,12 +59,17 @@ static void on_stop(int) {
     errno = saved_errno;
 }
 
+// A signal that ends the program interrupts the read (its handler does not restart it), and one
+// that came before is seen before the read blocks. A hang-up also ends the input: the signal
+// is acted on first, so that the end of the input never passes for a typed answer.
 static int read_one() {
     for (;;) {
+        CheckSignal();
         unsigned char b;
         const ssize_t n = read(STDIN_FILENO, &b, 1);
         if (n == 1) return b;
         if (n < 0 && errno == EINTR) continue;
+        CheckSignal();
         return -1;  // the end, or an input that can no longer be read
     }
 }
