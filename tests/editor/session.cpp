@@ -62,6 +62,11 @@ PointerScript& PointerScript::Close() {
     return *this;
 }
 
+PointerScript& PointerScript::Signal(int signal_number) {
+    steps.push_back({ScriptStep::kSignal, 0, 0, static_cast<uint16_t>(signal_number)});
+    return *this;
+}
+
 int CellX(int column) {
     return 280 + 13 * (column - 1) + 6;
 }

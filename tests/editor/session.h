@@ -31,6 +31,8 @@ struct PointerScript {
     PointerScript& Click(int x, int y, int buttons = 1);
     // Press and release at one point.
     PointerScript& Close();
+    // An ending signal during this reading's wait.
+    PointerScript& Signal(int signal_number);
 };
 
 // Screen points of the editor's screen.

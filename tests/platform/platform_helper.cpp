@@ -7,6 +7,10 @@
 //                                    "ready" and waits for a signal
 //   platform_helper keys             prints "ready", then the code of each key read until "q",
 //                                    then reads one line and prints "line=" and the line
+//   platform_helper catch NAME       as hold, but catching ending signals and waiting for keys:
+//                                    prints "noticed N" when the wait acts on signal N
+//   platform_helper catch-busy NAME  as hold, catching ending signals, with no wait to notice one
+//   platform_helper crash NAME       as hold, then a fault of the machine (a write through null)
 // Failures end it with the run-time report on standard output; the exit code is the error number.
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +54,28 @@ static int run(int argc, char** argv) {
         CheckIo(CreateRecordFile(file, name), "create", name);
         CheckIo(WriteRecord(file, record), "write", name);
         CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "catch") == 0 || std::strcmp(mode, "catch-busy") == 0) {
+        CatchEndingSignals(true);
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        CheckIo(WriteRecord(file, record), "write", name);
+        TerminalWrite("ready\n", 6);
+        if (std::strcmp(mode, "catch-busy") == 0) {
+            for (;;) pause();
+        }
+        try {
+            for (;;) ReadKey();
+        } catch (const SignalEnd& end) {
+            WriteText("noticed ");
+            WriteInt(end.signal_number);
+            WriteLineBreak();
+            return 128 + end.signal_number;
+        }
+    } else if (std::strcmp(mode, "crash") == 0) {
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        CheckIo(WriteRecord(file, record), "write", name);
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+        return 1;  // not reached
     } else if (std::strcmp(mode, "hold") == 0) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         CheckIo(WriteRecord(file, record), "write", name);
