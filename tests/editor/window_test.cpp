@@ -319,6 +319,112 @@ TEST_F(RealEditor, NewFileKeysAreNotEchoed) {
     EXPECT_FALSE(FileExists(folder.File("new.icn")));
 }
 
+// ---- ending signals while editing: the unsaved icons go to NAME.save, the library stays
+
+class RealEditorSignal : public RealEditor {
+   protected:
+    // Starts glyphwr as StartEditor does, its process id in "pid", its standard error in "err",
+    // the terminal's modes before and after it in "before" and "after".
+    void StartEditorWatched() {
+        const std::string command =
+            "cd " + folder.Path() + " && stty -g > before; DISPLAY=" + display +
+            " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS +
+            " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
+            "\" 2> err; echo $? > rc; stty -g > after; exec sleep 600";
+        ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
+    }
+    pid_t EditorPid() {
+        const std::vector<uint8_t> text = ReadBytes(folder.File("pid"));
+        return static_cast<pid_t>(std::atoi(std::string(text.begin(), text.end()).c_str()));
+    }
+    bool EditorGone(pid_t pid) {
+        return WaitFor([&] { return kill(pid, 0) != 0; });
+    }
+    std::string Text(const std::string& name) {
+        const std::vector<uint8_t> bytes = ReadBytes(folder.File(name));
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // Loads the test library and edits icons 1 and 9 with both buttons; returns what they hold.
+    LibraryBytes LoadAndEdit() {
+        LibraryBytes library = TestLibrary();
+        WriteBytes(folder.File("lib.icn"), library.bytes);
+        StartEditorWatched();
+        EXPECT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+        Type("lib.icn");
+        Enter();
+        EXPECT_TRUE(FindWindow()) << Pane();
+        Pause(300);
+        Click(CellX(24), CellY(1));
+        Click(CellX(1), CellY(1), 2);
+        Click(90, 30);  // icon 9
+        Click(CellX(2), CellY(19));
+        Pause(300);
+        library.Set(1, 24, 1);
+        library.Set(1, 1, 1, false);
+        library.Set(9, 2, 19);
+        return library;
+    }
+};
+
+TEST_F(RealEditorSignal, AKillWhileEditingOrAtTheSavePromptKeepsTheIcons) {
+    const struct {
+        const char* signal_name;
+        int signal_number;
+        bool at_save_prompt;
+    } cases[] = {{"TERM", SIGTERM, false}, {"HUP", SIGHUP, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal_name);
+        const LibraryBytes edited = LoadAndEdit();
+        if (c.at_save_prompt) {
+            Click(kSaveX, kSaveY);
+            ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
+        }
+        Shell("kill -" + std::string(c.signal_name) + " " + std::to_string(EditorPid()));
+        EXPECT_EQ(ExitCode(), 128 + c.signal_number) << Pane();
+        EXPECT_EQ(Text("err"), std::string("glyphwr: stopped (") +
+                                   (c.signal_number == SIGTERM ? "Terminated" : "Hangup") +
+                                   "); the unsaved icons are in lib.icn.save\n");
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), edited.bytes);
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+        ASSERT_TRUE(WaitFor([&] { return FileExists(folder.File("after")); }));
+        Pause(100);
+        EXPECT_EQ(Text("before"), Text("after"));
+        EXPECT_EQ(FolderEntries(folder.Path()),
+                  (std::vector<std::string>{"after", "before", "err", "lib.icn", "lib.icn.save",
+                                            "pid", "rc"}));
+        Shell(tmux + "kill-server");
+        for (const char* name : {"after", "before", "err", "lib.icn.save", "pid", "rc"})
+            unlink(folder.File(name).c_str());
+    }
+}
+
+// Closing the terminal's window hangs the terminal up: the editor gets SIGHUP with its input gone.
+TEST_F(RealEditorSignal, ClosingTheTerminalKeepsTheIcons) {
+    const LibraryBytes edited = LoadAndEdit();
+    const pid_t pid = EditorPid();
+    Shell(tmux + "kill-pane -t editor");
+    EXPECT_TRUE(EditorGone(pid));
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), edited.bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    EXPECT_EQ(Text("err"), "glyphwr: stopped (Hangup); the unsaved icons are in lib.icn.save\n");
+}
+
+// Nothing changed, nothing written.
+TEST_F(RealEditorSignal, NoEditsNoRescueFile) {
+    WriteBytes(folder.File("lib.icn"), TestLibrary().bytes);
+    StartEditorWatched();
+    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+    Type("lib.icn");
+    Enter();
+    ASSERT_TRUE(FindWindow()) << Pane();
+    Click(CellX(3), CellY(3), 2);  // a cell already clear
+    Shell("kill -INT " + std::to_string(EditorPid()));
+    EXPECT_EQ(ExitCode(), 128 + SIGINT) << Pane();
+    EXPECT_EQ(Text("err"), "");
+    EXPECT_FALSE(FileExists(folder.File("lib.icn.save")));
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+}
+
 // Without a display the editor says so on standard error and ends with 1, after the load prompt.
 TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
     ScratchFolder folder;
