@@ -4,11 +4,13 @@
 #   ./build.sh demo            build and run the menu demonstration glyphtry with the sample library
 #   ./build.sh test            build and run every test (also under the sanitizers)
 #   ./build.sh bench           build and run the benchmarks, which print their figures
+#   ./build.sh fuzz [RUNS]     fuzz every reader for RUNS executions each (default 1,000,000) and
+#                              print the figures; `test` runs each for 30 s
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev console-setup-linux libgtest-dev)
-test_packages=(xvfb xdotool imagemagick tmux x11-utils)
+test_packages=(xvfb xdotool imagemagick tmux x11-utils clang libclang-rt-14-dev)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 
 # Installs the Debian packages that are not installed yet.
@@ -49,6 +51,16 @@ case "${1:-}" in
     ctest --preset ci -j "$(nproc)"
     build asan
     ctest --preset asan -j "$(nproc)"
+    # A short fuzz run of every reader, all at once, where clang can build the fuzzers.
+    if command -v clang++ >/dev/null; then
+      build fuzz
+      tests/fuzz/run.sh build/fuzz 30
+    fi
+    ;;
+  fuzz)
+    install_missing "${build_packages[@]}" clang libclang-rt-14-dev
+    build fuzz
+    tests/fuzz/run.sh --long build/fuzz "${2:-1000000}"
     ;;
   bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
@@ -56,7 +68,7 @@ case "${1:-}" in
     bench/run.sh build/release
     ;;
   *)
-    echo "usage: ./build.sh editor | demo | test | bench" >&2
+    echo "usage: ./build.sh editor | demo | test | bench | fuzz [RUNS]" >&2
     exit 2
     ;;
 esac
