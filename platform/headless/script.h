@@ -28,6 +28,10 @@ void HeadlessReset();
 // The steps are copied (at most 4096).
 void HeadlessSetPointerScript(const ScriptStep* steps, int count);
 int HeadlessStepsTaken();
+// Called by every driver call that reads the mouse just before it takes step number `step` (from
+// 0), so that a test can look at the screen and the program's state between steps; null: none.
+// Cleared by HeadlessReset.
+void HeadlessSetStepWatcher(void (*watcher)(int step));
 
 // Typed input, as bytes; after them the input has ended.
 void HeadlessSetInput(const char* bytes);
