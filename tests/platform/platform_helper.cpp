@@ -10,10 +10,12 @@
 //   platform_helper catch NAME       as hold, but catching ending signals and waiting for keys:
 //                                    prints "noticed N" when the wait acts on signal N
 //   platform_helper catch-busy NAME  as hold, catching ending signals, with no wait to notice one
-//   platform_helper crash NAME       as hold, then a fault of the machine (a write through null)
+//   platform_helper crash NAME       as hold, then a fault of the machine (a write to a page
+//                                    that may not be touched)
 // Failures end it with the run-time report on standard output; the exit code is the error number.
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/backend.h"
@@ -73,8 +75,10 @@ static int run(int argc, char** argv) {
     } else if (std::strcmp(mode, "crash") == 0) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         CheckIo(WriteRecord(file, record), "write", name);
-        volatile int* volatile nowhere = nullptr;
-        *nowhere = 1;
+        // A page that may not be touched, so the fault is the machine's own.
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) return 1;
+        *static_cast<volatile int*>(page) = 1;
         return 1;  // not reached
     } else if (std::strcmp(mode, "hold") == 0) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);

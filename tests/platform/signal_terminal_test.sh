@@ -5,6 +5,8 @@
 # Usage: signal_terminal_test.sh path/to/platform_helper
 set -euo pipefail
 helper=$1
+# Under the address sanitizer its own fault handler would take the program's place.
+export ASAN_OPTIONS=handle_segv=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 work=$(mktemp -d)
 socket=glyph_signal_terminal_$$
 
@@ -33,7 +35,7 @@ wait_for() {
 signals=(HUP INT QUIT TERM XFSZ SEGV ABRT)
 for s in "${signals[@]}"; do
     tmux -L "$socket" -f /dev/null new-session -d -s "$s" -x 80 -y 25 \
-        "stty -g > $work/$s.before; ulimit -c 0; sh -c 'echo \$\$ > $work/$s.pid; exec $helper keys' > $work/$s.out; echo \$? > $work/$s.rc; stty -g > $work/$s.after; sleep 60"
+        "stty -g > $work/$s.before; ulimit -c 0; ASAN_OPTIONS=$ASAN_OPTIONS sh -c 'echo \$\$ > $work/$s.pid; exec $helper keys' > $work/$s.out; echo \$? > $work/$s.rc; stty -g > $work/$s.after; sleep 60"
 done
 for s in "${signals[@]}"; do
     wait_for "$work/$s.out" "ready"

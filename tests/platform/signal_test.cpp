@@ -17,18 +17,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 struct Ending {
     bool exited;     // by exit, with `code`; else killed by `code` as a signal
     int code;
@@ -44,6 +32,8 @@ Ending run_helper(const std::vector<std::string>& args, const std::vector<int>& 
     if (pid == 0) {
         const struct rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
+        // Under the address sanitizer its own fault handler would take the program's place.
+        setenv("ASAN_OPTIONS", "handle_segv=0", 1);
         dup2(out[1], STDOUT_FILENO);
         dup2(in[0], STDIN_FILENO);
         close(out[0]);
@@ -135,8 +125,7 @@ TEST_F(SignalTest, ASecondSignalEndsAtOnce) {
     EXPECT_TRUE(entries().empty());
 }
 
-// Faults take their own course (the default, or the sanitizer's report) once the temporary file
-// is gone.
+// Faults take their default course once the temporary file is gone.
 TEST_F(SignalTest, FaultsRemoveTheTemporaryFileAndKeepTheirCourse) {
     const struct {
         const char* what;
@@ -146,17 +135,13 @@ TEST_F(SignalTest, FaultsRemoveTheTemporaryFileAndKeepTheirCourse) {
     } cases[] = {
         {"a segmentation fault sent", {"hold", lib()}, {SIGSEGV}, SIGSEGV},
         {"an abort sent", {"hold", lib()}, {SIGABRT}, SIGABRT},
-        {"a write through null", {"crash", lib()}, {}, SIGSEGV},
+        {"a write to a page that may not be touched", {"crash", lib()}, {}, SIGSEGV},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Ending e = run_helper(c.args, c.signals);
-        if (kSanitized && c.signal_number == SIGSEGV) {
-            EXPECT_TRUE(e.exited && e.code != 0);  // the sanitizer reports and exits
-        } else {
-            EXPECT_FALSE(e.exited);
-            EXPECT_EQ(e.code, c.signal_number);
-        }
+        EXPECT_FALSE(e.exited);
+        EXPECT_EQ(e.code, c.signal_number);
         EXPECT_TRUE(entries().empty());
     }
 }
