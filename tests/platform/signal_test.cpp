@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,8 +25,9 @@ struct Ending {
 };
 
 // Runs the helper with a standard input that stays open, and sends it `signals`, a moment apart,
-// once it has said "ready".
-Ending run_helper(const std::vector<std::string>& args, const std::vector<int>& signals) {
+// once it has said "ready"; `file_size_limit` bytes, when not 0, is the most it may write to a file.
+Ending run_helper(const std::vector<std::string>& args, const std::vector<int>& signals,
+                  rlim_t file_size_limit = 0) {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) return {true, -1, "pipe failed"};
     const pid_t pid = fork();
@@ -34,6 +36,10 @@ Ending run_helper(const std::vector<std::string>& args, const std::vector<int>& 
         setrlimit(RLIMIT_CORE, &no_core);
         // Under the address sanitizer its own fault handler would take the program's place.
         setenv("ASAN_OPTIONS", "handle_segv=0", 1);
+        if (file_size_limit != 0) {
+            const struct rlimit size = {file_size_limit, file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
         dup2(out[1], STDOUT_FILENO);
         dup2(in[0], STDIN_FILENO);
         close(out[0]);
@@ -114,6 +120,20 @@ TEST_F(SignalTest, ACaughtSignalIsActedOnByTheWait) {
         EXPECT_EQ(e.output, "ready\nnoticed " + std::to_string(s) + "\n");
         EXPECT_TRUE(entries().empty());
     }
+}
+
+// A save that passes the file size limit (ulimit -f) ends with the limit's signal, and leaves the
+// old file and no temporary one.
+TEST_F(SignalTest, TheFileSizeLimitEndsASaveAndLeavesNoTemporaryFile) {
+    FILE* old = std::fopen(lib().c_str(), "w");
+    ASSERT_NE(old, nullptr);
+    std::fputs("old", old);
+    std::fclose(old);
+    const Ending e = run_helper({"save", lib(), "65"}, {}, 1024);
+    EXPECT_TRUE(e.exited);
+    EXPECT_EQ(e.code, 128 + SIGXFSZ);
+    EXPECT_EQ(entries(), std::vector<std::string>{"lib"});
+    EXPECT_EQ(std::filesystem::file_size(lib()), 3u);
 }
 
 // A program busy where no wait notices: the first signal is noted, the second ends it at once.
