@@ -52,8 +52,8 @@ int GlyphwrMain();
 // Runs the whole editor: load prompt, graphics, editing, save prompt. Returns the exit code: 0 for
 // the normal ends and the user's N at the new-file question; 1 for a wrong file format, no usable
 // display or no mouse; 128 + signal for an ending signal (after SaveRescueFile, once editing has
-// started, unless the user had chosen EXIT); the error number of the run-time report otherwise. Resets the editor's own
-// state first, so it may run several times in one process.
+// started, unless the user had chosen EXIT); the error number of the run-time report otherwise.
+// Resets the editor's own state first, so it may run several times in one process.
 
 void ClearAllIcons();
 // Makes all 32 IconRecords and IconBitmaps blank.

@@ -1,7 +1,6 @@
 // lifecycle.cpp -- the editor's main sequence: load prompt, graphics start, editing, save prompt
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 
 #include "common/mouse.h"
 #include "editor/editor.h"
@@ -212,7 +211,8 @@ bool IconsDifferFromLibrary() {
 static bool choose_rescue_name() {
     for (int k = 0; k < kRescueTries; ++k) {
         if (k == 0) {
-            std::snprintf(RescueFileName, sizeof RescueFileName, "%s%s", LibraryFileName, kRescueSuffix);
+            std::snprintf(RescueFileName, sizeof RescueFileName, "%s%s", LibraryFileName,
+                          kRescueSuffix);
         } else {
             std::snprintf(RescueFileName, sizeof RescueFileName, "%s%s.%d", LibraryFileName,
                           kRescueSuffix, k);
@@ -227,11 +227,16 @@ static bool choose_rescue_name() {
 // The reason a rescue file could not be written, in the user's words.
 static const char* io_error_words(int error) {
     switch (error) {
-        case kIoPathNotFound: return "the folder does not exist";
-        case kIoTooManyOpenFiles: return "too many files are open";
-        case kIoAccessDenied: return "the folder may not be written";
-        case kIoWriteError: return "the disk is full or failed";
-        default: return "the file could not be made";
+        case kIoPathNotFound:
+            return "the folder does not exist";
+        case kIoTooManyOpenFiles:
+            return "too many files are open";
+        case kIoAccessDenied:
+            return "the folder may not be written";
+        case kIoWriteError:
+            return "the disk is full or failed";
+        default:
+            return "the file could not be made";
     }
 }
 
@@ -245,7 +250,9 @@ void SaveRescueFile(int signal_number) {
         signal_name = "a signal";
     }
     if (!choose_rescue_name()) {
-        std::fprintf(stderr, "glyphwr: stopped (%s); the unsaved icons were lost: %s.save and %d more names beside it are in use\n",
+        std::fprintf(stderr,
+                     "glyphwr: stopped (%s); the unsaved icons were lost: %s.save and %d more "
+                     "names beside it are in use\n",
                      signal_name, LibraryFileName, kRescueTries - 1);
         RescueFileName[0] = '\0';
         return;
@@ -253,7 +260,8 @@ void SaveRescueFile(int signal_number) {
     const char* what = "";
     const int error = write_library(RescueFileName, RescueRecords, what);
     if (error != kIoOk) {
-        std::fprintf(stderr, "glyphwr: stopped (%s); the unsaved icons could not be written to %s: %s\n",
+        std::fprintf(stderr,
+                     "glyphwr: stopped (%s); the unsaved icons could not be written to %s: %s\n",
                      signal_name, RescueFileName, io_error_words(error));
         RescueFileName[0] = '\0';
         return;

@@ -1,10 +1,10 @@
 // rescue_test.cpp -- an ending signal while editing: the unsaved icons go to NAME.save beside the
 // library, which stays as it was; nothing is written when nothing changed or before editing began
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "editor/editor.h"
@@ -28,10 +28,14 @@ class RescueTest : public ::testing::Test {
     }
 };
 
-// Two edits of icon 1 and one of icon 9, so a rescue of the wrong icons or of the loaded ones shows.
+// Two edits of icon 1 and one of icon 9, so a rescue of the wrong icons or of the loaded ones
+// shows.
 PointerScript Edits() {
     PointerScript script;
-    script.Click(CellX(24), CellY(1)).Click(CellX(1), CellY(1), 2).Click(90, 30).Click(CellX(2), CellY(19));
+    script.Click(CellX(24), CellY(1))
+        .Click(CellX(1), CellY(1), 2)
+        .Click(90, 30)
+        .Click(CellX(2), CellY(19));
     return script;
 }
 
@@ -46,11 +50,13 @@ TEST_F(RescueTest, EachEndingSignalWhileEditingKeepsTheIconsBesideTheLibrary) {
     const struct {
         int signal_number;
         const char* words;
-    } cases[] = {{SIGHUP, "Hangup"},
-                 {SIGTERM, "Terminated"},
-                 {SIGINT, "Interrupt"},
-                 {SIGQUIT, "Quit"},
-                 {SIGXFSZ, "File size limit exceeded"}};
+    } cases[] = {
+        { SIGHUP,                   "Hangup"},
+        {SIGTERM,               "Terminated"},
+        { SIGINT,                "Interrupt"},
+        {SIGQUIT,                     "Quit"},
+        {SIGXFSZ, "File size limit exceeded"}
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal_number);
         std::string said;
@@ -59,7 +65,8 @@ TEST_F(RescueTest, EachEndingSignalWhileEditingKeepsTheIconsBesideTheLibrary) {
                             "); the unsaved icons are in lib.icn.save\n");
         EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), Edited(library).bytes);
         EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
-        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"lib.icn", "lib.icn.save"}));
+        EXPECT_EQ(FolderEntries(folder.Path()),
+                  (std::vector<std::string>{"lib.icn", "lib.icn.save"}));
         ASSERT_EQ(unlink("lib.icn.save"), 0);
     }
 }
@@ -83,10 +90,11 @@ TEST_F(RescueTest, NothingIsWrittenWhenNoIconDiffersFromTheLibrary) {
         const char* what;
         PointerScript script;
     } cases[] = {
-        {"no edit", PointerScript().Click(CellX(5), CellY(5), 3).Signal(SIGTERM)},
+        {                     "no edit",PointerScript().Click(CellX(5),                 CellY(5),       3).Signal(SIGTERM)        },
         {"a cell set and cleared again",
-         PointerScript().Click(CellX(7), CellY(4)).Click(CellX(7), CellY(4), 2).Signal(SIGHUP)},
-        {"an icon picked and redrawn", PointerScript().Click(20, 65).Click(CellX(1), CellY(1)).Signal(SIGINT)},
+         PointerScript().Click(CellX(7), CellY(4)).Click(CellX(7),                 CellY(4),2).Signal(SIGHUP)},
+        {  "an icon picked and redrawn",
+         PointerScript().Click(20,       65).Click(CellX(1), CellY(1)).Signal(SIGINT)                                },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,8 +139,9 @@ TEST_F(RescueTest, AfterAFailedSaveTheIconsAreStillUnsaved) {
         SetRecordWriteFailure(-1);
         EXPECT_EQ(code, 128 + SIGTERM);
         EXPECT_TRUE(IconsDifferFromLibrary());
-        EXPECT_EQ(said, "glyphwr: stopped (Terminated); the unsaved icons could not be written to "
-                        "lib.icn.save: the disk is full or failed\n");
+        EXPECT_EQ(said,
+                  "glyphwr: stopped (Terminated); the unsaved icons could not be written to "
+                  "lib.icn.save: the disk is full or failed\n");
         EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lib.icn"});
     }
@@ -140,16 +149,19 @@ TEST_F(RescueTest, AfterAFailedSaveTheIconsAreStillUnsaved) {
 
 TEST_F(RescueTest, ANewLibraryIsRescuedUnderItsOwnName) {
     std::string said;
-    EXPECT_EQ(Run("\ny", PointerScript().Click(CellX(3), CellY(2)).Signal(SIGTERM), said), 128 + SIGTERM);
+    EXPECT_EQ(Run("\ny", PointerScript().Click(CellX(3), CellY(2)).Signal(SIGTERM), said),
+              128 + SIGTERM);
     LibraryBytes expected;
     expected.Set(1, 3, 2);
     EXPECT_EQ(ReadBytes(folder.File("ICONS.$$$.save")), expected.bytes);
     EXPECT_FALSE(FileExists(folder.File("ICONS.$$$")));
 
-    EXPECT_EQ(Run("gone/new.icn\ny", PointerScript().Click(CellX(3), CellY(2)).Signal(SIGTERM), said),
-              128 + SIGTERM);
-    EXPECT_EQ(said, "glyphwr: stopped (Terminated); the unsaved icons could not be written to "
-                    "gone/new.icn.save: the folder does not exist\n");
+    EXPECT_EQ(
+        Run("gone/new.icn\ny", PointerScript().Click(CellX(3), CellY(2)).Signal(SIGTERM), said),
+        128 + SIGTERM);
+    EXPECT_EQ(said,
+              "glyphwr: stopped (Terminated); the unsaved icons could not be written to "
+              "gone/new.icn.save: the folder does not exist\n");
 }
 
 // Before the editor screen is up there is nothing to keep: the signal ends the editor at once.

@@ -81,7 +81,8 @@ void WatchStep(int step) {
     const bool held = step > 0 && (*soak.steps)[step - 1].buttons != 0;
     for (int n = 1; n <= kLibraryIcons; ++n) {
         const uint8_t dot = At(ThumbX[n] - 3, NumberY[n] + 1);
-        const bool ok = n == working ? (dot == kLightRed || (held && dot == kBlack)) : dot == kBlack;
+        const bool ok =
+            n == working ? (dot == kLightRed || (held && dot == kBlack)) : dot == kBlack;
         if (!ok) {
             Fail(step, "working dot at icon " + std::to_string(n) + ", working icon " +
                            std::to_string(working));
@@ -139,7 +140,8 @@ LibraryBytes HeldIcons() {
     LibraryBytes held;
     for (int n = 1; n <= kLibraryIcons; ++n)
         for (int c = 1; c <= kIconColumns; ++c)
-            for (int r = 1; r <= kIconRows; ++r) held.Set(n, c, r, IconCell(IconBitmaps[n], c, r) != 0);
+            for (int r = 1; r <= kIconRows; ++r)
+                held.Set(n, c, r, IconCell(IconBitmaps[n], c, r) != 0);
     return held;
 }
 
@@ -165,7 +167,8 @@ TEST(EditorSoak, RandomPointerEventsKeepTheScreenAndTheSavedFileInStepWithTheIco
         ASSERT_EQ(code, 0) << "session " << sessions;
         if (SaveOnExit) {
             ++saves;
-            ASSERT_EQ(ReadBytes(folder.File("lib.icn")), HeldIcons().bytes) << "session " << sessions;
+            ASSERT_EQ(ReadBytes(folder.File("lib.icn")), HeldIcons().bytes)
+                << "session " << sessions;
         } else {
             ASSERT_EQ(ReadBytes(folder.File("lib.icn")), before) << "session " << sessions;
         }

@@ -326,11 +326,11 @@ class RealEditorSignal : public RealEditor {
     // Starts glyphwr as StartEditor does, its process id in "pid", its standard error in "err",
     // the terminal's modes before and after it in "before" and "after".
     void StartEditorWatched() {
-        const std::string command =
-            "cd " + folder.Path() + " && stty -g > before; DISPLAY=" + display +
-            " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS +
-            " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
-            "\" 2> err; echo $? > rc; stty -g > after; exec sleep 600";
+        const std::string command = "cd " + folder.Path() +
+                                    " && stty -g > before; DISPLAY=" + display +
+                                    " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS +
+                                    " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
+                                    "\" 2> err; echo $? > rc; stty -g > after; exec sleep 600";
         ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
     }
     pid_t EditorPid() {
@@ -371,13 +371,17 @@ TEST_F(RealEditorSignal, AKillWhileEditingOrAtTheSavePromptKeepsTheIcons) {
         const char* signal_name;
         int signal_number;
         bool at_save_prompt;
-    } cases[] = {{"TERM", SIGTERM, false}, {"HUP", SIGHUP, true}};
+    } cases[] = {
+        {"TERM", SIGTERM, false},
+        { "HUP",  SIGHUP,  true}
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal_name);
         const LibraryBytes edited = LoadAndEdit();
         if (c.at_save_prompt) {
             Click(kSaveX, kSaveY);
-            ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
+            ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :"))
+                << Pane();
         }
         Shell("kill -" + std::string(c.signal_name) + " " + std::to_string(EditorPid()));
         EXPECT_EQ(ExitCode(), 128 + c.signal_number) << Pane();

@@ -1,12 +1,13 @@
 // fuzz_file.h -- the fuzz entries' shared ground: the fuzzer's bytes as a file of their own, and a
 // check that stops the run where a reader broke its promise
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 inline void FuzzCheck(bool holds) {
     if (!holds) std::abort();

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size / kIconRecordBytes != kLibraryIcons) {
         // Wrong length: the bell, the message, a key, and the end; the icons stay blank.
         FuzzCheck(!loaded && code == 1);
-        FuzzCheck(std::strstr(HeadlessTranscript(), "\aWrong file format. ... Press any key .. ") != nullptr);
+        FuzzCheck(std::strstr(HeadlessTranscript(), "\aWrong file format. ... Press any key .. ") !=
+                  nullptr);
         static const IconRecord kBlank = {};
         for (int n = 1; n <= kLibraryIcons; ++n)
             FuzzCheck(std::memcmp(IconRecords[n].bytes, kBlank.bytes, kIconRecordBytes) == 0);

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzCheck(!GraphicsActive());
         return 0;
     }
-    FuzzCheck(IconBar.Count == count && IconBar.X == 10 && IconBar.Y == 10 && IconBar.Horizontal == 0);
+    FuzzCheck(IconBar.Count == count && IconBar.X == 10 && IconBar.Y == 10 &&
+              IconBar.Horizontal == 0);
     for (int i = 1; i <= count; ++i) {
         FuzzCheck(std::memcmp(BarIcons[i].bytes, file + (list[i - 1] - 1) * kIconRecordBytes,
                               kIconRecordBytes) == 0);

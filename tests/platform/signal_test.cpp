@@ -1,8 +1,7 @@
 // signal_test.cpp -- ending signals and faults in a real process: what is caught is acted on by the
 // next wait, a second signal or one nobody waits for ends at once, and no temporary file is left
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,13 +18,14 @@
 namespace {
 
 struct Ending {
-    bool exited;     // by exit, with `code`; else killed by `code` as a signal
+    bool exited;  // by exit, with `code`; else killed by `code` as a signal
     int code;
     std::string output;
 };
 
 // Runs the helper with a standard input that stays open, and sends it `signals`, a moment apart,
-// once it has said "ready"; `file_size_limit` bytes, when not 0, is the most it may write to a file.
+// once it has said "ready"; `file_size_limit` bytes, when not 0, is the most it may write to a
+// file.
 Ending run_helper(const std::vector<std::string>& args, const std::vector<int>& signals,
                   rlim_t file_size_limit = 0) {
     int out[2], in[2];
@@ -153,9 +153,9 @@ TEST_F(SignalTest, FaultsRemoveTheTemporaryFileAndKeepTheirCourse) {
         std::vector<int> signals;
         int signal_number;
     } cases[] = {
-        {"a segmentation fault sent", {"hold", lib()}, {SIGSEGV}, SIGSEGV},
-        {"an abort sent", {"hold", lib()}, {SIGABRT}, SIGABRT},
-        {"a write to a page that may not be touched", {"crash", lib()}, {}, SIGSEGV},
+        {                "a segmentation fault sent",  {"hold", lib()}, {SIGSEGV}, SIGSEGV},
+        {                            "an abort sent",  {"hold", lib()}, {SIGABRT}, SIGABRT},
+        {"a write to a page that may not be touched", {"crash", lib()},        {}, SIGSEGV},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
