@@ -59,12 +59,15 @@ static void on_stop(int) {
     errno = saved_errno;
 }
 
-// A signal that ends the program interrupts the read (its handler does not restart it), and one
-// that came before is seen before the read blocks. A hang-up also ends the input: the signal
-// is acted on first, so that the end of the input never passes for a typed answer.
+// The wait for input also watches the descriptor that an ending signal makes readable, so a
+// signal that came at any moment before or during the wait is acted on. A hang-up also ends the
+// input: the signal is acted on first, so that the end of the input never passes for an answer.
 static int read_one() {
     for (;;) {
+        struct pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWaitFd(), POLLIN, 0}};
+        const int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
         CheckSignal();
+        if (ready < 0 && errno == EINTR) continue;
         unsigned char b;
         const ssize_t n = read(STDIN_FILENO, &b, 1);
         if (n == 1) return b;
