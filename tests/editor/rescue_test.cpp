@@ -28,24 +28,6 @@ class RescueTest : public ::testing::Test {
     }
 };
 
-// Two edits of icon 1 and one of icon 9, so a rescue of the wrong icons or of the loaded ones
-// shows.
-PointerScript Edits() {
-    PointerScript script;
-    script.Click(CellX(24), CellY(1))
-        .Click(CellX(1), CellY(1), 2)
-        .Click(90, 30)
-        .Click(CellX(2), CellY(19));
-    return script;
-}
-
-LibraryBytes Edited(LibraryBytes library) {
-    library.Set(1, 24, 1);
-    library.Set(1, 1, 1, false);
-    library.Set(9, 2, 19);
-    return library;
-}
-
 TEST_F(RescueTest, EachEndingSignalWhileEditingKeepsTheIconsBesideTheLibrary) {
     const struct {
         int signal_number;
@@ -60,10 +42,11 @@ TEST_F(RescueTest, EachEndingSignalWhileEditingKeepsTheIconsBesideTheLibrary) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal_number);
         std::string said;
-        EXPECT_EQ(Run("lib.icn\n", Edits().Signal(c.signal_number), said), 128 + c.signal_number);
+        EXPECT_EQ(Run("lib.icn\n", TwoIconEdits().Signal(c.signal_number), said),
+                  128 + c.signal_number);
         EXPECT_EQ(said, std::string("glyphwr: stopped (") + c.words +
                             "); the unsaved icons are in lib.icn.save\n");
-        EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), Edited(library).bytes);
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), EditedByTwoIconEdits(library).bytes);
         EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
         EXPECT_EQ(FolderEntries(folder.Path()),
                   (std::vector<std::string>{"lib.icn", "lib.icn.save"}));
@@ -77,10 +60,10 @@ TEST_F(RescueTest, TheFirstFreeNameIsTaken) {
     ASSERT_EQ(symlink("nowhere", "lib.icn.save.1"), 0);
     ASSERT_EQ(mkdir("lib.icn.save.2", 0755), 0);
     std::string said;
-    EXPECT_EQ(Run("lib.icn\n", Edits().Signal(SIGTERM), said), 128 + SIGTERM);
+    EXPECT_EQ(Run("lib.icn\n", TwoIconEdits().Signal(SIGTERM), said), 128 + SIGTERM);
     EXPECT_EQ(said, "glyphwr: stopped (Terminated); the unsaved icons are in lib.icn.save.3\n");
     EXPECT_STREQ(RescueFileName, "lib.icn.save.3");
-    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save.3")), Edited(library).bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save.3")), EditedByTwoIconEdits(library).bytes);
     EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
 }
@@ -110,7 +93,7 @@ TEST_F(RescueTest, NothingIsWrittenWhenNoIconDiffersFromTheLibrary) {
 // pass for an empty answer, which would save over the library.
 TEST_F(RescueTest, AHangUpAtTheSavePromptKeepsTheIconsAndLeavesTheLibrary) {
     HeadlessReset();
-    const PointerScript script = Edits().Click(kSaveX, kSaveY);
+    const PointerScript script = TwoIconEdits().Click(kSaveX, kSaveY);
     HeadlessSetInput("lib.icn\n");
     HeadlessSignalAtInputEnd(SIGHUP);
     HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
@@ -119,7 +102,7 @@ TEST_F(RescueTest, AHangUpAtTheSavePromptKeepsTheIconsAndLeavesTheLibrary) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "glyphwr: stopped (Hangup); the unsaved icons are in lib.icn.save\n");
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
-    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), Edited(library).bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), EditedByTwoIconEdits(library).bytes);
 }
 
 // A save that failed part-way has packed some icons already; they are unsaved all the same. The
@@ -128,7 +111,7 @@ TEST_F(RescueTest, AfterAFailedSaveTheIconsAreStillUnsaved) {
     for (int failing_write : {0, 1, 9, 31}) {
         SCOPED_TRACE(failing_write);
         HeadlessReset();
-        const PointerScript script = Edits().Click(kSaveX, kSaveY);
+        const PointerScript script = TwoIconEdits().Click(kSaveX, kSaveY);
         HeadlessSetInput("lib.icn\n\n");
         HeadlessSignalAtInputEnd(SIGTERM);
         HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));

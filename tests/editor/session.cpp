@@ -74,6 +74,22 @@ int CellY(int row) {
     return 10 + 12 * (row - 1) + 6;
 }
 
+PointerScript TwoIconEdits() {
+    PointerScript script;
+    script.Click(CellX(24), CellY(1))
+        .Click(CellX(1), CellY(1), 2)
+        .Click(90, 30)  // icon 9
+        .Click(CellX(2), CellY(19));
+    return script;
+}
+
+LibraryBytes EditedByTwoIconEdits(LibraryBytes library) {
+    library.Set(1, 24, 1);
+    library.Set(1, 1, 1, false);
+    library.Set(9, 2, 19);
+    return library;
+}
+
 int RunEditor(const std::string& input, const PointerScript& script) {
     HeadlessReset();
     HeadlessSetInput(input.c_str());

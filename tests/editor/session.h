@@ -41,6 +41,11 @@ int CellY(int row);
 constexpr int kSaveX = 310, kSaveY = 280;  // on the SAVE button
 constexpr int kExitX = 340, kExitY = 280;  // on the EXIT button
 
+// Edits of icon 1 with both buttons, a pick of icon 9 and an edit of it: clicks only, so a real
+// window can replay them press by press. EditedByTwoIconEdits gives what the icons then hold.
+PointerScript TwoIconEdits();
+LibraryBytes EditedByTwoIconEdits(LibraryBytes library);
+
 int RunEditor(const std::string& input, const PointerScript& script = PointerScript());
 // Runs the whole editor in process on a fresh headless machine; returns its exit code.
 

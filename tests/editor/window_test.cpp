@@ -354,15 +354,11 @@ class RealEditorSignal : public RealEditor {
         Enter();
         EXPECT_TRUE(FindWindow()) << Pane();
         Pause(300);
-        Click(CellX(24), CellY(1));
-        Click(CellX(1), CellY(1), 2);
-        Click(90, 30);  // icon 9
-        Click(CellX(2), CellY(19));
+        const PointerScript script = TwoIconEdits();
+        for (size_t i = 0; i < script.steps.size(); i += 2)
+            Click(script.steps[i].x, script.steps[i].y, script.steps[i].buttons);
         Pause(300);
-        library.Set(1, 24, 1);
-        library.Set(1, 1, 1, false);
-        library.Set(9, 2, 19);
-        return library;
+        return EditedByTwoIconEdits(library);
     }
 };
 
