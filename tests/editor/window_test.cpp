@@ -325,9 +325,10 @@ class RealEditorSignal : public RealEditor {
    protected:
     // Starts glyphwr as StartEditor does, its process id in "pid", its standard error in "err",
     // the terminal's modes before and after it in "before" and "after".
-    void StartEditorWatched() {
-        const std::string command = "cd " + folder.Path() +
-                                    " && stty -g > before; DISPLAY=" + display +
+    // `limits` goes before it in the shell ("ulimit -f 1; ").
+    void StartEditorWatched(const std::string& limits = "") {
+        const std::string command = "cd " + folder.Path() + " && stty -g > before; " + limits +
+                                    "DISPLAY=" + display +
                                     " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS +
                                     " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
                                     "\" 2> err; echo $? > rc; stty -g > after; exec sleep 600";
@@ -345,10 +346,10 @@ class RealEditorSignal : public RealEditor {
         return std::string(bytes.begin(), bytes.end());
     }
     // Loads the test library and edits icons 1 and 9 with both buttons; returns what they hold.
-    LibraryBytes LoadAndEdit() {
+    LibraryBytes LoadAndEdit(const std::string& limits = "") {
         LibraryBytes library = TestLibrary();
         WriteBytes(folder.File("lib.icn"), library.bytes);
-        StartEditorWatched();
+        StartEditorWatched(limits);
         EXPECT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
         Type("lib.icn");
         Enter();
@@ -407,6 +408,22 @@ TEST_F(RealEditorSignal, ClosingTheTerminalKeepsTheIcons) {
     EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), edited.bytes);
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
     EXPECT_EQ(Text("err"), "glyphwr: stopped (Hangup); the unsaved icons are in lib.icn.save\n");
+}
+
+// Under a file size limit of 1,024 bytes the save of 1,920 ends with SIGXFSZ: the write fails
+// (error 101), the prompt's wait acts on the signal, and the rescue file, which the limit stops
+// too, ends the editor at once. No temporary file is left, and the library is as it was.
+TEST_F(RealEditorSignal, AFileSizeLimitLeavesTheLibraryAndNoTemporaryFile) {
+    LoadAndEdit("ulimit -f 1; ");
+    Click(kSaveX, kSaveY);
+    ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
+    Enter();
+    EXPECT_EQ(ExitCode(), 128 + SIGXFSZ) << Pane();
+    EXPECT_TRUE(PaneShows("Runtime error 101 at write lib.icn.")) << Pane();
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    ASSERT_TRUE(WaitFor([&] { return FileExists(folder.File("after")); }));
+    EXPECT_EQ(FolderEntries(folder.Path()),
+              (std::vector<std::string>{"after", "before", "err", "lib.icn", "pid", "rc"}));
 }
 
 // Nothing changed, nothing written.
