@@ -332,7 +332,10 @@ class RealEditorSignal : public RealEditor {
                                     " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS +
                                     " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
                                     "\" 2> err; echo $? > rc; stty -g > after; exec sleep 600";
-        ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
+        // A server just told to end may still hold its socket for a moment: try again then.
+        ASSERT_TRUE(WaitFor([&] {
+            return Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'") == 0;
+        }));
     }
     pid_t EditorPid() {
         const std::vector<uint8_t> text = ReadBytes(folder.File("pid"));
