@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -366,15 +367,20 @@ class RealEditorSignal : public RealEditor {
     }
 };
 
-TEST_F(RealEditorSignal, AKillWhileEditingOrAtTheSavePromptKeepsTheIcons) {
+TEST_F(RealEditorSignal, AKillOrCtrlCWhileEditingOrAtTheSavePromptKeepsTheIcons) {
+    // clang-format off
     const struct {
         const char* signal_name;
         int signal_number;
         bool at_save_prompt;
+        const char* keys;  // typed in the terminal instead of a kill
     } cases[] = {
-        {"TERM", SIGTERM, false},
-        { "HUP",  SIGHUP,  true}
+        {"TERM", SIGTERM, false, nullptr},
+        {"HUP",  SIGHUP,  true,  nullptr},
+        {"INT",  SIGINT,  false, "C-c"},
+        {"QUIT", SIGQUIT, true,  "'C-\\'"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal_name);
         const LibraryBytes edited = LoadAndEdit();
@@ -383,10 +389,12 @@ TEST_F(RealEditorSignal, AKillWhileEditingOrAtTheSavePromptKeepsTheIcons) {
             ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :"))
                 << Pane();
         }
-        Shell("kill -" + std::string(c.signal_name) + " " + std::to_string(EditorPid()));
+        if (c.keys != nullptr)
+            Shell(tmux + "send-keys -t editor " + c.keys);
+        else
+            Shell("kill -" + std::string(c.signal_name) + " " + std::to_string(EditorPid()));
         EXPECT_EQ(ExitCode(), 128 + c.signal_number) << Pane();
-        EXPECT_EQ(Text("err"), std::string("glyphwr: stopped (") +
-                                   (c.signal_number == SIGTERM ? "Terminated" : "Hangup") +
+        EXPECT_EQ(Text("err"), std::string("glyphwr: stopped (") + strsignal(c.signal_number) +
                                    "); the unsaved icons are in lib.icn.save\n");
         EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), edited.bytes);
         EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
