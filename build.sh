@@ -4,13 +4,16 @@
 #   ./build.sh demo            build and run the menu demonstration glyphtry with the sample library
 #   ./build.sh test            build and run every test (also under the sanitizers)
 #   ./build.sh bench           build and run the benchmarks, which print their figures
+#   ./build.sh package         build the Debian package build/glyph_VERSION_ARCH.deb (CPack)
 #   ./build.sh fuzz [RUNS]     fuzz every reader for RUNS executions each (default 1,000,000) and
 #                              print the figures; `test` runs each for 30 s
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev console-setup-linux libgtest-dev)
-test_packages=(xvfb xdotool imagemagick tmux x11-utils clang libclang-rt-14-dev)
+build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev libpng-dev console-setup-linux)
+test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev)
+# CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
+package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 
 # Installs the Debian packages that are not installed yet.
@@ -58,7 +61,7 @@ case "${1:-}" in
     fi
     ;;
   fuzz)
-    install_missing "${build_packages[@]}" clang libclang-rt-14-dev
+    install_missing "${build_packages[@]}" libgtest-dev clang libclang-rt-14-dev
     build fuzz
     tests/fuzz/run.sh --long build/fuzz "${2:-1000000}"
     ;;
@@ -67,8 +70,13 @@ case "${1:-}" in
     build release
     bench/run.sh build/release
     ;;
+  package)
+    install_missing "${build_packages[@]}" "${package_packages[@]}"
+    build package
+    cpack --preset package
+    ;;
   *)
-    echo "usage: ./build.sh editor | demo | test | bench | fuzz [RUNS]" >&2
+    echo "usage: ./build.sh editor | demo | test | bench | package | fuzz [RUNS]" >&2
     exit 2
     ;;
 esac

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 
 static struct {
     char name[64];
@@ -125,7 +126,13 @@ void PlatformStart() {
     for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
     sigaddset(&action.sa_mask, SIGPIPE);
     action.sa_handler = on_ending_signal;
-    for (int signal_number : kEndingSignals) sigaction(signal_number, &action, nullptr);
+    for (int signal_number : kEndingSignals) {
+        // One ignored by whoever started the program (nohup, a shell's background job, a trap)
+        // stays ignored: the program then meets it as a failed call, a write's EFBIG say.
+        struct sigaction before;
+        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal_number, &action, nullptr);
+    }
     action.sa_handler = on_broken_pipe;
     sigaction(SIGPIPE, &action, nullptr);
 
@@ -148,6 +155,7 @@ void PlatformStart() {
 
 void PlatformShutdown() {
     signals.catching = 0;
+    ConsoleEndProgram();
     TerminalRestore();
     if (WindowIsOpen()) WindowClose();
     FilesRemoveTempFiles();
@@ -166,6 +174,7 @@ void WriteRunTimeReport(int code, const char* what, const char* name) {
         std::memcpy(report + length - 5, "...\n", 5);
         length -= 1;
     }
+    BeginLine();  // not after a prompt on its line; the report's own line break ends its line
     TerminalWrite(report, length);
 }
 

@@ -25,9 +25,9 @@ struct Ending {
 
 // Runs the helper with a standard input that stays open, and sends it `signals`, a moment apart,
 // once it has said "ready"; `file_size_limit` bytes, when not 0, is the most it may write to a
-// file.
+// file; the signals in `ignored` it starts with ignored, as nohup or a shell's trap leaves them.
 Ending run_helper(const std::vector<std::string>& args, const std::vector<int>& signals,
-                  rlim_t file_size_limit = 0) {
+                  rlim_t file_size_limit = 0, const std::vector<int>& ignored = {}) {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) return {true, -1, "pipe failed"};
     const pid_t pid = fork();
@@ -36,6 +36,7 @@ Ending run_helper(const std::vector<std::string>& args, const std::vector<int>& 
         setrlimit(RLIMIT_CORE, &no_core);
         // Under the address sanitizer its own fault handler would take the program's place.
         setenv("ASAN_OPTIONS", "handle_segv=0", 1);
+        for (int s : ignored) signal(s, SIG_IGN);
         if (file_size_limit != 0) {
             const struct rlimit size = {file_size_limit, file_size_limit};
             setrlimit(RLIMIT_FSIZE, &size);
@@ -132,6 +133,26 @@ TEST_F(SignalTest, TheFileSizeLimitEndsASaveAndLeavesNoTemporaryFile) {
     const Ending e = run_helper({"save", lib(), "65"}, {}, 1024);
     EXPECT_TRUE(e.exited);
     EXPECT_EQ(e.code, 128 + SIGXFSZ);
+    EXPECT_EQ(entries(), std::vector<std::string>{"lib"});
+    EXPECT_EQ(std::filesystem::file_size(lib()), 3u);
+}
+
+// A signal ignored by whoever started the program stays ignored: a hang-up under nohup changes
+// nothing, and a save past the file size limit with SIGXFSZ ignored is a write error (101) that
+// leaves the old file and no temporary one.
+TEST_F(SignalTest, SignalsIgnoredAtStartStayIgnored) {
+    const Ending hang_up = run_helper({"hold", lib()}, {SIGHUP, SIGTERM}, 0, {SIGHUP});
+    EXPECT_TRUE(hang_up.exited);
+    EXPECT_EQ(hang_up.code, 128 + SIGTERM);
+    EXPECT_TRUE(entries().empty());
+
+    FILE* old = std::fopen(lib().c_str(), "w");
+    ASSERT_NE(old, nullptr);
+    std::fputs("old", old);
+    std::fclose(old);
+    const Ending limit = run_helper({"save", lib(), "65"}, {}, 1024, {SIGXFSZ});
+    EXPECT_TRUE(limit.exited);
+    EXPECT_EQ(limit.code, 101);
     EXPECT_EQ(entries(), std::vector<std::string>{"lib"});
     EXPECT_EQ(std::filesystem::file_size(lib()), 3u);
 }
