@@ -130,7 +130,8 @@ void PlatformStart() {
         // One ignored by whoever started the program (nohup, a shell's background job, a trap)
         // stays ignored: the program then meets it as a failed call, a write's EFBIG say.
         struct sigaction before;
-        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal_number, &action, nullptr);
     }
     action.sa_handler = on_broken_pipe;
