@@ -1,0 +1,362 @@
+// host.js -- the page's side of the web backend, compiled into each program's module: the home
+// folder kept in the browser's storage, the canvas's pointer events, the page terminal's typed
+// input with its line editing, and the waits that yield to the browser.
+//
+// The page hands the module, as it creates it:
+//   glyphCanvas    the canvas element (none: the module serves only the home folder)
+//   glyphTerminal  { write(text), listen(onData), focus() }: the page's terminal
+//   glyphLockPointer()  true when a click on the canvas should lock the pointer
+// and finds on it, once the module is created, `glyph`: { home, synced(), report(), layout(),
+// waiting() }.
+
+var glyphHost = (function () {
+  'use strict';
+  var HOME = '/home/web_user';
+  var SAMPLE = '/sample/glyphtry.dat';
+  var MOST_EVENTS = 1024;
+  var canvas = Module['glyphCanvas'] || null;
+  var terminal = Module['glyphTerminal'] || null;
+  var context = null;
+  var listening = new AbortController();
+
+  var events = [];     // pointer events not yet taken: [kind, a, b, buttons]
+  var bytes = [];      // typed bytes ready to be read; -1 is the input's end
+  var line = [];       // the line being typed, in line mode
+  var raw = false;     // the last read asked for keys one at a time
+  var focusAsked = false;
+  var resizedFlag = true;
+  var layout = { x: 0, y: 0, w: 0, h: 0 };
+  var open = false;
+
+  var wake = null;     // resolves the wait under way
+  var wakeOn = 0;
+  var waitingNow = false;
+
+  var syncing = Promise.resolve();
+  var dirty = false;
+  var storageError = null;
+  var report = '';     // the last run-time error report the program wrote
+  var outputLine = '';
+
+  function notify(kind) {
+    if (wake && (wakeOn & kind)) {
+      wake();
+    }
+  }
+
+  // ---- the home folder
+
+  // The browser's storage is written after every change, in the background; `synced()` says when
+  // it has all gone there.
+  function persist() {
+    dirty = true;
+    syncing = syncing.then(function () {
+      if (!dirty) return;
+      dirty = false;
+      return new Promise(function (resolve) {
+        FS.syncfs(false, function (error) {
+          if (error) storageError = error;
+          resolve();
+        });
+      });
+    });
+  }
+
+  // Every write, rename or removal in the file system is persisted, whoever makes it: the
+  // programs' saves and the page's uploads alike.
+  function watchChanges() {
+    var close = FS.close, rename = FS.rename, unlink = FS.unlink;
+    FS.close = function (stream) {
+      var written = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
+      var result = close.apply(FS, arguments);
+      if (written) persist();
+      return result;
+    };
+    FS.rename = function () {
+      var result = rename.apply(FS, arguments);
+      persist();
+      return result;
+    };
+    FS.unlink = function () {
+      var result = unlink.apply(FS, arguments);
+      persist();
+      return result;
+    };
+  }
+
+  function exists(path) {
+    return FS.analyzePath(path).exists;
+  }
+
+  Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+    addOnExit(function () {
+      listening.abort();
+      wake = null;
+    });
+    FS.mount(IDBFS, {}, HOME);
+    FS.chdir(HOME);
+    addRunDependency('glyph-home');
+    FS.syncfs(true, function (error) {
+      if (error) storageError = error;  // no storage: the folder lasts for this run only
+      watchChanges();
+      if (!exists(HOME + '/glyphtry.dat') && exists(SAMPLE))
+        FS.writeFile(HOME + '/glyphtry.dat', FS.readFile(SAMPLE));
+      removeRunDependency('glyph-home');
+    });
+  });
+
+  // ---- the canvas
+
+  function backingPoint(event) {
+    var box = canvas.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) return [0, 0];
+    return [Math.floor((event.clientX - box.left) * canvas.width / box.width),
+            Math.floor((event.clientY - box.top) * canvas.height / box.height)];
+  }
+
+  function queue(event) {
+    var last = events[events.length - 1];
+    // Motions in a row with the same buttons are one motion to a poll.
+    if (last && last[0] === event[0] && last[3] === event[3] && event[0] !== 3) {
+      if (event[0] === 1) {
+        last[1] = event[1];
+        last[2] = event[2];
+      } else {
+        last[1] += event[1];
+        last[2] += event[2];
+      }
+    } else {
+      if (events.length >= MOST_EVENTS) events.shift();
+      events.push(event);
+    }
+    notify(1);
+  }
+
+  function locked() {
+    return document.pointerLockElement === canvas;
+  }
+
+  function onPointer(event) {
+    if (!open) return;
+    if (event.type === 'pointerdown') {
+      canvas.setPointerCapture(event.pointerId);
+      var wanted = Module['glyphLockPointer'];
+      if (wanted && wanted() && !locked() && canvas.requestPointerLock) {
+        var asked = canvas.requestPointerLock();
+        if (asked && asked.catch) asked.catch(function () {});
+      }
+    }
+    event.preventDefault();
+    if (locked()) {
+      var box = canvas.getBoundingClientRect();
+      var sx = box.width > 0 ? canvas.width / box.width : 1;
+      var sy = box.height > 0 ? canvas.height / box.height : 1;
+      queue([2, Math.round(event.movementX * sx * 1000), Math.round(event.movementY * sy * 1000),
+             event.buttons & 7]);
+    } else {
+      var at = backingPoint(event);
+      queue([1, at[0], at[1], event.buttons & 7]);
+    }
+  }
+
+  function onButtonsLost() {
+    if (open) queue([3, 0, 0, 0]);
+  }
+
+  if (canvas) {
+    var options = { signal: listening.signal };
+    ['pointerdown', 'pointerup', 'pointermove'].forEach(function (type) {
+      canvas.addEventListener(type, onPointer, options);
+    });
+    canvas.addEventListener('pointercancel', onButtonsLost, options);
+    canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); }, options);
+    window.addEventListener('blur', onButtonsLost, options);
+    var watcher = new ResizeObserver(function () {
+      resizedFlag = true;
+      notify(4);
+    });
+    watcher.observe(canvas);
+    listening.signal.addEventListener('abort', function () { watcher.disconnect(); });
+  }
+
+  // ---- the terminal
+
+  // Keys with no character code arrive as 0 and then their scan code, as on a PC.
+  var SCAN_CODES = {
+    A: 72, B: 80, C: 77, D: 75, H: 71, F: 79, P: 59, Q: 60, R: 61, S: 62,
+    '1~': 71, '7~': 71, '2~': 82, '3~': 83, '4~': 79, '8~': 79, '5~': 73, '6~': 81,
+    '11~': 59, '12~': 60, '13~': 61, '14~': 62, '15~': 63, '17~': 64, '18~': 65, '19~': 66,
+    '20~': 67, '21~': 68, '23~': 133, '24~': 134
+  };
+
+  function byteOf(text, i) {
+    var code = text.charCodeAt(i);
+    return code < 256 ? code : 63;  // '?' for what a byte cannot hold
+  }
+
+  function echo(text) {
+    if (terminal) terminal.write(text);
+  }
+
+  function typedRaw(text) {
+    var sequence = /^\x1b[\[O]([0-9;]*)([A-Za-z~])/;
+    for (var i = 0; i < text.length;) {
+      if (text[i] === '\x1b' && i + 1 < text.length) {
+        var found = sequence.exec(text.slice(i));
+        if (found) {
+          var number = found[1].split(';')[0];
+          var code = SCAN_CODES[found[2] === '~' ? number + '~' : found[2]];
+          if (code) bytes.push(0, code);
+          i += found[0].length;
+          continue;
+        }
+      }
+      bytes.push(byteOf(text, i));
+      i += 1;
+    }
+  }
+
+  // Line mode: typed characters are echoed, Backspace edits, Enter ends the line, Ctrl-D at the
+  // start of a line ends the input; cursor and function keys do nothing.
+  function typedLine(text) {
+    for (var i = 0; i < text.length; ++i) {
+      var c = text[i];
+      if (c === '\x1b') {
+        var found = /^\x1b[\[O][0-9;]*[A-Za-z~]/.exec(text.slice(i));
+        if (found) i += found[0].length - 1;
+      } else if (c === '\r' || c === '\n') {
+        echo('\r\n');
+        bytes.push.apply(bytes, line);
+        bytes.push(10);
+        line = [];
+      } else if (c === '\x7f' || c === '\b') {
+        if (line.length) {
+          line.pop();
+          echo('\b \b');
+        }
+      } else if (c === '\x04') {
+        if (line.length === 0) bytes.push(-1);
+      } else if (c >= ' ') {
+        line.push(byteOf(text, i));
+        echo(String.fromCharCode(line[line.length - 1]));
+      }
+    }
+  }
+
+  if (terminal) {
+    terminal.listen(function (text) {
+      if (listening.signal.aborted) return;
+      if (raw) typedRaw(text); else typedLine(text);
+      if (bytes.length) notify(2);
+    });
+  }
+
+  function noteOutput(text) {
+    // The run-time report is one whole line of its own; the page shows the last one at the end.
+    outputLine += text;
+    var lines = outputLine.split('\n');
+    outputLine = lines.pop();
+    if (outputLine.length > 4096) outputLine = outputLine.slice(-4096);
+    lines.forEach(function (l) {
+      if (/^Runtime error \d{3} at .*\.\r?$/.test(l)) report = l.replace(/\r$/, '');
+    });
+  }
+
+  Module['glyph'] = {
+    home: HOME,
+    synced: function () { return syncing.then(function () { return storageError; }); },
+    report: function () { return report; },
+    layout: function () { return { x: layout.x, y: layout.y, w: layout.w, h: layout.h,
+                                   width: canvas ? canvas.width : 0,
+                                   height: canvas ? canvas.height : 0 }; },
+    // True while the program waits with nothing queued for it.
+    waiting: function () { return waitingNow && events.length === 0 && bytes.length === 0; }
+  };
+
+  return {
+    hasCanvas: function () { return canvas !== null; },
+    openCanvas: function (title) {
+      open = true;
+      resizedFlag = true;
+      context = canvas.getContext('2d', { alpha: false });
+      canvas.classList.add('open');
+      if (title) canvas.setAttribute('aria-label', title + ' graphics screen');
+    },
+    closeCanvas: function () {
+      open = false;
+      events = [];
+      if (locked()) document.exitPointerLock();
+      if (context) {
+        context.fillStyle = '#000';
+        context.fillRect(0, 0, canvas.width, canvas.height);
+      }
+      canvas.classList.remove('open');
+    },
+    fitCanvas: function () {
+      var ratio = window.devicePixelRatio || 1;
+      var w = Math.max(1, Math.min(8192, Math.round(canvas.clientWidth * ratio)));
+      var h = Math.max(1, Math.min(8192, Math.round(canvas.clientHeight * ratio)));
+      if (canvas.width !== w) canvas.width = w;
+      if (canvas.height !== h) canvas.height = h;
+      resizedFlag = false;
+      return w * 65536 + h;
+    },
+    resized: function () { return resizedFlag; },
+    noteLayout: function (x, y, w, h) { layout = { x: x, y: y, w: w, h: h }; },
+    putPixels: function (pointer, w, h, x, y, rw, rh) {
+      if (!context || canvas.width !== w || canvas.height !== h) return;
+      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pointer, w * h * 4), w, h);
+      context.putImageData(image, 0, 0, x, y, rw, rh);
+    },
+    takePointerEvent: function (out) {
+      var event = events.shift();
+      if (!event) return 0;
+      HEAP32.set(event, out >> 2);
+      return event[0];
+    },
+    // Keeps only the events that change the buttons, starting from `buttons`.
+    dropMotion: function (buttons) {
+      events = events.filter(function (event) {
+        var keep = event[0] === 3 || event[3] !== buttons;
+        buttons = event[0] === 3 ? 0 : event[3];
+        return keep;
+      });
+    },
+    takeByte: function (wantRaw) {
+      raw = wantRaw;
+      if (bytes.length) {
+        focusAsked = false;
+        return bytes.shift();
+      }
+      if (!focusAsked && terminal) {
+        focusAsked = true;
+        terminal.focus();
+      }
+      return -2;
+    },
+    write: function (pointer, length) {
+      var text = '';
+      for (var i = 0; i < length; i += 8192)
+        text += String.fromCharCode.apply(null, HEAPU8.subarray(pointer + i, pointer + Math.min(length, i + 8192)));
+      noteOutput(text);
+      echo(text.replace(/\r?\n/g, '\r\n'));
+    },
+    wait: function (on, timeoutMs) {
+      if (((on & 1) && events.length) || ((on & 2) && bytes.length) || ((on & 4) && resizedFlag))
+        return Promise.resolve();
+      return new Promise(function (resolve) {
+        var timer = null;
+        var done = function () {
+          wake = null;
+          waitingNow = false;
+          if (timer !== null) clearTimeout(timer);
+          resolve();
+        };
+        if (timeoutMs >= 0) timer = setTimeout(done, timeoutMs);
+        waitingNow = true;
+        wakeOn = on;
+        wake = done;
+      });
+    }
+  };
+})();
