@@ -30,7 +30,12 @@
   function setState(state, text) {
     document.body.dataset.state = state;
     statusText.textContent = text;
-    programButtons.forEach(function (button) { button.disabled = state === 'running'; });
+    // For the page's tests: the running program's view of the page (null when none runs).
+  window.glyphPage = {
+    program: function () { return running && running.module.glyph ? running.module.glyph : null; }
+  };
+
+  programButtons.forEach(function (button) { button.disabled = state === 'running'; });
     runAgain.hidden = state !== 'ended';
   }
 
@@ -44,7 +49,7 @@
       glyphLockPointer: function () { return lockPointer.checked; },
       print: function (text) { term.write(text + '\r\n'); },
       printErr: function (text) { term.write(text + '\r\n'); },
-      onExit: function (code) { finished(module, name, code); },
+      glyphEnded: function (code) { finished(module, name, code); },
       onAbort: function (what) { failed(name, what); }
     };
     running = { name: name, module: module };
@@ -136,6 +141,11 @@
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
     });
   }
+
+  // For the page's tests: the running program's view of the page (null when none runs).
+  window.glyphPage = {
+    program: function () { return running && running.module.glyph ? running.module.glyph : null; }
+  };
 
   programButtons.forEach(function (button) {
     button.addEventListener('click', function () { start(button.dataset.program); });

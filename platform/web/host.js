@@ -3,9 +3,11 @@
 // input with its line editing, and the waits that yield to the browser.
 //
 // The page hands the module, as it creates it:
-//   glyphCanvas    the canvas element (none: the module serves only the home folder)
+//   glyphCanvas    the canvas element
 //   glyphTerminal  { write(text), listen(onData), focus() }: the page's terminal
 //   glyphLockPointer()  true when a click on the canvas should lock the pointer
+//   glyphEnded(code)    called when the program has ended, with its exit code
+//   noInitialRun   true: no program runs; the module serves only the home folder
 // and finds on it, once the module is created, `glyph`: { home, synced(), report(), layout(),
 // waiting() }.
 
@@ -89,10 +91,6 @@ var glyphHost = (function () {
   }
 
   Module['preRun'] = [].concat(Module['preRun'] || [], function () {
-    addOnExit(function () {
-      listening.abort();
-      wake = null;
-    });
     FS.mount(IDBFS, {}, HOME);
     FS.chdir(HOME);
     addRunDependency('glyph-home');
@@ -104,6 +102,42 @@ var glyphHost = (function () {
       removeRunDependency('glyph-home');
     });
   });
+
+  // ---- the program's run
+
+  // Main's own return cannot end the run here: its first wait has already returned to the browser
+  // by then. So main is called as an asynchronous function, which resolves with its exit code.
+  var runsProgram = !Module['noInitialRun'];
+  Module['noInitialRun'] = true;
+
+  function ended(code) {
+    listening.abort();
+    wake = null;
+    waitingNow = false;
+    if (Module['glyphEnded']) Module['glyphEnded'](code);
+  }
+
+  function stopped(error) {
+    listening.abort();
+    wake = null;
+    if (Module['onAbort']) Module['onAbort'](String(error && error.message || error));
+  }
+
+  var initialized = Module['onRuntimeInitialized'];
+  Module['onRuntimeInitialized'] = function () {
+    if (initialized) initialized();
+    if (!runsProgram) return;
+    var result;
+    try {
+      result = ccall('main', 'number', [], [], { async: true });
+    } catch (error) {
+      if (error instanceof ExitStatus) ended(error.status); else stopped(error);
+      return;
+    }
+    Promise.resolve(result).then(ended, function (error) {
+      if (error instanceof ExitStatus) ended(error.status); else stopped(error);
+    });
+  };
 
   // ---- the canvas
 
