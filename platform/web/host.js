@@ -314,6 +314,11 @@ var glyphHost = (function () {
       resizedFlag = true;
       context = canvas.getContext('2d', { alpha: false });
       canvas.classList.add('open');
+      // Typed keys wait until the program asks for them, and the terminal asks for the focus
+      // again then; meanwhile its blinking caret would keep the page busy.
+      if (document.activeElement && document.activeElement !== document.body)
+        document.activeElement.blur();
+      focusAsked = false;
       if (title) canvas.setAttribute('aria-label', title + ' graphics screen');
     },
     closeCanvas: function () {
