@@ -173,7 +173,14 @@ var glyphHost = (function () {
   function onPointer(event) {
     if (!open) return;
     if (event.type === 'pointerdown') {
-      canvas.setPointerCapture(event.pointerId);
+      // A drag that leaves the canvas still belongs to it; a locked pointer needs no capture.
+      if (!locked()) {
+        try {
+          canvas.setPointerCapture(event.pointerId);
+        } catch (error) {
+          // the pointer is gone already
+        }
+      }
       var wanted = Module['glyphLockPointer'];
       if (wanted && wanted() && !locked() && canvas.requestPointerLock) {
         var asked = canvas.requestPointerLock();

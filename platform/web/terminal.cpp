@@ -8,7 +8,7 @@
 // The next typed byte, -1 at the input's end (Ctrl-D at the start of a line), or kNoByte when
 // nothing has been typed yet. `raw`: keys one at a time, not echoed; otherwise whole lines,
 // echoed and edited as they are typed.
-EM_JS(int, web_take_byte, (int raw), { return glyphHost.takeByte(raw !== 0); });
+EM_JS(int, web_take_byte, (int raw), { return glyphHost.takeByte(!!raw); });
 EM_JS(void, web_write, (const char* bytes, int length), { glyphHost.write(bytes, length); });
 
 constexpr int kNoByte = -2;

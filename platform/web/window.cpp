@@ -23,16 +23,14 @@ EM_JS(void, web_close_canvas, (void), { glyphHost.closeCanvas(); });
 // Gives the canvas a backing store of its displayed size in device pixels; returns w * 65536 + h.
 EM_JS(int, web_fit_canvas, (void), { return glyphHost.fitCanvas(); });
 EM_JS(int, web_canvas_resized, (void), { return glyphHost.resized() ? 1 : 0; });
-EM_JS(void, web_put_pixels, (const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh), {
-    glyphHost.putPixels(pixels, w, h, x, y, rw, rh);
-});
+EM_JS(void, web_put_pixels, (const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh),
+      { glyphHost.putPixels(pixels, w, h, x, y, rw, rh); });
 EM_JS(void, web_note_layout, (int x, int y, int w, int h), { glyphHost.noteLayout(x, y, w, h); });
 // The next pointer event into event[0..3], or 0 when none is queued.
 EM_JS(int, web_take_pointer_event, (int* event), { return glyphHost.takePointerEvent(event); });
 EM_JS(void, web_drop_motion, (int buttons), { glyphHost.dropMotion(buttons); });
-EM_ASYNC_JS(void, web_wait, (int wake_on, int timeout_ms), {
-    await glyphHost.wait(wake_on, timeout_ms);
-});
+EM_ASYNC_JS(void, web_wait, (int wake_on, int timeout_ms),
+            { await glyphHost.wait(wake_on, timeout_ms); });
 
 namespace {
 
@@ -46,8 +44,8 @@ constexpr int kPixelsPerScreen = kScreenWidth * kScreenHeight;
 // Kinds of pointer event, as host.js queues them.
 enum PointerEventKind : int {
     kNoEvent = 0,
-    kAbsolute = 1,     // window pixel x, y and the buttons
-    kRelative = 2,     // under pointer lock: moves in thousandths of a window pixel, and the buttons
+    kAbsolute = 1,  // window pixel x, y and the buttons
+    kRelative = 2,  // under pointer lock: moves in thousandths of a window pixel, and the buttons
     kButtonsLost = 3,  // the page lost the focus: buttons let go elsewhere are never reported
 };
 
@@ -161,26 +159,26 @@ static void feed_relative(int dx_milli, int dy_milli) {
 static bool handle_event(const int (&event)[4]) {
     const uint16_t before = win.buttons;
     switch (event[0]) {
-    case kAbsolute: {
-        win.buttons = static_cast<uint16_t>(event[3] & 0x07);
-        int x, y;
-        FrameToScreen(win.layout, event[1], event[2], x, y);
-        win.rest_x = win.rest_y = 0;
-        MouseDriverFeed(x, y, win.buttons);
-        break;
-    }
-    case kRelative:
-        win.buttons = static_cast<uint16_t>(event[3] & 0x07);
-        feed_relative(event[1], event[2]);
-        break;
-    case kButtonsLost: {
-        win.buttons = 0;
-        const CursorView view = MouseCursorView();
-        MouseDriverFeed(view.x, view.y, 0);
-        break;
-    }
-    default:
-        break;
+        case kAbsolute: {
+            win.buttons = static_cast<uint16_t>(event[3] & 0x07);
+            int x, y;
+            FrameToScreen(win.layout, event[1], event[2], x, y);
+            win.rest_x = win.rest_y = 0;
+            MouseDriverFeed(x, y, win.buttons);
+            break;
+        }
+        case kRelative:
+            win.buttons = static_cast<uint16_t>(event[3] & 0x07);
+            feed_relative(event[1], event[2]);
+            break;
+        case kButtonsLost: {
+            win.buttons = 0;
+            const CursorView view = MouseCursorView();
+            MouseDriverFeed(view.x, view.y, 0);
+            break;
+        }
+        default:
+            break;
     }
     return win.buttons != before;
 }

@@ -98,6 +98,8 @@ async function screenPoint(page, x, y) {
   }, x, y);
 }
 
+const kButtonBits = { left: 1, right: 2, middle: 4 };
+
 // Pointer steps at screen pixels; each waits until the program has taken it. `readings` collects
 // the pointer state after each step, for the same session on the headless stand-in.
 export class Pointer {
@@ -107,6 +109,8 @@ export class Pointer {
     this.x = 0;
     this.y = 0;
     this.buttons = 0;
+    this.pageX = 0;
+    this.pageY = 0;
   }
   note() {
     this.readings.push(`${this.x},${this.y},${this.buttons}`);
@@ -114,6 +118,19 @@ export class Pointer {
   async move(x, y) {
     const at = await screenPoint(this.page, x, y);
     await this.page.mouse.move(at.x, at.y);
+    this.pageX = at.x;
+    this.pageY = at.y;
+    this.x = x;
+    this.y = y;
+    this.note();
+    await settle(this.page);
+  }
+  // Under pointer lock: a move by page pixels, which the test expects to take the driver to
+  // screen pixel (x, y).
+  async moveBy(dx, dy, x, y) {
+    this.pageX += dx;
+    this.pageY += dy;
+    await this.page.mouse.move(this.pageX, this.pageY);
     this.x = x;
     this.y = y;
     this.note();
@@ -121,13 +138,13 @@ export class Pointer {
   }
   async down(button = 'left') {
     await this.page.mouse.down({ button });
-    this.buttons |= button === 'left' ? 1 : 2;
+    this.buttons |= kButtonBits[button];
     this.note();
     await settle(this.page);
   }
   async up(button = 'left') {
     await this.page.mouse.up({ button });
-    this.buttons &= button === 'left' ? ~1 : ~2;
+    this.buttons &= ~kButtonBits[button];
     this.note();
     await settle(this.page);
   }

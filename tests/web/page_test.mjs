@@ -1,8 +1,8 @@
 // page_test.mjs -- the web page with both programs, in headless Chromium: an editor session saved
 // into browser storage and kept across a reload, its screen against the desktop's for the same
 // session, the demonstration's menu, report line and end, and a library uploaded, edited and
-// downloaded. Silent unless something fails.
-// Usage: node page_test.mjs editor|demo|files SITE EDITOR_SESSION DEMO_SESSION SAMPLE_LIBRARY
+// downloaded, and the pointer locked to the screen. Silent unless something fails.
+// Usage: node page_test.mjs editor|demo|files|lock SITE EDITOR_SESSION DEMO_SESSION SAMPLE_LIBRARY
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -168,9 +168,31 @@ async function filesCase(view) {
   assert.deepEqual(await downloadFile(page, downloads, 'up.icn'), uploaded);
 }
 
-const cases = { editor: editorCase, demo: demoCase, files: filesCase };
+// Pointer lock: a click on the screen locks the pointer; then moves are relative, scaled from page
+// to screen pixels, and go on from the driver's position.
+async function lockCase(view) {
+  const { page } = view;
+  await startProgram(page, 'glyphwr');
+  await waitForTerminal(page, kLoadPrompt);
+  await type(page, 'lock.icn\n');
+  await waitForTerminal(page, kNewFileQuestion);
+  await type(page, 'y');
+  await settle(page);
+  const pointer = new Pointer(page);
+  // A middle click, which the editor ignores, at the pointer's place on the grid locks it.
+  await pointer.click(281, 11, 'middle');
+  await page.waitForFunction(() => document.pointerLockElement === document.getElementById('screen'));
+  // 80 page pixels to the right: the driver moves by as many screen pixels as they show.
+  const { w } = await page.evaluate(() => window.glyphPage.program().layout());
+  await pointer.moveBy(80, 0, 281 + Math.floor((80 * 640) / w), 11);
+  await pointer.down();
+  await pointer.up();
+  await expectSameScreen(page, kEditorSession, 'lock.icn\ny', pointer.readings);
+}
+
+const cases = { editor: editorCase, demo: demoCase, files: filesCase, lock: lockCase };
 if (!cases[kCase]) {
-  console.error('usage: node page_test.mjs editor|demo|files SITE EDITOR_SESSION DEMO_SESSION SAMPLE');
+  console.error('usage: node page_test.mjs editor|demo|files|lock SITE EDITOR_SESSION DEMO_SESSION SAMPLE');
   process.exit(2);
 }
 const view = await openPage(kSite);

@@ -14,10 +14,14 @@
 
 #if GLYPH_SESSION_DEMO
 #include "demo/demo.h"
-static int run_program() { return GlyphtryMain(); }
+static int run_program() {
+    return GlyphtryMain();
+}
 #else
 #include "editor/editor.h"
-static int run_program() { return GlyphwrMain(); }
+static int run_program() {
+    return GlyphwrMain();
+}
 #endif
 
 int main(int argc, char** argv) {
@@ -49,7 +53,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) picture[i] = pixels[i];
     ComposeCursor(MouseCursorView(), picture);
     FILE* out = std::fopen(argv[1], "wb");
-    if (!out || std::fwrite(picture, 1, sizeof picture, out) != sizeof picture || std::fclose(out) != 0) {
+    if (!out || std::fwrite(picture, 1, sizeof picture, out) != sizeof picture ||
+        std::fclose(out) != 0) {
         std::fprintf(stderr, "screen_session: cannot write %s\n", argv[1]);
         return 2;
     }
