@@ -267,6 +267,7 @@ var glyphHost = (function () {
         if (found) i += found[0].length - 1;
       } else if (c === '\r' || c === '\n') {
         echo('\r\n');
+        outputLine = '';  // the echoed line break starts a new line of output
         bytes.push.apply(bytes, line);
         bytes.push(10);
         line = [];

@@ -1,8 +1,9 @@
 // page_test.mjs -- the web page with both programs, in headless Chromium: an editor session saved
 // into browser storage and kept across a reload, its screen against the desktop's for the same
-// session, the demonstration's menu, report line and end, and a library uploaded, edited and
+// session, the demonstration's menu, report line and ends, and a library uploaded, edited and
 // downloaded, and the pointer locked to the screen. Silent unless something fails.
-// Usage: node page_test.mjs editor|demo|files|lock SITE EDITOR_SESSION DEMO_SESSION SAMPLE_LIBRARY
+// Usage: node page_test.mjs editor|demo|files|lock SITE EDITOR_RUN DEMO_RUN SAMPLE_LIBRARY
+// (EDITOR_RUN, DEMO_RUN: the headless runners of tests/editor/headless_run.cpp)
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -42,7 +43,7 @@ async function desktopPicture(sessionTool, input, readings, files = {}) {
     for (const [name, from] of Object.entries(files)) await copyFile(from, join(folder, name));
     const pictureFile = join(folder, 'picture.bin');
     await new Promise((done, fail) => {
-      const child = execFile(sessionTool, [pictureFile, ...readings], { cwd: folder },
+      const child = execFile(sessionTool, [`--picture=${pictureFile}`, ...readings], { cwd: folder },
                              (error) => (error && error.code !== 250 ? fail(error) : done()));
       child.stdin.end(input);
     });
@@ -67,6 +68,16 @@ async function expectSameScreen(page, sessionTool, input, readings, files) {
                `(${first % 640}, ${Math.floor(first / 640)}); layout ${JSON.stringify(canvas.layout)}`);
 }
 
+// Starts the editor on a new library `name`, up to its graphics screen.
+async function startNewLibrary(page, name) {
+  await startProgram(page, 'glyphwr');
+  await waitForTerminal(page, kLoadPrompt);
+  await type(page, `${name}\n`);
+  await waitForTerminal(page, kNewFileQuestion);
+  await type(page, 'y');
+  await settle(page);
+}
+
 async function noPointerLock(page) {
   // The sessions place the pointer by its position on the page; pointer lock has a test of its own.
   await page.$eval('#lock-pointer', (box) => { box.checked = false; });
@@ -76,12 +87,9 @@ async function noPointerLock(page) {
 async function editorCase(view) {
   const { page, downloads } = view;
   await noPointerLock(page);
-  await startProgram(page, 'glyphwr');
-  await waitForTerminal(page, kLoadPrompt);
-  await type(page, 'web.icn\n');
-  await waitForTerminal(page, kNewFileQuestion);
-  await type(page, 'y');
-  await settle(page);
+  await startNewLibrary(page, 'web.icn');
+  assert.equal(await page.$eval('#screen', (canvas) => getComputedStyle(canvas).cursor), 'none',
+               "the page's pointer is hidden over the screen, where the driver draws its own");
 
   const pointer = new Pointer(page);
   await pointer.click(cellX(3), cellY(2));
@@ -135,7 +143,19 @@ async function demoCase(view) {
   await pointer.lastClick(20, 20);
   const end = await waitForEnd(page);
   assert.equal(end.code, '0');
-  assert.match(end.status, /^glyphtry ended with exit code 0\.$/);
+  assert.equal(end.status, 'glyphtry ended with exit code 0.');
+
+  // Run again, and end with the run-time report: the page shows it with the exit code.
+  await page.click('#run-again');
+  await waitForTerminal(page, '(A/B/C) ? ');
+  await type(page, 'a');
+  await waitForTerminal(page, 'Enter icon file name : ');
+  await type(page, 'glyphtry.dat\n');
+  await waitForTerminal(page, 'Enter list of icon numbers to use (last should be 0) : ');
+  await type(page, 'x\n');
+  const failed = await waitForEnd(page);
+  assert.equal(failed.code, '106');
+  assert.equal(failed.status, 'glyphtry ended with exit code 106: Runtime error 106 at read number "x".');
 }
 
 // (4): a library uploaded from the user's disk, opened in the editor, saved, downloaded.
@@ -172,12 +192,7 @@ async function filesCase(view) {
 // to screen pixels, and go on from the driver's position.
 async function lockCase(view) {
   const { page } = view;
-  await startProgram(page, 'glyphwr');
-  await waitForTerminal(page, kLoadPrompt);
-  await type(page, 'lock.icn\n');
-  await waitForTerminal(page, kNewFileQuestion);
-  await type(page, 'y');
-  await settle(page);
+  await startNewLibrary(page, 'lock.icn');
   const pointer = new Pointer(page);
   // A middle click, which the editor ignores, at the pointer's place on the grid locks it.
   await pointer.click(281, 11, 'middle');
