@@ -9,7 +9,7 @@
 //   glyphEnded(code)    called when the program has ended, with its exit code
 //   noInitialRun   true: no program runs; the module serves only the home folder
 // and finds on it, once the module is created, `glyph`: { home, synced(), report(), layout(),
-// waiting() }.
+// waiting(), pointerEvents() }.
 
 var glyphHost = (function () {
   'use strict';
@@ -29,6 +29,7 @@ var glyphHost = (function () {
   var resizedFlag = true;
   var layout = { x: 0, y: 0, w: 0, h: 0 };
   var open = false;
+  var pointerEvents = 0;  // pointer events the canvas has seen
 
   var wake = null;     // resolves the wait under way
   var wakeOn = 0;
@@ -172,6 +173,7 @@ var glyphHost = (function () {
 
   function onPointer(event) {
     if (!open) return;
+    ++pointerEvents;
     if (event.type === 'pointerdown') {
       // A drag that leaves the canvas still belongs to it; a locked pointer needs no capture.
       if (!locked()) {
@@ -312,7 +314,8 @@ var glyphHost = (function () {
                                    width: canvas ? canvas.width : 0,
                                    height: canvas ? canvas.height : 0 }; },
     // True while the program waits with nothing queued for it.
-    waiting: function () { return waitingNow && events.length === 0 && bytes.length === 0; }
+    waiting: function () { return waitingNow && events.length === 0 && bytes.length === 0; },
+    pointerEvents: function () { return pointerEvents; }
   };
 
   return {

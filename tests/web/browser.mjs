@@ -66,12 +66,17 @@ export async function type(page, text) {
   }
 }
 
-// Until the program waits with nothing left for it to take.
-export async function settle(page) {
-  await page.waitForFunction(() => {
+// Until the program waits with nothing left for it to take, once the canvas has seen more than
+// `seen` pointer events.
+export async function settle(page, seen = -1) {
+  await page.waitForFunction((count) => {
     const program = window.glyphPage.program();
-    return program && program.waiting();
-  }, { timeout: 15000 });
+    return program && program.pointerEvents() > count && program.waiting();
+  }, { timeout: 15000 }, seen);
+}
+
+async function pointerEvents(page) {
+  return page.evaluate(() => window.glyphPage.program().pointerEvents());
 }
 
 export async function startProgram(page, name) {
@@ -117,36 +122,40 @@ export class Pointer {
   }
   async move(x, y) {
     const at = await screenPoint(this.page, x, y);
+    const seen = await pointerEvents(this.page);
     await this.page.mouse.move(at.x, at.y);
     this.pageX = at.x;
     this.pageY = at.y;
     this.x = x;
     this.y = y;
     this.note();
-    await settle(this.page);
+    await settle(this.page, seen);
   }
   // Under pointer lock: a move by page pixels, which the test expects to take the driver to
   // screen pixel (x, y).
   async moveBy(dx, dy, x, y) {
     this.pageX += dx;
     this.pageY += dy;
+    const seen = await pointerEvents(this.page);
     await this.page.mouse.move(this.pageX, this.pageY);
     this.x = x;
     this.y = y;
     this.note();
-    await settle(this.page);
+    await settle(this.page, seen);
   }
   async down(button = 'left') {
+    const seen = await pointerEvents(this.page);
     await this.page.mouse.down({ button });
     this.buttons |= kButtonBits[button];
     this.note();
-    await settle(this.page);
+    await settle(this.page, seen);
   }
   async up(button = 'left') {
+    const seen = await pointerEvents(this.page);
     await this.page.mouse.up({ button });
     this.buttons &= ~kButtonBits[button];
     this.note();
-    await settle(this.page);
+    await settle(this.page, seen);
   }
   async click(x, y, button = 'left') {
     await this.move(x, y);
