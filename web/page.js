@@ -7,6 +7,7 @@
   var canvas = document.getElementById('screen');
   var statusText = document.getElementById('status-text');
   var runAgain = document.getElementById('run-again');
+  var closeScreen = document.getElementById('close-screen');
   var fileList = document.getElementById('file-list');
   var download = document.getElementById('download');
   var upload = document.getElementById('upload');
@@ -50,6 +51,7 @@
       print: function (text) { term.write(text + '\r\n'); },
       printErr: function (text) { term.write(text + '\r\n'); },
       glyphEnded: function (code) { finished(module, name, code); },
+      glyphScreenShown: function (shown) { closeScreen.hidden = !shown; },
       onAbort: function (what) { failed(name, what); }
     };
     running = { name: name, module: module };
@@ -60,6 +62,7 @@
 
   function finished(module, name, code) {
     onTyped = null;
+    closeScreen.hidden = true;
     module.glyph.synced().then(function (storageError) {
       running = null;
       var report = module.glyph.report();
@@ -73,6 +76,7 @@
 
   function failed(name, what) {
     onTyped = null;
+    closeScreen.hidden = true;
     running = null;
     setState('ended', name + ' stopped: ' + what);
   }
@@ -151,6 +155,17 @@
     button.addEventListener('click', function () { start(button.dataset.program); });
   });
   runAgain.addEventListener('click', function () { if (lastName) start(lastName); });
+  // As a window's close button: the editor goes on as after SAVE, the demonstration ends.
+  closeScreen.addEventListener('click', function () {
+    if (running && running.module.glyph) running.module.glyph.closeScreen();
+  });
+  // A program under way holds work that leaving the page would lose.
+  window.addEventListener('beforeunload', function (event) {
+    if (running) {
+      event.preventDefault();
+      event.returnValue = '';
+    }
+  });
   upload.addEventListener('change', uploadFiles);
   download.addEventListener('click', downloadFile);
   listFiles();

@@ -7,9 +7,10 @@
 //   glyphTerminal  { write(text), listen(onData), focus() }: the page's terminal
 //   glyphLockPointer()  true when a click on the canvas should lock the pointer
 //   glyphEnded(code)    called when the program has ended, with its exit code
+//   glyphScreenShown(shown)  called when the graphics screen opens and closes
 //   noInitialRun   true: no program runs; the module serves only the home folder
 // and finds on it, once the module is created, `glyph`: { home, synced(), report(), layout(),
-// waiting(), pointerEvents() }.
+// waiting(), pointerEvents(), closeScreen() }.
 
 var glyphHost = (function () {
   'use strict';
@@ -152,7 +153,7 @@ var glyphHost = (function () {
   function queue(event) {
     var last = events[events.length - 1];
     // Motions in a row with the same buttons are one motion to a poll.
-    if (last && last[0] === event[0] && last[3] === event[3] && event[0] !== 3) {
+    if (last && last[0] === event[0] && last[3] === event[3] && event[0] <= 2) {
       if (event[0] === 1) {
         last[1] = event[1];
         last[2] = event[2];
@@ -315,7 +316,11 @@ var glyphHost = (function () {
                                    height: canvas ? canvas.height : 0 }; },
     // True while the program waits with nothing queued for it.
     waiting: function () { return waitingNow && events.length === 0 && bytes.length === 0; },
-    pointerEvents: function () { return pointerEvents; }
+    pointerEvents: function () { return pointerEvents; },
+    // Closes the screen as a window's close button does: the program decides what that means.
+    closeScreen: function () {
+      if (open) queue([4, 0, 0, 0]);
+    }
   };
 
   return {
@@ -325,6 +330,7 @@ var glyphHost = (function () {
       resizedFlag = true;
       context = canvas.getContext('2d', { alpha: false });
       canvas.classList.add('open');
+      if (Module['glyphScreenShown']) Module['glyphScreenShown'](true);
       // Typed keys wait until the program asks for them, and the terminal asks for the focus
       // again then; meanwhile its blinking caret would keep the page busy.
       if (document.activeElement && document.activeElement !== document.body)
@@ -341,6 +347,7 @@ var glyphHost = (function () {
         context.fillRect(0, 0, canvas.width, canvas.height);
       }
       canvas.classList.remove('open');
+      if (Module['glyphScreenShown']) Module['glyphScreenShown'](false);
     },
     fitCanvas: function () {
       var ratio = window.devicePixelRatio || 1;
@@ -367,8 +374,8 @@ var glyphHost = (function () {
     // Keeps only the events that change the buttons, starting from `buttons`.
     dropMotion: function (buttons) {
       events = events.filter(function (event) {
-        var keep = event[0] === 3 || event[3] !== buttons;
-        buttons = event[0] === 3 ? 0 : event[3];
+        var keep = event[0] >= 3 || event[3] !== buttons;
+        if (event[0] <= 3) buttons = event[0] === 3 ? 0 : event[3];
         return keep;
       });
     },

@@ -46,7 +46,8 @@ enum PointerEventKind : int {
     kNoEvent = 0,
     kAbsolute = 1,  // window pixel x, y and the buttons
     kRelative = 2,  // under pointer lock: moves in thousandths of a window pixel, and the buttons
-    kButtonsLost = 3,  // the page lost the focus: buttons let go elsewhere are never reported
+    kButtonsLost = 3,     // the page lost the focus: buttons let go elsewhere are never reported
+    kCloseRequested = 4,  // the page's button that closes the screen, as a window's close button
 };
 
 struct WebWindow {
@@ -153,9 +154,9 @@ static void feed_relative(int dx_milli, int dy_milli) {
     win.rest_y = after.y == fy ? y - fy : 0;
 }
 
-// Hands one event to the driver. True when it changed the buttons: the caller then leaves the
-// remaining events for the next driver call, so that every press and release is seen by a poll
-// of its own.
+// Hands one event to the driver. True when it changed the buttons or asked to close: the caller
+// then leaves the remaining events for the next driver call, so that every press and release is
+// seen by a poll of its own.
 static bool handle_event(const int (&event)[4]) {
     const uint16_t before = win.buttons;
     switch (event[0]) {
@@ -177,6 +178,9 @@ static bool handle_event(const int (&event)[4]) {
             MouseDriverFeed(view.x, view.y, 0);
             break;
         }
+        case kCloseRequested:
+            MouseDriverCloseRequested();
+            return true;
         default:
             break;
     }

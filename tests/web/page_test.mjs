@@ -189,7 +189,8 @@ async function filesCase(view) {
 }
 
 // Pointer lock: a click on the screen locks the pointer; then moves are relative, scaled from page
-// to screen pixels, and go on from the driver's position.
+// to screen pixels, and go on from the driver's position. Then the page's button that closes the
+// screen.
 async function lockCase(view) {
   const { page } = view;
   await startNewLibrary(page, 'lock.icn');
@@ -203,6 +204,19 @@ async function lockCase(view) {
   await pointer.down();
   await pointer.up();
   await expectSameScreen(page, kEditorSession, 'lock.icn\ny', pointer.readings);
+
+  // Escape frees the pointer (the browser's own key, which a test's key presses do not reach: the
+  // page's call stands in for it); the page's close button acts as the
+  // window's: the editor saves, as after SAVE.
+  await page.evaluate(() => document.exitPointerLock());
+  await page.waitForFunction(() => document.pointerLockElement === null);
+  await page.click('#close-screen');
+  await waitForTerminal(page, savePrompt('lock.icn'));
+  await type(page, '\n');
+  const end = await waitForEnd(page);
+  assert.equal(end.code, '0', end.status);
+  assert.deepEqual(await downloadFile(page, view.downloads, 'lock.icn'),
+                   library([[1, 5, 1]]), 'the click under pointer lock set cell (5, 1)');
 }
 
 const cases = { editor: editorCase, demo: demoCase, files: filesCase, lock: lockCase };
