@@ -206,8 +206,8 @@ async function lockCase(view) {
   await expectSameScreen(page, kEditorSession, 'lock.icn\ny', pointer.readings);
 
   // Escape frees the pointer (the browser's own key, which a test's key presses do not reach: the
-  // page's call stands in for it); the page's close button acts as the
-  // window's: the editor saves, as after SAVE.
+  // page's call stands in for it); the page's close button acts as the window's: the editor
+  // saves, as after SAVE.
   await page.evaluate(() => document.exitPointerLock());
   await page.waitForFunction(() => document.pointerLockElement === null);
   await page.click('#close-screen');
