@@ -4,15 +4,17 @@
 #include <cstdint>
 
 #include "common/icon_data.h"
+#include "platform/console.h"
 
 constexpr int kNameAnswerMax = 67;  // characters of a typed file name that are kept
+constexpr int kNameAnswerBytes = kNameAnswerMax * kCharBytesMax + 1;  // room for them
 constexpr char kDefaultLibraryName[] = "ICONS.$$$";
 
 // ---- program-wide state (lifecycle.cpp)
 
 // The current icon library file name: the typed answer or the default; after a save, the name
 // saved to.
-extern char LibraryFileName[kNameAnswerMax + 1];
+extern char LibraryFileName[kNameAnswerBytes];
 // The packed icons as loaded and as saved (index 1..32); not kept in step with the edits.
 extern IconRecord IconRecords[kLibraryIcons + 1];
 // The icons being edited (index 1..32); unpacked once from IconRecords when the screen is drawn.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/program.h"
 
 // Temporary files of saves under way, so that shut-down and the signal handler can remove them.
@@ -24,9 +25,9 @@ static struct {
     unsigned temp_counter;
 } files = {{}, {}, -1, 0};
 
-// Copies a user's name, cut to the 79 characters that are used.
-static void cut_name(char (&to)[kFileNameMax + 1], const char* name) {
-    std::snprintf(to, sizeof to, "%s", name ? name : "");
+// Copies a user's name, cut to the 79 characters that are used (as the terminal counts them).
+static void cut_name(char (&to)[kFileNameBytes], const char* name) {
+    CopyText(to, name ? name : "", kFileNameMax);
 }
 
 // True when the folder part of `path` exists as a folder.

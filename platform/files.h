@@ -3,7 +3,8 @@
 #include <cstdint>
 
 constexpr int kRecordSize = 60;
-constexpr int kFileNameMax = 79;    // longer names are cut
+constexpr int kFileNameMax = 79;    // longer names are cut, between characters
+constexpr int kFileNameBytes = kFileNameMax * 4 + 1;  // a UTF-8 character takes up to 4 bytes
 constexpr int kTextLineMax = 255;   // characters of a text line that are stored
 
 // Every operation returns 0 or an error number of the run-time report (platform/program.h).
@@ -12,7 +13,7 @@ constexpr int kTextLineMax = 255;   // characters of a text line that are stored
 
 struct RecordFile {
     int fd;                         // -1 while closed
-    char name[kFileNameMax + 1];    // as opened, for the report
+    char name[kFileNameBytes];      // as opened, for the report
     char temp_name[4096];           // OpenRecordFileReplacing: the new file beside the target
     char target_name[4096];         // OpenRecordFileReplacing: the file it replaces when closed
     uint32_t mode;                  // permission bits to give the replacement
@@ -44,7 +45,7 @@ void SetRecordWriteFailure(int after_writes);
 
 struct TextFile {
     int fd;
-    char name[kFileNameMax + 1];
+    char name[kFileNameBytes];
     unsigned char buffer[4096];
     int length;         // bytes in buffer
     int position;       // next byte in buffer

@@ -225,54 +225,32 @@ var glyphHost = (function () {
 
   // ---- the terminal
 
-  // Keys with no character code arrive as 0 and then their scan code, as on a PC.
-  var SCAN_CODES = {
-    A: 72, B: 80, C: 77, D: 75, H: 71, F: 79, P: 59, Q: 60, R: 61, S: 62,
-    '1~': 71, '7~': 71, '2~': 82, '3~': 83, '4~': 79, '8~': 79, '5~': 73, '6~': 81,
-    '11~': 59, '12~': 60, '13~': 61, '14~': 62, '15~': 63, '17~': 64, '18~': 65, '19~': 66,
-    '20~': 67, '21~': 68, '23~': 133, '24~': 134
-  };
-
-  function byteOf(text, i) {
-    var code = text.charCodeAt(i);
-    return code < 256 ? code : 63;  // '?' for what a byte cannot hold
-  }
+  var encoder = new TextEncoder();
+  var decoder = new TextDecoder('utf-8');
 
   function echo(text) {
     if (terminal) terminal.write(text);
   }
 
-  function typedRaw(text) {
-    var sequence = /^\x1b[\[O]([0-9;]*)([A-Za-z~])/;
-    for (var i = 0; i < text.length;) {
-      if (text[i] === '\x1b' && i + 1 < text.length) {
-        var found = sequence.exec(text.slice(i));
-        if (found) {
-          var number = found[1].split(';')[0];
-          var code = SCAN_CODES[found[2] === '~' ? number + '~' : found[2]];
-          if (code) bytes.push(0, code);
-          i += found[0].length;
-          continue;
-        }
-      }
-      bytes.push(byteOf(text, i));
-      i += 1;
-    }
+  function pushText(text) {
+    var encoded = encoder.encode(text);
+    for (var i = 0; i < encoded.length; ++i) bytes.push(encoded[i]);
   }
 
   // Line mode: typed characters are echoed, Backspace edits, Enter ends the line, Ctrl-D at the
-  // start of a line ends the input; cursor and function keys do nothing.
+  // start of a line ends the input; cursor and function keys do nothing. Keys one at a time (raw)
+  // arrive as the terminal sends them, escape sequences whole, for the key parser.
   function typedLine(text) {
-    for (var i = 0; i < text.length; ++i) {
-      var c = text[i];
+    var chars = Array.from(text);
+    for (var i = 0; i < chars.length; ++i) {
+      var c = chars[i];
       if (c === '\x1b') {
-        var found = /^\x1b[\[O][0-9;]*[A-Za-z~]/.exec(text.slice(i));
+        var found = /^\x1b[\[O][0-9;]*[A-Za-z~]/.exec(chars.slice(i).join(''));
         if (found) i += found[0].length - 1;
       } else if (c === '\r' || c === '\n') {
         echo('\r\n');
         outputLine = '';  // the echoed line break starts a new line of output
-        bytes.push.apply(bytes, line);
-        bytes.push(10);
+        pushText(line.join('') + '\n');
         line = [];
       } else if (c === '\x7f' || c === '\b') {
         if (line.length) {
@@ -282,8 +260,8 @@ var glyphHost = (function () {
       } else if (c === '\x04') {
         if (line.length === 0) bytes.push(-1);
       } else if (c >= ' ') {
-        line.push(byteOf(text, i));
-        echo(String.fromCharCode(line[line.length - 1]));
+        line.push(c);
+        echo(c);
       }
     }
   }
@@ -291,7 +269,7 @@ var glyphHost = (function () {
   if (terminal) {
     terminal.listen(function (text) {
       if (listening.signal.aborted) return;
-      if (raw) typedRaw(text); else typedLine(text);
+      if (raw) pushText(text); else typedLine(text);
       if (bytes.length) notify(2);
     });
   }
@@ -391,10 +369,14 @@ var glyphHost = (function () {
       }
       return -2;
     },
+    bytesQueued: function () { return bytes.length; },
+    // What was typed before a question is no answer to it.
+    discardTyped: function () {
+      bytes = [];
+      line = [];
+    },
     write: function (pointer, length) {
-      var text = '';
-      for (var i = 0; i < length; i += 8192)
-        text += String.fromCharCode.apply(null, HEAPU8.subarray(pointer + i, pointer + Math.min(length, i + 8192)));
+      var text = decoder.decode(HEAPU8.subarray(pointer, pointer + length), { stream: true });
       noteOutput(text);
       echo(text.replace(/\r?\n/g, '\r\n'));
     },

@@ -8,6 +8,7 @@
 #include "demo/demo.h"
 #include "demo_fixture.h"
 #include "platform/headless/script.h"
+#include "tests/platform/type_ahead_marks.h"
 
 namespace {
 
@@ -78,9 +79,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "$1F +3 -1 300 256\nEnter icon position number to use for exit : -255\n"},
         TypedCase{"$ff 2147483647 -2147483648\n$101\n", "255,255,0,0,0, exit 1",
                   "$ff 2147483647 -2147483648\nEnter icon position number to use for exit : $101\n"},
-        // Input that ends reads as 0.
+        // Input that ends reads as 0. The menu error closes the graphics screen, and the text
+        // screen's next line is a line of its own.
         TypedCase{"6", "6,0,0,0,0, exit 0",
-                  "6\nEnter icon position number to use for exit : "}));
+                  "6\nEnter icon position number to use for exit : \n"}));
+
+// Each prompt and question starts from a clean slate on a terminal ("|" marks where typed-ahead
+// input is dropped); the icon numbers, which may run over several lines with no new prompt, keep
+// what was typed ahead.
+TEST_F(ParamsTest, EachPromptDropsWhatWasTypedBeforeIt) {
+    const std::string name = Path("none.dat");
+    EXPECT_EQ(RunDemo("xa" + name + "\n4\n\n9\n0\n1\n"), kMenuFileNotFound);
+    EXPECT_EQ(TranscriptWithDiscards(),
+              kDialogueHead + "|A\nCareful. These data inputs are NOT bullet-proof.\n"
+              "Enter icon file name : |" + name + "\n"
+              "Enter list of icon numbers to use (last should be 0) : |4\n\n9\n0\n"
+              "Enter icon position number to use for exit : |1\n" + kMissingLibrary + "|");
+}
 
 // The rest of the transcript is an icon menu error; these stop earlier, at the bad number.
 TEST_F(ParamsTest, ABadTypedNumberEndsWithError106) {
@@ -118,9 +133,10 @@ TEST_P(FileParams, FillTheParameters) {
     EXPECT_EQ(RunDemo("B" + name + "\n"), kMenuFileNotFound);
     EXPECT_EQ(std::string(DemoParams.IconFileName), c.file_name);
     EXPECT_EQ(List(), c.list);
+    // Closing the graphics screen for the menu error ends the line of the echo.
     EXPECT_EQ(std::string(HeadlessTranscript()),
               kDialogueHead + "B\nEnter file name with menu parameters : " + name + "\n" + c.echo +
-                  kMissingLibrary);
+                  "\n" + kMissingLibrary);
 }
 
 const std::string kLongName(300, 'n');
