@@ -21,7 +21,9 @@ export async function openPage(site) {
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 `--user-data-dir=${join(work, 'profile')}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // Exactly these flags: none of puppeteer's own.
   const browser = await puppeteer.launch({ executablePath: kChromium, headless: false, args,
+                                           ignoreDefaultArgs: true,
                                            defaultViewport: { width: 1500, height: 950 } });
   const page = (await browser.pages())[0] || (await browser.newPage());
   const problems = [];
@@ -57,11 +59,12 @@ export async function waitForTerminal(page, text) {
   }, { timeout: 15000 }, text);
 }
 
-// Types into the page's terminal, as a person at the keyboard.
+// Types into the page's terminal, as a person at the keyboard ('\n' Enter, '\b' Backspace).
 export async function type(page, text) {
   await page.focus('#terminal .xterm-helper-textarea');
   for (const ch of text) {
     if (ch === '\n') await page.keyboard.press('Enter');
+    else if (ch === '\b') await page.keyboard.press('Backspace');
     else await page.keyboard.type(ch);
   }
 }

@@ -175,7 +175,8 @@ async function filesCase(view) {
   await noPointerLock(page);
   await startProgram(page, 'glyphwr');
   await waitForTerminal(page, kLoadPrompt);
-  await type(page, 'up.icn\n');
+  // The page's terminal edits the line as it is typed.
+  await type(page, 'up.ixx\b\bcn\n');
   await settle(page);
   // The editor puts the pointer on the grid's first cell; the desktop's first reading finds it there.
   await expectSameScreen(page, kEditorSession, 'up.icn\n', ['281,11,0'], { 'up.icn': source });
@@ -232,7 +233,7 @@ try {
 } catch (error) {
   failed = true;
   console.error(`web page test "${kCase}" failed:`, error);
-  const shot = join(tmpdir(), `glyph_web_${kCase}_failure.png`);
+  const shot = join(process.cwd(), `web_page_${kCase}_failure.png`);
   await view.page.screenshot({ path: shot }).catch(() => {});
   console.error(`screenshot of the page: ${shot}`);
 } finally {
