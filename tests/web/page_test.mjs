@@ -140,6 +140,15 @@ async function demoCase(view) {
   await pointer.click(30, 40);
   await expectSameScreen(page, kDemoSession, 'c', readings.concat(pointer.readings), files);
 
+  // A smaller page on a display of two device pixels to a page pixel: the canvas is laid out
+  // afresh and redrawn, and the pointer still maps to the pixels it shows.
+  const before = await page.evaluate(() => window.glyphPage.program().layout().width);
+  await page.setViewport({ width: 1100, height: 800, deviceScaleFactor: 2 });
+  await page.waitForFunction((width) => window.glyphPage.program().layout().width !== width, {},
+                             before);
+  await pointer.click(35, 80);
+  await expectSameScreen(page, kDemoSession, 'c', readings.concat(pointer.readings), files);
+
   await pointer.lastClick(20, 20);
   const end = await waitForEnd(page);
   assert.equal(end.code, '0');
