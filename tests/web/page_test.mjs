@@ -167,7 +167,8 @@ async function demoCase(view) {
   assert.equal(failed.status, 'glyphtry ended with exit code 106: Runtime error 106 at read number "x".');
 }
 
-// (4): a library uploaded from the user's disk, opened in the editor, saved, downloaded.
+// (4): a library uploaded from the user's disk, opened in the editor, saved, downloaded; a
+// parameter file uploaded, read by the demonstration.
 async function filesCase(view) {
   const { page, work, downloads } = view;
   await page.waitForFunction(() =>
@@ -196,6 +197,23 @@ async function filesCase(view) {
   const end = await waitForEnd(page);
   assert.equal(end.code, '0', end.status);
   assert.deepEqual(await downloadFile(page, downloads, 'up.icn'), uploaded);
+
+  // A parameter file uploaded beside it, for the demonstration's choice B (its lines end in CR LF).
+  const parameters = join(work, 'menu.prm');
+  await writeFile(parameters, 'up.icn\r\n5 1 32 0\r\n1\r\n');
+  await input.uploadFile(parameters);
+  await page.waitForFunction(() => document.getElementById('status-text').textContent ===
+                                   'Uploaded menu.prm into the home folder.');
+  await startProgram(page, 'glyphtry');
+  await waitForTerminal(page, '(A/B/C) ? ');
+  await type(page, 'b');
+  await waitForTerminal(page, 'Enter file name with menu parameters : ');
+  await type(page, 'menu.prm\n');
+  await settle(page);
+  await expectSameScreen(page, kDemoSession, 'bmenu.prm\n', ['320,175,0'],
+                         { 'up.icn': source, 'menu.prm': parameters });
+  await new Pointer(page).lastClick(20, 20);
+  assert.equal((await waitForEnd(page)).code, '0');
 }
 
 // Pointer lock: a click on the screen locks the pointer; then moves are relative, scaled from page
