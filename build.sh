@@ -6,11 +6,14 @@
 #   ./build.sh bench           build and run the benchmarks, which print their figures
 #   ./build.sh web             build both programs for the browser and serve their page on
 #                              http://127.0.0.1:8080/
+#   ./build.sh package         build the Debian package build/glyph_VERSION_ARCH.deb (CPack)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev console-setup-linux libgtest-dev)
-test_packages=(xvfb xdotool imagemagick tmux x11-utils)
+build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev libpng-dev console-setup-linux)
+test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file)
+# CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
+package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 # The web build: Debian's emscripten, Node for npm and the page's server, Chromium for its tests.
 web_packages=(emscripten nodejs chromium)
@@ -42,17 +45,18 @@ install_npm_packages() {
   fi
 }
 
-# Builds both programs for the browser into build/web/site. The build-time tools (font converter,
-# sample library maker) run on this machine: they come from the desktop build named by $1.
+# Builds both programs for the browser into build/web/site. The build-time tools (the font
+# converter, glyphlib for the sample library) run on this machine: they come from the desktop
+# build named by $1.
 build_web() {
   install_missing "${build_packages[@]}" "${web_packages[@]}"
   install_npm_packages
   cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$(nproc)" --target psf2font mkiconlib >/dev/null
+  cmake --build --preset "$1" -j "$(nproc)" --target psf2font glyphlib >/dev/null
   # Debian's emscripten runs its JavaScript tools with the machine's Node, which finds their
   # modules only through NODE_PATH.
   export NODE_PATH=/usr/share/nodejs
-  cmake --preset web -DGLYPH_HOST_TOOLS="$PWD/build/$1/tools" >/dev/null
+  cmake --preset web -DGLYPH_HOST_BUILD="$PWD/build/$1" >/dev/null
   cmake --build --preset web -j "$(nproc)"
 }
 
@@ -89,8 +93,13 @@ case "${1:-}" in
     build_web release
     exec node tools/serve.mjs build/web/site 8080
     ;;
+  package)
+    install_missing "${build_packages[@]}" "${package_packages[@]}"
+    build package
+    cpack --preset package
+    ;;
   *)
-    echo "usage: ./build.sh editor | demo | test | bench | web" >&2
+    echo "usage: ./build.sh editor | demo | test | bench | package | web" >&2
     exit 2
     ;;
 esac

@@ -3,10 +3,22 @@
 #include <exception>
 
 #include "demo/demo.h"
+#include "platform/options.h"
 #include "platform/program.h"
 
-int main() {
+static const char kUsage[] =
+    "Usage: glyphtry [--help | --version]\n"
+    "The icon menu demonstration: shows up to five icons of an icon library file as a menu and\n"
+    "reports every mouse press until the exit icon is chosen. It asks in the terminal where its\n"
+    "parameters come from (A typed, B a parameter file, C built in, with glyphtry.dat).\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+int main(int argc, char** argv) {
     SetProgramName("glyphtry");
+    const int answered = AnswerOptions(argc, argv, kUsage, GLYPH_VERSION);
+    if (answered >= 0) return answered;
     int code = 0;
     try {
         PlatformStart();

@@ -131,7 +131,7 @@ var glyphHost = (function () {
     if (!runsProgram) return;
     var result;
     try {
-      result = ccall('main', 'number', [], [], { async: true });
+      result = ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });  // no arguments
     } catch (error) {
       if (error instanceof ExitStatus) ended(error.status); else stopped(error);
       return;

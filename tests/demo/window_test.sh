@@ -106,22 +106,15 @@ tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
     "DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' '$glyphtry'; echo \$? > '$work/rc'; printf END; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
+# shellcheck source=../window_picture.sh
+. "$(dirname "$(realpath "$0")")/../window_picture.sh"
 window=
 picture=
-# Finds the window and where its picture lies on the screen: the largest 4:3 rectangle that fits
-# the window's client area, centred in it.
+# Finds the window and where its picture lies on the screen.
 find_window() {
     window=$(xdotool search --onlyvisible --name '^glyphtry$' | head -n 1)
     [ -n "$window" ] || return 1
-    local info x y w h pw ph
-    info=$(xwininfo -id "$window")
-    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-    w=$(awk '/Width:/ {print $NF}' <<<"$info")
-    h=$(awk '/Height:/ {print $NF}' <<<"$info")
-    if [ $((w * 3)) -le $((h * 4)) ]; then pw=$w ph=$((w * 3 / 4)); else ph=$h pw=$((h * 4 / 3)); fi
-    [ "$pw" -ge 640 ] && [ "$ph" -ge 350 ] || return 1
-    picture="$((x + (w - pw) / 2)) $((y + (h - ph) / 2)) $pw $ph"
+    picture=$(window_picture "$window")
 }
 
 # Moves the pointer to the middle of the block that shows picture pixel (x, y).
