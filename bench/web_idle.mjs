@@ -4,7 +4,7 @@
 // Usage: node bench/web_idle.mjs SITE_FOLDER
 import { readFile, readdir } from 'node:fs/promises';
 
-import { openPage, settle, sleep, startProgram, type, waitForTerminal } from '../tests/web/browser.mjs';
+import { openPage, sleep, startAndAnswer } from '../tests/web/browser.mjs';
 
 const kSeconds = 10;
 const kTargetPercent = 1;
@@ -63,12 +63,8 @@ try {
 
   await sleep(1000);
   const blank = await measure();
-  await startProgram(page, 'glyphwr');
-  await waitForTerminal(page, 'Enter file name of icons to retrieve : ');
-  await type(page, 'idle.icn\n');
-  await waitForTerminal(page, 'Start new file (Y/N) ? ');
-  await type(page, 'y');
-  await settle(page);
+  await startAndAnswer(page, 'glyphwr', [['Enter file name of icons to retrieve : ', 'idle.icn\n'],
+                                         ['Start new file (Y/N) ? ', 'y']]);
   await sleep(1000);  // the longest idle wait is reached
   const idle = await measure();
 

@@ -87,6 +87,17 @@ export async function startProgram(page, name) {
   await page.waitForFunction(() => document.body.dataset.state === 'running');
 }
 
+// Starts a program and answers its questions, each [what the terminal shows, what to type], up
+// to the first wait for the mouse.
+export async function startAndAnswer(page, name, answers) {
+  await startProgram(page, name);
+  for (const [question, keys] of answers) {
+    await waitForTerminal(page, question);
+    await type(page, keys);
+  }
+  await settle(page);
+}
+
 export async function waitForEnd(page) {
   await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 15000 });
   return page.evaluate(() => ({ code: document.body.dataset.exitCode,

@@ -11,8 +11,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 
-import { Pointer, canvasPicture, downloadFile, openPage, settle, startProgram, type,
-         waitForEnd, waitForTerminal } from './browser.mjs';
+import { Pointer, canvasPicture, downloadFile, openPage, settle, startAndAnswer, startProgram,
+         type, waitForEnd, waitForTerminal } from './browser.mjs';
 
 const [kCase, kSite, kEditorSession, kDemoSession, kSampleLibrary] =
   process.argv.slice(2).map((arg, i) => (i === 0 ? arg : resolve(arg)));
@@ -70,12 +70,7 @@ async function expectSameScreen(page, sessionTool, input, readings, files) {
 
 // Starts the editor on a new library `name`, up to its graphics screen.
 async function startNewLibrary(page, name) {
-  await startProgram(page, 'glyphwr');
-  await waitForTerminal(page, kLoadPrompt);
-  await type(page, `${name}\n`);
-  await waitForTerminal(page, kNewFileQuestion);
-  await type(page, 'y');
-  await settle(page);
+  await startAndAnswer(page, 'glyphwr', [[kLoadPrompt, `${name}\n`], [kNewFileQuestion, 'y']]);
 }
 
 async function noPointerLock(page) {
@@ -127,10 +122,7 @@ async function editorCase(view) {
 async function demoCase(view) {
   const { page } = view;
   await noPointerLock(page);
-  await startProgram(page, 'glyphtry');
-  await waitForTerminal(page, '(A/B/C) ? ');
-  await type(page, 'c');
-  await settle(page);
+  await startAndAnswer(page, 'glyphtry', [['(A/B/C) ? ', 'c']]);
   const files = { 'glyphtry.dat': kSampleLibrary };
   // The driver centres the pointer at its reset; the desktop's first reading finds it there.
   const readings = ['320,175,0'];
@@ -204,12 +196,8 @@ async function filesCase(view) {
   await input.uploadFile(parameters);
   await page.waitForFunction(() => document.getElementById('status-text').textContent ===
                                    'Uploaded menu.prm into the home folder.');
-  await startProgram(page, 'glyphtry');
-  await waitForTerminal(page, '(A/B/C) ? ');
-  await type(page, 'b');
-  await waitForTerminal(page, 'Enter file name with menu parameters : ');
-  await type(page, 'menu.prm\n');
-  await settle(page);
+  await startAndAnswer(page, 'glyphtry', [['(A/B/C) ? ', 'b'],
+                                          ['Enter file name with menu parameters : ', 'menu.prm\n']]);
   await expectSameScreen(page, kDemoSession, 'bmenu.prm\n', ['320,175,0'],
                          { 'up.icn': source, 'menu.prm': parameters });
   await new Pointer(page).lastClick(20, 20);
