@@ -4,6 +4,8 @@
 #   ./build.sh demo            build and run the menu demonstration glyphtry with the sample library
 #   ./build.sh test            build and run every test (also under the sanitizers)
 #   ./build.sh bench           build and run the benchmarks, which print their figures
+#   ./build.sh web             build both programs for the browser and serve their page on
+#                              http://127.0.0.1:8080/
 #   ./build.sh package         build the Debian package build/glyph_VERSION_ARCH.deb (CPack)
 #   ./build.sh fuzz [RUNS]     fuzz every reader for RUNS executions each (default 1,000,000) and
 #                              print the figures; `test` runs each for 30 s
@@ -15,6 +17,8 @@ test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps man
 # CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
 package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
+# The web build: Debian's emscripten, Node for npm and the page's server, Chromium for its tests.
+web_packages=(emscripten nodejs chromium)
 
 # Installs the Debian packages that are not installed yet.
 install_missing() {
@@ -35,6 +39,29 @@ build() {
   cmake --build --preset "$1" -j "$(nproc)"
 }
 
+# The page's packages, exactly as package-lock.json pins them.
+install_npm_packages() {
+  command -v npm >/dev/null || install_missing npm
+  if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    npm ci --no-audit --no-fund --loglevel=error >/dev/null
+  fi
+}
+
+# Builds both programs for the browser into build/web/site. The build-time tools (the font
+# converter, glyphlib for the sample library) run on this machine: they come from the desktop
+# build named by $1.
+build_web() {
+  install_missing "${build_packages[@]}" "${web_packages[@]}"
+  install_npm_packages
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$(nproc)" --target psf2font glyphlib >/dev/null
+  # Debian's emscripten runs its JavaScript tools with the machine's Node, which finds their
+  # modules only through NODE_PATH.
+  export NODE_PATH=/usr/share/nodejs
+  cmake --preset web -DGLYPH_HOST_BUILD="$PWD/build/$1" >/dev/null
+  cmake --build --preset web -j "$(nproc)"
+}
+
 case "${1:-}" in
   editor)
     shift
@@ -50,6 +77,8 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
+    build_web ci
+    cmake --preset ci -DGLYPH_WEB_TESTS=ON >/dev/null
     build ci
     ctest --preset ci -j "$(nproc)"
     build asan
@@ -69,6 +98,12 @@ case "${1:-}" in
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     build release
     bench/run.sh build/release
+    build_web release >/dev/null
+    GLYPH_CLK_TCK="$(getconf CLK_TCK)" node bench/web_idle.mjs build/web/site
+    ;;
+  web)
+    build_web release
+    exec node tools/serve.mjs build/web/site 8080
     ;;
   package)
     install_missing "${build_packages[@]}" "${package_packages[@]}"
@@ -76,7 +111,7 @@ case "${1:-}" in
     cpack --preset package
     ;;
   *)
-    echo "usage: ./build.sh editor | demo | test | bench | package | fuzz [RUNS]" >&2
+    echo "usage: ./build.sh editor | demo | test | bench | package | web | fuzz [RUNS]" >&2
     exit 2
     ;;
 esac

@@ -43,9 +43,6 @@ static struct {
     struct sigaction previous_fault[2];
 } signals = {0, 0, 0, {-1, -1}, {}};
 
-// The handler's stack, so that a fault from a stack overflow still restores the terminal.
-static char fault_stack[64 * 1024];
-
 static void end_now(int signal_number) {
     TerminalRestore();
     FilesRemoveTempFiles();
@@ -83,6 +80,22 @@ static void on_fault(int signal_number, siginfo_t* info, void*) {
     const int slot = signal_number == SIGSEGV ? 0 : 1;
     sigaction(signal_number, &signals.previous_fault[slot], nullptr);
     if (info == nullptr || info->si_code <= 0) raise(signal_number);
+}
+
+// The handler's own stack, so that a fault from a stack overflow still restores the terminal. A
+// page in a browser has no signals and no such stack.
+static void use_fault_stack() {
+#ifndef __EMSCRIPTEN__
+    static char fault_stack[64 * 1024];
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+        stack_t own;
+        own.ss_sp = fault_stack;
+        own.ss_size = sizeof fault_stack;
+        own.ss_flags = 0;
+        sigaltstack(&own, nullptr);
+    }
+#endif
 }
 
 int SignalWaitFd() {
@@ -137,14 +150,7 @@ void PlatformStart() {
     action.sa_handler = on_broken_pipe;
     sigaction(SIGPIPE, &action, nullptr);
 
-    stack_t current;
-    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
-        stack_t own;
-        own.ss_sp = fault_stack;
-        own.ss_size = sizeof fault_stack;
-        own.ss_flags = 0;
-        sigaltstack(&own, nullptr);
-    }
+    use_fault_stack();
     struct sigaction fault;
     std::memset(&fault, 0, sizeof fault);
     fault.sa_sigaction = on_fault;
