@@ -67,6 +67,9 @@ int GlyphtryMain() {
         std::fputs("glyphtry: the graphics display was lost\n", stderr);
         if (GraphicsActive()) CloseGraphics();
         return 1;
+    } catch (const SignalEnd& end) {
+        // Nothing of the demonstration's is unsaved: it ends as a signal's default would.
+        return 128 + end.signal_number;
     } catch (const WindowCloseRequest&) {
         // An exit position beyond the menu can never be chosen; closing the window is then the
         // way out, and it is an ordinary end.

@@ -19,6 +19,11 @@ extern char LibraryFileName[kNameAnswerBytes];
 extern IconRecord IconRecords[kLibraryIcons + 1];
 // The icons being edited (index 1..32); unpacked once from IconRecords when the screen is drawn.
 extern IconBitmap IconBitmaps[kLibraryIcons + 1];
+// The records as the library file holds them: as loaded (blank for a new library), and as saved
+// after each save that succeeded. Compared with the icons when a signal ends the editing.
+extern IconRecord LibraryRecords[kLibraryIcons + 1];
+// The rescue file of the last signal that ended the editing with unsaved work, "" if none.
+extern char RescueFileName[kNameAnswerBytes + 16];
 // Set by the editing loop when a bar button is chosen; the loop runs until it is true.
 extern bool QuitRequested;
 // Set with QuitRequested: true for SAVE (and for a closed window), false for EXIT.
@@ -47,8 +52,9 @@ extern uint16_t WorkingIcon;
 
 // Runs the whole editor: load prompt, graphics, editing, save prompt. Returns the exit code: 0 for
 // the normal ends and the user's N at the new-file question; 1 for a wrong file format, no usable
-// display or no mouse; the error number of the run-time report otherwise. Resets the editor's own
-// state first, so it may run several times in one process.
+// display or no mouse; 128 + signal for an ending signal (after SaveRescueFile, once editing has
+// started, unless the user had chosen EXIT); the error number of the run-time report otherwise.
+// Resets the editor's own state first, so it may run several times in one process.
 int GlyphwrMain();
 
 // Makes all 32 IconRecords and IconBitmaps blank.
@@ -70,6 +76,15 @@ void RegisterDriversAndFonts();
 // failed save leaves any existing file as it was, prints the run-time report and asks again;
 // once the console's input has ended, a failure ends the program with its error number.
 void SaveIconLibrary();
+
+// True when some icon, packed, differs from its record in LibraryRecords.
+bool IconsDifferFromLibrary();
+
+// Called when an ending signal stops the editing. When some icon differs from the library, writes
+// all 32 icons to LibraryFileName + ".save" beside it (".save.1", ".save.2", ... when that name is
+// in use) through the safe replace, never touching the library itself, and says on standard error,
+// in one line, where they are (or that they could not be written). Writes nothing otherwise.
+void SaveRescueFile(int signal_number);
 
 // ---- screen (screen.cpp)
 

@@ -12,6 +12,8 @@
 char LibraryFileName[kNameAnswerBytes];
 IconRecord IconRecords[kLibraryIcons + 1];
 IconBitmap IconBitmaps[kLibraryIcons + 1];
+IconRecord LibraryRecords[kLibraryIcons + 1];
+char RescueFileName[kNameAnswerBytes + 16];
 bool QuitRequested = false;
 bool SaveOnExit = false;
 
@@ -25,6 +27,11 @@ static const char kNoDisplay[] = "glyphwr: no graphics display could be opened (
 static const char kNoFont[] = "glyphwr: the built-in fonts could not be registered\n";
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
 static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";
+static const char kRescueSuffix[] = ".save";
+constexpr int kRescueTries = 1000;  // NAME.save, then NAME.save.1 .. NAME.save.999
+
+// The icons packed for a rescue file, apart from IconRecords, which keep what the library holds.
+static IconRecord RescueRecords[kLibraryIcons + 1];
 
 constexpr char kBell = 7;
 constexpr int kExitFailure = 1;  // the ends that report something missing
@@ -40,6 +47,7 @@ static void copy_name(char* to, const char* from) {
 // The state a fresh run starts from; a test may run the editor several times in one process.
 static void reset_editor_state() {
     LibraryFileName[0] = '\0';
+    RescueFileName[0] = '\0';
     QuitRequested = false;
     SaveOnExit = false;
     WorkingIcon = 1;
@@ -64,6 +72,13 @@ void ClearAllIcons() {
     }
 }
 
+// What the library file now holds: the records just loaded or saved.
+static void keep_library_records() {
+    for (int n = 1; n <= kLibraryIcons; ++n) {
+        LibraryRecords[n] = IconRecords[n];
+    }
+}
+
 void LoadIconLibrary() {
     ClearScreen();
     WriteLineBreak();
@@ -84,6 +99,7 @@ void LoadIconLibrary() {
         if (key == 'N') {
             EndProgram(0);
         }
+        keep_library_records();
         return;
     }
 
@@ -94,6 +110,7 @@ void LoadIconLibrary() {
             CheckIo(ReadRecord(file, &IconRecords[n]), "read", LibraryFileName);
         }
         CheckIo(CloseRecordFile(file), "close", LibraryFileName);
+        keep_library_records();
         return;
     }
     CheckIo(CloseRecordFile(file), "close", LibraryFileName);
@@ -125,10 +142,10 @@ void StartGraphics() {
     StartGraphics(kDriverEga, kModeEgaHigh, "");
 }
 
-// Writes all 32 icons to `name` through a new file beside it, which replaces the old file only
-// once every record is written; on a failure the old file stays as it was. Returns 0 or the error
-// number, with `what` naming the operation that failed.
-static int write_library(const char* name, const char*& what) {
+// Packs all 32 icons into `records` and writes them to `name` through a new file beside it, which
+// replaces the old file only once every record is written; on a failure the old file stays as it
+// was. Returns 0 or the error number, with `what` naming the operation that failed.
+static int write_library(const char* name, IconRecord* records, const char*& what) {
     RecordFile file;
     what = "create";
     int error = OpenRecordFileReplacing(file, name);
@@ -137,8 +154,8 @@ static int write_library(const char* name, const char*& what) {
     }
     what = "write";
     for (int n = 1; n <= kLibraryIcons; ++n) {
-        PackIcon(IconBitmaps[n], IconRecords[n]);
-        error = WriteRecord(file, &IconRecords[n]);
+        PackIcon(IconBitmaps[n], records[n]);
+        error = WriteRecord(file, &records[n]);
         if (error != kIoOk) {
             AbandonRecordFile(file);
             return error;
@@ -163,9 +180,10 @@ void SaveIconLibrary() {
             copy_name(name, LibraryFileName);
         }
         const char* what = "";
-        const int error = write_library(name, what);
+        const int error = write_library(name, IconRecords, what);
         if (error == kIoOk) {
             copy_name(LibraryFileName, name);
+            keep_library_records();
             return;
         }
         // The edits are still in memory: report, and let the user give another name.
@@ -174,6 +192,105 @@ void SaveIconLibrary() {
             EndProgram(error);
         }
     }
+}
+
+bool IconsDifferFromLibrary() {
+    for (int n = 1; n <= kLibraryIcons; ++n) {
+        IconRecord packed;
+        PackIcon(IconBitmaps[n], packed);
+        if (std::memcmp(packed.bytes, LibraryRecords[n].bytes, sizeof packed.bytes) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// NAME.save, or the first of NAME.save.1, NAME.save.2, ... not in use. False when all are.
+static bool choose_rescue_name() {
+    for (int k = 0; k < kRescueTries; ++k) {
+        if (k == 0) {
+            std::snprintf(RescueFileName, sizeof RescueFileName, "%s%s", LibraryFileName,
+                          kRescueSuffix);
+        } else {
+            std::snprintf(RescueFileName, sizeof RescueFileName, "%s%s.%d", LibraryFileName,
+                          kRescueSuffix, k);
+        }
+        if (!NameInUse(RescueFileName)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The reason a rescue file could not be written, in the user's words.
+static const char* io_error_words(int error) {
+    switch (error) {
+        case kIoPathNotFound:
+            return "the folder does not exist";
+        case kIoTooManyOpenFiles:
+            return "too many files are open";
+        case kIoAccessDenied:
+            return "the folder may not be written";
+        case kIoWriteError:
+            return "the disk is full or failed";
+        default:
+            return "the file could not be made";
+    }
+}
+
+void SaveRescueFile(int signal_number) {
+    RescueFileName[0] = '\0';
+    if (!IconsDifferFromLibrary()) {
+        return;
+    }
+    const char* signal_name = strsignal(signal_number);
+    if (signal_name == nullptr) {
+        signal_name = "a signal";
+    }
+    if (!choose_rescue_name()) {
+        std::fprintf(stderr,
+                     "glyphwr: stopped (%s); the unsaved icons were lost: %s.save and %d more "
+                     "names beside it are in use\n",
+                     signal_name, LibraryFileName, kRescueTries - 1);
+        RescueFileName[0] = '\0';
+        return;
+    }
+    const char* what = "";
+    const int error = write_library(RescueFileName, RescueRecords, what);
+    if (error != kIoOk) {
+        std::fprintf(stderr,
+                     "glyphwr: stopped (%s); the unsaved icons could not be written to %s: %s\n",
+                     signal_name, RescueFileName, io_error_words(error));
+        RescueFileName[0] = '\0';
+        return;
+    }
+    std::fprintf(stderr, "glyphwr: stopped (%s); the unsaved icons are in %s\n", signal_name,
+                 RescueFileName);
+}
+
+// From the drawn editor screen to the end of the save prompt.
+static void edit_and_save() {
+    try {
+        EditLoop();
+    } catch (const DisplayLost&) {
+        // The edits are all here still: the save prompt comes on the terminal, as for a closed
+        // window.
+        std::fputs(kDisplayLost, stderr);
+        QuitRequested = true;
+        SaveOnExit = true;
+    } catch (const WindowCloseRequest&) {
+        // Closing the window keeps the work: it acts as the SAVE button.
+        QuitRequested = true;
+        SaveOnExit = true;
+    }
+    MouseHide();
+    CloseGraphics();
+    if (SaveOnExit) {
+        SaveIconLibrary();
+    }
+    // A signal that came while nothing waited (during the save's writes, say) ends the editor too.
+    CatchEndingSignals(false);
+    CheckSignal();
 }
 
 int GlyphwrMain() {
@@ -192,26 +309,22 @@ int GlyphwrMain() {
         DrawEditGrid();
         DrawTitleAndHelp();
         DrawAllThumbnails();
+        // From here a hang-up, a kill or Ctrl-C keeps the edits in a rescue file before the end.
+        CatchEndingSignals(true);
         try {
-            EditLoop();
-        } catch (const DisplayLost&) {
-            // The edits are all here still: the save prompt comes on the terminal, as for a
-            // closed window.
-            std::fputs(kDisplayLost, stderr);
-            QuitRequested = true;
-            SaveOnExit = true;
-        } catch (const WindowCloseRequest&) {
-            // Closing the window keeps the work: it acts as the SAVE button.
-            QuitRequested = true;
-            SaveOnExit = true;
-        }
-        MouseHide();
-        CloseGraphics();
-        if (SaveOnExit) {
-            SaveIconLibrary();
+            edit_and_save();
+        } catch (const SignalEnd& end) {
+            // A second signal from now on ends the editor at once.
+            CatchEndingSignals(false);
+            // EXIT gave the edits up; every other way they are kept.
+            if (SaveOnExit || !QuitRequested) {
+                SaveRescueFile(end.signal_number);
+            }
+            return 128 + end.signal_number;
         }
         return 0;
     } catch (const ProgramEnd& end) {
+        CatchEndingSignals(false);
         return end.code;
     }
 }

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         code = GlyphwrMain();
     } catch (const ProgramEnd& end) {
         code = end.code;
+    } catch (const SignalEnd& end) {
+        code = 128 + end.signal_number;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "glyphwr: %s\n", failure.what());
         code = 1;

@@ -214,6 +214,13 @@ int OpenRecordFileReplacing(RecordFile& file, const char* name) {
     return kIoOk;
 }
 
+bool NameInUse(const char* name) {
+    char cut[kFileNameBytes];
+    cut_name(cut, name);
+    struct stat info;
+    return lstat(cut, &info) == 0 || errno != ENOENT;
+}
+
 // A replacement that failed: the new file goes, the target stays as it was.
 static void drop_temp(RecordFile& file) {
     if (file.temp_name[0]) {

@@ -29,6 +29,9 @@ int CreateRecordFile(RecordFile& file, const char* name);
 // with CloseRecordFile replaces the target with it, keeping an existing target's permission
 // bits; AbandonRecordFile removes it and leaves the target as it was.
 int OpenRecordFileReplacing(RecordFile& file, const char* name);
+// True when the folder holds an entry of that name, of any kind (a symbolic link counts, even one
+// that leads nowhere), or when it cannot tell: a name that is in use is never taken for a new file.
+bool NameInUse(const char* name);
 // Record count: the file length div 60.
 int RecordCount(RecordFile& file, int32_t& count);
 // Position at record n, counted from 0.

@@ -17,8 +17,8 @@ struct WindowCloseRequest {};
 struct DisplayLost : WindowCloseRequest {};
 
 // Thrown by a wait (a mouse driver poll, a key or line read) when an ending signal (hang-up,
-// terminate, interrupt, quit) has arrived. Each program's main decides what to do before it ends
-// with exit code 128 + signal_number.
+// terminate, interrupt, quit, the file size limit) has arrived while the program catches them.
+// Each program's main decides what to do before it ends with exit code 128 + signal_number.
 struct SignalEnd {
     int signal_number;
 };
@@ -26,8 +26,16 @@ struct SignalEnd {
 // A descriptor that becomes readable once an ending signal has arrived, for blocking waits to
 // watch beside their own (-1: none).
 int SignalWaitFd();
-// Throws SignalEnd when an ending signal has arrived. Every wait calls it when it wakes.
+// Throws SignalEnd, once, when an ending signal has arrived. Every wait calls it when it wakes.
 void CheckSignal();
+
+// While catching, the first ending signal is noted for the waits to act on (CheckSignal throws
+// SignalEnd), so that the program can keep its user's work before it ends. A second one before
+// the program has ended, and any while not catching, ends the program at once: terminal restored,
+// temporary files removed, exit code 128 + signal. Off at start and from shut-down on. A closed
+// output pipe (SIGPIPE) always ends at once. A fault (SIGSEGV, SIGABRT) restores the terminal and
+// removes the temporary files, then takes its default course.
+void CatchEndingSignals(bool catching);
 
 // Ends the program with the exit code: throws ProgramEnd.
 [[noreturn]] void EndProgram(int code);

@@ -11,6 +11,7 @@ void HeadlessReset() {
     FilesReset();
     HeadlessTerminalReset();
     MouseDriverReset();
+    SignalsReset();
 }
 
 int HeadlessDriverCalls(MouseDriverCall* calls, int max) {

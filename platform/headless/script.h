@@ -8,9 +8,12 @@
 
 // One step of the pointer script. Each driver call that reads the mouse (functions 3 and 5) takes
 // the next step: a reading feeds the pointer state; a close makes that call throw
-// WindowCloseRequest.
+// WindowCloseRequest; a signal arrives as the signal handler would take it during that call's
+// wait (signal number in `buttons`): noted, and acted on by the wait (SignalEnd), while the
+// program catches ending signals; otherwise the program ends at once, as ProgramEnd with code
+// 128 + signal after the temporary files are removed.
 struct ScriptStep {
-    enum Kind : uint8_t { kReading, kClose } kind;
+    enum Kind : uint8_t { kReading, kClose, kSignal } kind;
     uint16_t x, y;
     uint16_t buttons;
 };
@@ -26,6 +29,10 @@ void HeadlessReset();
 // The steps are copied (at most 4096).
 void HeadlessSetPointerScript(const ScriptStep* steps, int count);
 int HeadlessStepsTaken();
+// Called by every driver call that reads the mouse just before it takes step number `step` (from
+// 0), so that a test can look at the screen and the program's state between steps; null: none.
+// Cleared by HeadlessReset.
+void HeadlessSetStepWatcher(void (*watcher)(int step));
 
 // Typed input, as bytes; after them the input has ended. The first form stops at a NUL byte.
 void HeadlessSetInput(const char* bytes);
@@ -35,6 +42,9 @@ void HeadlessSetInput(const char* bytes, size_t length);
 // console's requests to drop typed-ahead input are counted instead. Returns how many there were
 // and copies into `offsets` (at most `max`) the transcript's length at each, oldest first.
 int HeadlessTypeAheadDiscards(size_t* offsets, int max);
+// When the typed input is used up, the next read gets this ending signal first, as a closed
+// terminal sends a hang-up (taken as a signal step is). 0: none (the default).
+void HeadlessSignalAtInputEnd(int signal_number);
 
 // Everything written to the terminal side so far (the run-time report included), NUL-terminated.
 const char* HeadlessTranscript();

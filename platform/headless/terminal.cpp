@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless/script.h"
+#include "platform/program.h"
 
 static struct {
     std::string input;
@@ -11,11 +12,19 @@ static struct {
     std::string transcript;
     std::vector<size_t> discards;  // the transcript's length at each request to drop input
     bool utf8 = false;
+    int signal_at_end = 0;
 } terminal;
 
 int TerminalReadByte(bool raw) {
     (void)raw;
-    if (terminal.position >= terminal.input.size()) return -1;
+    if (terminal.position >= terminal.input.size()) {
+        if (terminal.signal_at_end != 0) {
+            const int signal_number = terminal.signal_at_end;
+            terminal.signal_at_end = 0;
+            HeadlessSignal(signal_number);
+        }
+        return -1;
+    }
     return static_cast<unsigned char>(terminal.input[terminal.position++]);
 }
 
@@ -72,7 +81,12 @@ void HeadlessClearTranscript() {
     terminal.discards.clear();
 }
 
+void HeadlessSignalAtInputEnd(int signal_number) {
+    terminal.signal_at_end = signal_number;
+}
+
 void HeadlessTerminalReset() {
+    terminal.signal_at_end = 0;
     terminal.input.clear();
     terminal.position = 0;
     terminal.transcript.clear();

@@ -18,9 +18,10 @@ struct HeadlessWindow {
     int step_count;
     int steps_taken;
     int warp_x, warp_y;
+    void (*watcher)(int step);
 };
 
-HeadlessWindow headless = {true, true, false, {}, 0, 0, -1, -1};
+HeadlessWindow headless = {true, true, false, {}, 0, 0, -1, -1, nullptr};
 
 }  // namespace
 
@@ -43,12 +44,23 @@ bool WindowIsOpen() {
 // Each call that reads the mouse takes the next step; a used-up script ends the program, so a test
 // never hangs on a wait that its script did not satisfy.
 void WindowPump() {
+    if (headless.watcher) headless.watcher(headless.steps_taken);
     if (headless.steps_taken >= headless.step_count) throw ProgramEnd{kScriptEndedCode};
     const ScriptStep& step = headless.steps[headless.steps_taken++];
     if (step.kind == ScriptStep::kClose)
         MouseDriverCloseRequested();
+    else if (step.kind == ScriptStep::kSignal)
+        HeadlessSignal(step.buttons);
     else
         MouseDriverFeed(step.x, step.y, step.buttons);
+}
+
+void HeadlessSignal(int signal_number) {
+    if (!NoteEndingSignal(signal_number)) {
+        FilesRemoveTempFiles();
+        throw ProgramEnd{128 + signal_number};
+    }
+    CheckSignal();
 }
 
 void WindowWarpPointer(int x, int y) {
@@ -68,6 +80,7 @@ void HeadlessWindowReset() {
     headless.steps_taken = 0;
     headless.warp_x = -1;
     headless.warp_y = -1;
+    headless.watcher = nullptr;
 }
 
 void HeadlessSetPointerScript(const ScriptStep* steps, int count) {
@@ -80,6 +93,10 @@ void HeadlessSetPointerScript(const ScriptStep* steps, int count) {
 
 int HeadlessStepsTaken() {
     return headless.steps_taken;
+}
+
+void HeadlessSetStepWatcher(void (*watcher)(int step)) {
+    headless.watcher = watcher;
 }
 
 void HeadlessSetDisplayAvailable(bool available) {

@@ -340,6 +340,7 @@ static int wait_limit_ms() {
 }
 
 static void pump() {
+    CheckSignal();
     bool news = take_events();
     present_if_due();
     // Nothing new: sleep until the window has something to say or the next frame is due.

@@ -89,6 +89,9 @@ static bool wait_for_input(int timeout_ms) {
     }
 }
 
+// The wait for input also watches the descriptor that an ending signal makes readable, so a
+// signal that came at any moment before or during the wait is acted on. A hang-up also ends the
+// input: the signal is acted on first, so that the end of the input never passes for an answer.
 static int read_one() {
     for (;;) {
         wait_for_input(-1);
@@ -97,6 +100,7 @@ static int read_one() {
         if (n == 1) return b;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) continue;  // another reader took it first
+        CheckSignal();
         return -1;  // the end, or an input that can no longer be read
     }
 }

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <xcb/render.h>
 #include <xcb/shm.h>
@@ -603,6 +604,9 @@ static bool is_open() {
 }
 
 static void pump() {
+    // A signal that came while the program was busy ends it at its next poll, even one that
+    // finds news at once.
+    CheckSignal();
     PipeGuard guard;
     read_events();
     bool news = take_events();
@@ -687,6 +691,12 @@ static uint32_t* shared_pixmap(xcb_pixmap_t pixmap) {
                         (version->major_version > 1 || version->minor_version >= 2);
     std::free(version);
     if (!usable) return nullptr;
+    // The memory is a file as the system counts it: beyond the user's limit on file sizes, making
+    // it would raise SIGXFSZ. The picture is then sent instead.
+    struct rlimit file_size;
+    if (getrlimit(RLIMIT_FSIZE, &file_size) == 0 && file_size.rlim_cur != RLIM_INFINITY &&
+        file_size.rlim_cur < kPixmapBytes)
+        return nullptr;
     const int fd = memfd_create("glyph-picture", MFD_CLOEXEC);
     if (fd < 0) return nullptr;
     void* memory = MAP_FAILED;

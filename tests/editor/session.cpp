@@ -62,11 +62,32 @@ PointerScript& PointerScript::Close() {
     return *this;
 }
 
+PointerScript& PointerScript::Signal(int signal_number) {
+    steps.push_back({ScriptStep::kSignal, 0, 0, static_cast<uint16_t>(signal_number)});
+    return *this;
+}
+
 int CellX(int column) {
     return 280 + 13 * (column - 1) + 6;
 }
 int CellY(int row) {
     return 10 + 12 * (row - 1) + 6;
+}
+
+PointerScript TwoIconEdits() {
+    PointerScript script;
+    script.Click(CellX(24), CellY(1))
+        .Click(CellX(1), CellY(1), 2)
+        .Click(90, 30)  // icon 9
+        .Click(CellX(2), CellY(19));
+    return script;
+}
+
+LibraryBytes EditedByTwoIconEdits(LibraryBytes library) {
+    library.Set(1, 24, 1);
+    library.Set(1, 1, 1, false);
+    library.Set(9, 2, 19);
+    return library;
 }
 
 int RunEditor(const std::string& input, const PointerScript& script) {

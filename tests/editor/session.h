@@ -31,6 +31,8 @@ struct PointerScript {
     PointerScript& Click(int x, int y, int buttons = 1);
     // Press and release at one point.
     PointerScript& Close();
+    // An ending signal during this reading's wait.
+    PointerScript& Signal(int signal_number);
 };
 
 // Screen points of the editor's screen.
@@ -38,6 +40,11 @@ int CellX(int column);  // the middle of a grid cell's interior
 int CellY(int row);
 constexpr int kSaveX = 310, kSaveY = 280;  // on the SAVE button
 constexpr int kExitX = 340, kExitY = 280;  // on the EXIT button
+
+// Edits of icon 1 with both buttons, a pick of icon 9 and an edit of it: clicks only, so a real
+// window can replay them press by press. EditedByTwoIconEdits gives what the icons then hold.
+PointerScript TwoIconEdits();
+LibraryBytes EditedByTwoIconEdits(LibraryBytes library);
 
 int RunEditor(const std::string& input, const PointerScript& script = PointerScript());
 // Runs the whole editor in process on a fresh headless machine; returns its exit code.

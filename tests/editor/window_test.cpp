@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -453,6 +454,135 @@ TEST_F(RealEditor, AKillAfterTheNewFileAnswerLeavesTheTerminalAsItWas) {
     EXPECT_EQ(ExitCode(), 128 + SIGKILL);
     ASSERT_TRUE(WaitFor([&] { return !FileText("modes.after").empty(); }));
     EXPECT_EQ(FileText("modes.after"), FileText("modes.before"));
+}
+
+// ---- ending signals while editing: the unsaved icons go to NAME.save, the library stays
+
+class RealEditorSignal : public RealEditor {
+   protected:
+    // Starts glyphwr as StartEditor does, its process id in "pid", its standard error in "err",
+    // the terminal's modes before and after it in "before" and "after".
+    // `limits` goes before it in the shell ("ulimit -f 1; ").
+    void StartEditorWatched(const std::string& limits = "") {
+        const std::string command = "cd " + folder.Path() + " && stty -g > before; " + limits +
+                                    "DISPLAY=" + display +
+                                    " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS +
+                                    " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
+                                    "\" 2> err; echo $? > rc; stty -g > after; exec sleep 600";
+        // A server just told to end may still hold its socket for a moment: try again then.
+        ASSERT_TRUE(WaitFor([&] {
+            return Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'") == 0;
+        }));
+    }
+    pid_t EditorPid() {
+        const std::vector<uint8_t> text = ReadBytes(folder.File("pid"));
+        return static_cast<pid_t>(std::atoi(std::string(text.begin(), text.end()).c_str()));
+    }
+    bool EditorGone(pid_t pid) {
+        return WaitFor([&] { return kill(pid, 0) != 0; });
+    }
+    // Loads the test library and edits icons 1 and 9 with both buttons; returns what they hold.
+    LibraryBytes LoadAndEdit(const std::string& limits = "") {
+        LibraryBytes library = TestLibrary();
+        WriteBytes(folder.File("lib.icn"), library.bytes);
+        StartEditorWatched(limits);
+        EXPECT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+        Type("lib.icn");
+        Enter();
+        EXPECT_TRUE(FindWindow()) << Pane();
+        Pause(300);
+        const PointerScript script = TwoIconEdits();
+        for (size_t i = 0; i < script.steps.size(); i += 2)
+            Click(script.steps[i].x, script.steps[i].y, script.steps[i].buttons);
+        Pause(300);
+        return EditedByTwoIconEdits(library);
+    }
+};
+
+TEST_F(RealEditorSignal, AKillOrCtrlCWhileEditingOrAtTheSavePromptKeepsTheIcons) {
+    // clang-format off
+    const struct {
+        const char* signal_name;
+        int signal_number;
+        bool at_save_prompt;
+        const char* keys;  // typed in the terminal instead of a kill
+    } cases[] = {
+        {"TERM", SIGTERM, false, nullptr},
+        {"HUP",  SIGHUP,  true,  nullptr},
+        {"INT",  SIGINT,  false, "C-c"},
+        {"QUIT", SIGQUIT, true,  "'C-\\'"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal_name);
+        const LibraryBytes edited = LoadAndEdit();
+        if (c.at_save_prompt) {
+            Click(kSaveX, kSaveY);
+            ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :"))
+                << Pane();
+        }
+        if (c.keys != nullptr)
+            Shell(tmux + "send-keys -t editor " + c.keys);
+        else
+            Shell("kill -" + std::string(c.signal_name) + " " + std::to_string(EditorPid()));
+        EXPECT_EQ(ExitCode(), 128 + c.signal_number) << Pane();
+        EXPECT_EQ(FileText("err"), std::string("glyphwr: stopped (") + strsignal(c.signal_number) +
+                                   "); the unsaved icons are in lib.icn.save\n");
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), edited.bytes);
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+        ASSERT_TRUE(WaitFor([&] { return FileExists(folder.File("after")); }));
+        Pause(100);
+        EXPECT_EQ(FileText("before"), FileText("after"));
+        EXPECT_EQ(FolderEntries(folder.Path()),
+                  (std::vector<std::string>{"after", "before", "err", "lib.icn", "lib.icn.save",
+                                            "pid", "rc"}));
+        Shell(tmux + "kill-server");
+        for (const char* name : {"after", "before", "err", "lib.icn.save", "pid", "rc"})
+            unlink(folder.File(name).c_str());
+    }
+}
+
+// Closing the terminal's window hangs the terminal up: the editor gets SIGHUP with its input gone.
+TEST_F(RealEditorSignal, ClosingTheTerminalKeepsTheIcons) {
+    const LibraryBytes edited = LoadAndEdit();
+    const pid_t pid = EditorPid();
+    Shell(tmux + "kill-pane -t editor");
+    EXPECT_TRUE(EditorGone(pid));
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), edited.bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    EXPECT_EQ(FileText("err"), "glyphwr: stopped (Hangup); the unsaved icons are in lib.icn.save\n");
+}
+
+// Under a file size limit of 1,024 bytes the save of 1,920 ends with SIGXFSZ: the write fails
+// (error 101), the prompt's wait acts on the signal, and the rescue file, which the limit stops
+// too, ends the editor at once. No temporary file is left, and the library is as it was.
+TEST_F(RealEditorSignal, AFileSizeLimitLeavesTheLibraryAndNoTemporaryFile) {
+    LoadAndEdit("ulimit -f 1; ");
+    Click(kSaveX, kSaveY);
+    ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
+    Enter();
+    EXPECT_EQ(ExitCode(), 128 + SIGXFSZ) << Pane();
+    EXPECT_TRUE(PaneShows("Runtime error 101 at write lib.icn.")) << Pane();
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    ASSERT_TRUE(WaitFor([&] { return FileExists(folder.File("after")); }));
+    EXPECT_EQ(FolderEntries(folder.Path()),
+              (std::vector<std::string>{"after", "before", "err", "lib.icn", "pid", "rc"}));
+}
+
+// Nothing changed, nothing written.
+TEST_F(RealEditorSignal, NoEditsNoRescueFile) {
+    WriteBytes(folder.File("lib.icn"), TestLibrary().bytes);
+    StartEditorWatched();
+    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+    Type("lib.icn");
+    Enter();
+    ASSERT_TRUE(FindWindow()) << Pane();
+    Click(CellX(3), CellY(3), 2);  // a cell already clear
+    Shell("kill -INT " + std::to_string(EditorPid()));
+    EXPECT_EQ(ExitCode(), 128 + SIGINT) << Pane();
+    EXPECT_EQ(FileText("err"), "");
+    EXPECT_FALSE(FileExists(folder.File("lib.icn.save")));
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
 }
 
 // Without a display the editor says so on standard error and ends with 1, after the load prompt.

@@ -9,10 +9,16 @@
 //                                    then reads one line and prints "line=" and the line
 //   platform_helper exit-in-key      prints "ready" and waits for a key; another thread calls
 //                                    exit(3) half a second later
+//   platform_helper catch NAME       as hold, but catching ending signals and waiting for keys:
+//                                    prints "noticed N" when the wait acts on signal N
+//   platform_helper catch-busy NAME  as hold, catching ending signals, with no wait to notice one
+//   platform_helper crash NAME       as hold, then a fault of the machine (a write to a page
+//                                    that may not be touched)
 // Failures end it with the run-time report on standard output; the exit code is the error number.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,6 +69,30 @@ static int run(int argc, char** argv) {
         CheckIo(CreateRecordFile(file, name), "create", name);
         CheckIo(WriteRecord(file, record), "write", name);
         CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "catch") == 0 || std::strcmp(mode, "catch-busy") == 0) {
+        CatchEndingSignals(true);
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        CheckIo(WriteRecord(file, record), "write", name);
+        TerminalWrite("ready\n", 6);
+        if (std::strcmp(mode, "catch-busy") == 0) {
+            for (;;) pause();
+        }
+        try {
+            for (;;) ReadKey();
+        } catch (const SignalEnd& end) {
+            WriteText("noticed ");
+            WriteInt(end.signal_number);
+            WriteLineBreak();
+            return 128 + end.signal_number;
+        }
+    } else if (std::strcmp(mode, "crash") == 0) {
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        CheckIo(WriteRecord(file, record), "write", name);
+        // A page that may not be touched, so the fault is the machine's own.
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) return 1;
+        *static_cast<volatile int*>(page) = 1;
+        return 1;  // not reached
     } else if (std::strcmp(mode, "hold") == 0) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         CheckIo(WriteRecord(file, record), "write", name);

@@ -1,0 +1,274 @@
+// window.cpp -- the graphics screen as a canvas in a web page: shows the picture letterboxed at 4:3
+// with the driver's cursor over it, turns the canvas's pointer events into driver input, and
+// yields to the browser while idle
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/frame.h"
+#include "platform/mouse_driver.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+#include "platform/web/web.h"
+
+// The page's side of each operation is in host.js, which every program's module carries.
+
+EM_JS(int, web_canvas_present, (void), { return glyphHost.hasCanvas() ? 1 : 0; });
+EM_JS(void, web_open_canvas, (const char* title), { glyphHost.openCanvas(UTF8ToString(title)); });
+EM_JS(void, web_close_canvas, (void), { glyphHost.closeCanvas(); });
+// Gives the canvas a backing store of its displayed size in device pixels; returns w * 65536 + h.
+EM_JS(int, web_fit_canvas, (void), { return glyphHost.fitCanvas(); });
+EM_JS(int, web_canvas_resized, (void), { return glyphHost.resized() ? 1 : 0; });
+EM_JS(void, web_put_pixels, (const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh),
+      { glyphHost.putPixels(pixels, w, h, x, y, rw, rh); });
+EM_JS(void, web_note_layout, (int x, int y, int w, int h), { glyphHost.noteLayout(x, y, w, h); });
+// The next pointer event into event[0..3], or 0 when none is queued.
+EM_JS(int, web_take_pointer_event, (int* event), { return glyphHost.takePointerEvent(event); });
+EM_JS(void, web_drop_motion, (int buttons), { glyphHost.dropMotion(buttons); });
+EM_ASYNC_JS(void, web_wait, (int wake_on, int timeout_ms),
+            { await glyphHost.wait(wake_on, timeout_ms); });
+
+namespace {
+
+// A poll that finds nothing new yields until the next event, but no longer than this, so that a
+// driver call still returns to a program that polls in a loop; while nothing keeps happening the
+// wait grows, poll by poll, to the longest.
+constexpr int kIdleWaitMs = 10;
+constexpr int kLongestIdleWaitMs = 250;
+constexpr int kPixelsPerScreen = kScreenWidth * kScreenHeight;
+
+// Kinds of pointer event, as host.js queues them.
+enum PointerEventKind : int {
+    kNoEvent = 0,
+    kAbsolute = 1,  // window pixel x, y and the buttons
+    kRelative = 2,  // under pointer lock: moves in thousandths of a window pixel, and the buttons
+    kButtonsLost = 3,     // the page lost the focus: buttons let go elsewhere are never reported
+    kCloseRequested = 4,  // the page's button that closes the screen, as a window's close button
+};
+
+struct WebWindow {
+    bool open = false;
+    FrameLayout layout{};
+    std::vector<uint32_t> pixels;  // the canvas's backing store, one RGBA word a pixel
+    uint32_t colours[16] = {};
+    bool need_full = true;
+    uint32_t shown_screen_generation = 0;
+    uint32_t shown_cursor_generation = 0;
+    uint16_t buttons = 0;
+    // Under pointer lock the driver's own position moves by the pointer's motion; what a move
+    // leaves over of a screen pixel waits for the next one.
+    double rest_x = 0, rest_y = 0;
+    int idle_wait_ms = kIdleWaitMs;
+};
+
+// The picture with the cursor as last shown, and the next one.
+struct Pictures {
+    uint8_t shown[kPixelsPerScreen];
+    uint8_t next[kPixelsPerScreen];
+};
+
+WebWindow win;
+Pictures pictures;
+
+}  // namespace
+
+bool WindowCanOpen() {
+    return web_canvas_present() != 0;
+}
+
+bool PointerDevicePresent() {
+    return WindowCanOpen();
+}
+
+bool WindowIsOpen() {
+    return win.open;
+}
+
+// Canvas pixels are bytes R, G, B, A in memory.
+static void map_colours() {
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t rgb = kEgaPalette[i];
+        win.colours[i] = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    }
+}
+
+// Lays the picture out for the canvas's present size; a new size is drawn whole.
+static void fit_canvas() {
+    const int packed = web_fit_canvas();
+    const int w = packed >> 16, h = packed & 0xFFFF;
+    if (w == win.layout.window_w && h == win.layout.window_h && !win.pixels.empty()) return;
+    LayOutFrame(w, h, win.layout);
+    win.pixels.assign(static_cast<size_t>(std::max(w, 1)) * std::max(h, 1), win.colours[kBlack]);
+    web_note_layout(win.layout.x, win.layout.y, win.layout.w, win.layout.h);
+    win.need_full = true;
+}
+
+static bool picture_changed() {
+    return win.need_full || ScreenGeneration() != win.shown_screen_generation ||
+           MouseCursorGeneration() != win.shown_cursor_generation;
+}
+
+// Shows the picture with the cursor over it, drawing only what changed since the last frame
+// (everything after a resize). True when any pixel of the canvas changed.
+static bool present() {
+    if (!win.open) return false;
+    if (web_canvas_resized()) fit_canvas();
+    win.shown_screen_generation = ScreenGeneration();
+    win.shown_cursor_generation = MouseCursorGeneration();
+    std::memcpy(pictures.next, ScreenPixels(), kPixelsPerScreen);
+    ComposeCursor(MouseCursorView(), pictures.next);
+    int x0 = 0, y0 = 0, x1 = kScreenWidth, y1 = kScreenHeight;
+    const bool full = win.need_full;
+    if (!full && !ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1)) return false;
+    win.need_full = false;
+    const FrameLayout& l = win.layout;
+    ScaleFrame(l, pictures.next, win.colours, x0, y0, x1, y1, win.pixels.data(), l.window_w);
+    int wx = 0, wy = 0, ww = l.window_w, wh = l.window_h;
+    if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
+    if (ww > 0 && wh > 0) web_put_pixels(win.pixels.data(), l.window_w, l.window_h, wx, wy, ww, wh);
+    std::memcpy(pictures.shown, pictures.next, kPixelsPerScreen);
+    return true;
+}
+
+void WebServiceWindow() {
+    if (win.open && (picture_changed() || web_canvas_resized())) present();
+}
+
+// A move under pointer lock: the driver's position goes on from where it is, warps included, by
+// the motion scaled from window to screen pixels.
+static void feed_relative(int dx_milli, int dy_milli) {
+    const FrameLayout& l = win.layout;
+    if (l.w <= 0 || l.h <= 0) return;
+    const CursorView before = MouseCursorView();
+    const double x = before.x + win.rest_x + dx_milli / 1000.0 * kScreenWidth / l.w;
+    const double y = before.y + win.rest_y + dy_milli / 1000.0 * kScreenHeight / l.h;
+    const double fx = std::floor(x), fy = std::floor(y);
+    MouseDriverFeed(static_cast<int>(fx), static_cast<int>(fy), win.buttons);
+    // Held at an edge of the range, nothing is left over, so that the way back starts at once.
+    const CursorView after = MouseCursorView();
+    win.rest_x = after.x == fx ? x - fx : 0;
+    win.rest_y = after.y == fy ? y - fy : 0;
+}
+
+// Hands one event to the driver. True when it changed the buttons or asked to close: the caller
+// then leaves the remaining events for the next driver call, so that every press and release is
+// seen by a poll of its own.
+static bool handle_event(const int (&event)[4]) {
+    const uint16_t before = win.buttons;
+    switch (event[0]) {
+        case kAbsolute: {
+            win.buttons = static_cast<uint16_t>(event[3] & 0x07);
+            int x, y;
+            FrameToScreen(win.layout, event[1], event[2], x, y);
+            win.rest_x = win.rest_y = 0;
+            MouseDriverFeed(x, y, win.buttons);
+            break;
+        }
+        case kRelative:
+            win.buttons = static_cast<uint16_t>(event[3] & 0x07);
+            feed_relative(event[1], event[2]);
+            break;
+        case kButtonsLost: {
+            win.buttons = 0;
+            const CursorView view = MouseCursorView();
+            MouseDriverFeed(view.x, view.y, 0);
+            break;
+        }
+        case kCloseRequested:
+            MouseDriverCloseRequested();
+            return true;
+        default:
+            break;
+    }
+    return win.buttons != before;
+}
+
+// Takes queued events up to the first change of the buttons. True when any event was taken.
+static bool take_events() {
+    int event[4];
+    bool took = false;
+    while (web_take_pointer_event(event) != kNoEvent) {
+        took = true;
+        if (handle_event(event)) break;
+    }
+    return took;
+}
+
+void WebWait(int wake_on, int timeout_ms) {
+    web_wait(wake_on, timeout_ms);
+}
+
+void WindowPump() {
+    if (!win.open) {
+        // No canvas, so no pointer to read: a poll still must not spin.
+        WebWait(0, kIdleWaitMs);
+        return;
+    }
+    // What the program drew since the last poll is shown first. Drawing that left every pixel as
+    // it was shows nothing and counts as nothing new, so a loop that repaints on every poll
+    // still waits.
+    const bool showed = picture_changed() && present();
+    bool took = take_events();
+    if (!took) {
+        // Nothing to say: yield until the page has something, so that a polling loop costs
+        // nothing. The longer nothing happens, the longer the wait; any event ends it at once.
+        WebWait(kWebWaitPointer | kWebWaitResize, win.idle_wait_ms);
+        took = take_events();
+    }
+    if (took || showed)
+        win.idle_wait_ms = kIdleWaitMs;
+    else
+        win.idle_wait_ms = std::min(win.idle_wait_ms * 2, kLongestIdleWaitMs);
+    WebServiceWindow();
+}
+
+void WindowWarpPointer(int x, int y) {
+    (void)x;
+    (void)y;
+    // A page cannot move the system's pointer: the driver's position moves, the drawn cursor
+    // shows it there, and the next motion of the real pointer takes over. Motion made since the
+    // driver's last reading is dropped, as a move to a point means. Under pointer lock the
+    // driver's position is the pointer's, so the warp is exact.
+    win.rest_x = win.rest_y = 0;
+    if (win.open) web_drop_motion(win.buttons);
+}
+
+void WindowOpen(const char* title) {
+    if (win.open) return;
+    if (!WindowCanOpen()) {
+        static const char kNoCanvas[] = "Cannot open the graphics screen: the page has no canvas\n";
+        TerminalWrite(kNoCanvas, static_cast<int>(sizeof kNoCanvas - 1));
+        EndProgram(1);
+    }
+    map_colours();
+    web_open_canvas(title ? title : "");
+    win.open = true;
+    win.layout = FrameLayout{};
+    win.pixels.clear();
+    win.need_full = true;
+    win.buttons = 0;
+    win.rest_x = win.rest_y = 0;
+    win.idle_wait_ms = kIdleWaitMs;
+    fit_canvas();
+    present();
+}
+
+void WindowClose() {
+    if (!win.open) return;
+    web_close_canvas();
+    win.open = false;
+    win.pixels.clear();
+    win.pixels.shrink_to_fit();
+}
+
+int WindowWaitFd() {
+    return -1;
+}
+
+int WindowServiceWhileWaiting() {
+    return -1;
+}

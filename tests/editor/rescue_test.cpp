@@ -1,0 +1,161 @@
+// rescue_test.cpp -- an ending signal while editing: the unsaved icons go to NAME.save beside the
+// library, which stays as it was; nothing is written when nothing changed or before editing began
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "platform/files.h"
+#include "tests/editor/session.h"
+
+namespace {
+
+class RescueTest : public ::testing::Test {
+   protected:
+    ScratchFolder folder;
+    LibraryBytes library = TestLibrary();
+    void SetUp() override { WriteBytes(folder.File("lib.icn"), library.bytes); }
+
+    // Runs the editor, keeping what it says on standard error.
+    int Run(const std::string& input, const PointerScript& script, std::string& said) {
+        ::testing::internal::CaptureStderr();
+        const int code = RunEditor(input, script);
+        said = ::testing::internal::GetCapturedStderr();
+        return code;
+    }
+};
+
+TEST_F(RescueTest, EachEndingSignalWhileEditingKeepsTheIconsBesideTheLibrary) {
+    const struct {
+        int signal_number;
+        const char* words;
+    } cases[] = {
+        { SIGHUP,                   "Hangup"},
+        {SIGTERM,               "Terminated"},
+        { SIGINT,                "Interrupt"},
+        {SIGQUIT,                     "Quit"},
+        {SIGXFSZ, "File size limit exceeded"}
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal_number);
+        std::string said;
+        EXPECT_EQ(Run("lib.icn\n", TwoIconEdits().Signal(c.signal_number), said),
+                  128 + c.signal_number);
+        EXPECT_EQ(said, std::string("glyphwr: stopped (") + c.words +
+                            "); the unsaved icons are in lib.icn.save\n");
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), EditedByTwoIconEdits(library).bytes);
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+        EXPECT_EQ(FolderEntries(folder.Path()),
+                  (std::vector<std::string>{"lib.icn", "lib.icn.save"}));
+        ASSERT_EQ(unlink("lib.icn.save"), 0);
+    }
+}
+
+// A name in use, of any kind, is never taken: the next free NAME.save.N is.
+TEST_F(RescueTest, TheFirstFreeNameIsTaken) {
+    WriteBytes(folder.File("lib.icn.save"), {1, 2, 3});
+    ASSERT_EQ(symlink("nowhere", "lib.icn.save.1"), 0);
+    ASSERT_EQ(mkdir("lib.icn.save.2", 0755), 0);
+    std::string said;
+    EXPECT_EQ(Run("lib.icn\n", TwoIconEdits().Signal(SIGTERM), said), 128 + SIGTERM);
+    EXPECT_EQ(said, "glyphwr: stopped (Terminated); the unsaved icons are in lib.icn.save.3\n");
+    EXPECT_STREQ(RescueFileName, "lib.icn.save.3");
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save.3")), EditedByTwoIconEdits(library).bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+}
+
+TEST_F(RescueTest, NothingIsWrittenWhenNoIconDiffersFromTheLibrary) {
+    const struct {
+        const char* what;
+        PointerScript script;
+    } cases[] = {
+        {                     "no edit",PointerScript().Click(CellX(5),                 CellY(5),       3).Signal(SIGTERM)        },
+        {"a cell set and cleared again",
+         PointerScript().Click(CellX(7), CellY(4)).Click(CellX(7),                 CellY(4),2).Signal(SIGHUP)},
+        {  "an icon picked and redrawn",
+         PointerScript().Click(20,       65).Click(CellX(1), CellY(1)).Signal(SIGINT)                                },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string said;
+        EXPECT_GT(Run("lib.icn\n", c.script, said), 128);
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lib.icn"});
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    }
+}
+
+// A closed terminal at the save prompt: its hang-up is acted on before the end of the input could
+// pass for an empty answer, which would save over the library.
+TEST_F(RescueTest, AHangUpAtTheSavePromptKeepsTheIconsAndLeavesTheLibrary) {
+    HeadlessReset();
+    const PointerScript script = TwoIconEdits().Click(kSaveX, kSaveY);
+    HeadlessSetInput("lib.icn\n");
+    HeadlessSignalAtInputEnd(SIGHUP);
+    HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GlyphwrMain(), 128 + SIGHUP);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "glyphwr: stopped (Hangup); the unsaved icons are in lib.icn.save\n");
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), EditedByTwoIconEdits(library).bytes);
+}
+
+// A save that failed part-way has packed some icons already; they are unsaved all the same. The
+// seam fails the rescue's writes too: the user is told, and nothing is left beside the library.
+TEST_F(RescueTest, AfterAFailedSaveTheIconsAreStillUnsaved) {
+    for (int failing_write : {0, 1, 9, 31}) {
+        SCOPED_TRACE(failing_write);
+        HeadlessReset();
+        const PointerScript script = TwoIconEdits().Click(kSaveX, kSaveY);
+        HeadlessSetInput("lib.icn\n\n");
+        HeadlessSignalAtInputEnd(SIGTERM);
+        HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+        SetRecordWriteFailure(failing_write);
+        ::testing::internal::CaptureStderr();
+        const int code = GlyphwrMain();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        SetRecordWriteFailure(-1);
+        EXPECT_EQ(code, 128 + SIGTERM);
+        EXPECT_TRUE(IconsDifferFromLibrary());
+        EXPECT_EQ(said,
+                  "glyphwr: stopped (Terminated); the unsaved icons could not be written to "
+                  "lib.icn.save: the disk is full or failed\n");
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lib.icn"});
+    }
+}
+
+TEST_F(RescueTest, ANewLibraryIsRescuedUnderItsOwnName) {
+    std::string said;
+    EXPECT_EQ(Run("\ny", PointerScript().Click(CellX(3), CellY(2)).Signal(SIGTERM), said),
+              128 + SIGTERM);
+    LibraryBytes expected;
+    expected.Set(1, 3, 2);
+    EXPECT_EQ(ReadBytes(folder.File("ICONS.$$$.save")), expected.bytes);
+    EXPECT_FALSE(FileExists(folder.File("ICONS.$$$")));
+
+    EXPECT_EQ(
+        Run("gone/new.icn\ny", PointerScript().Click(CellX(3), CellY(2)).Signal(SIGTERM), said),
+        128 + SIGTERM);
+    EXPECT_EQ(said,
+              "glyphwr: stopped (Terminated); the unsaved icons could not be written to "
+              "gone/new.icn.save: the folder does not exist\n");
+}
+
+// Before the editor screen is up there is nothing to keep: the signal ends the editor at once.
+TEST_F(RescueTest, ASignalBeforeEditingEndsAtOnceAndWritesNothing) {
+    HeadlessReset();
+    HeadlessSetInput("");
+    HeadlessSignalAtInputEnd(SIGTERM);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GlyphwrMain(), 128 + SIGTERM);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lib.icn"});
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# window_soak.sh -- glyphwr in a real window on its own Xvfb for SECONDS (default 60) of random
+# pointer input from xdotool: moves, presses and drags of every button and combination, all over
+# the window but the SAVE/EXIT bar. It must not crash, its resident memory at the end must be
+# within 5 % of that after the first second, and a SAVE afterwards must still work. Quiet when it
+# passes; the figures go to FIGURES (one line: seconds, actions, memory after 1 s and at the end).
+# Usage: window_soak.sh GLYPHWR FIGURES [SECONDS]
+set -euo pipefail
+glyphwr=$(realpath "$1")
+figures=$2
+seconds=${3:-60}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/glyphwr-soak.XXXXXX")
+socket="glyphwr-soak-$$"
+xvfb_pid=
+
+cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "window_soak: $*" >&2
+    tmux -L "$socket" capture-pane -p -t soak >&2 2>/dev/null || true
+    exit 1
+}
+
+wait_for() {
+    local what=$1 i
+    shift
+    for i in $(seq 150); do
+        if "$@" 2>/dev/null; then return 0; fi
+        sleep 0.1
+    done
+    fail "timed out waiting for $what"
+}
+
+pane_has() { tmux -L "$socket" capture-pane -p -t soak | grep -qF -- "$1"; }
+resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for "Xvfb to start" test -s "$work/display"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+tmux -L "$socket" -f /dev/null new-session -d -s soak -x 100 -y 30 -c "$work" \
+    "DISPLAY=$DISPLAY sh -c 'echo \$\$ > pid; exec \"$glyphwr\"'; echo \$? > rc; sleep 3600"
+wait_for "the load prompt" pane_has "Enter file name of icons to retrieve :"
+tmux -L "$socket" send-keys -t soak -l "soak.icn"
+tmux -L "$socket" send-keys -t soak Enter
+wait_for "the new-file question" pane_has "Start new file (Y/N) ?"
+tmux -L "$socket" send-keys -t soak -l "y"
+pid=$(cat "$work/pid")
+
+window=
+find_window() {
+    window=$(xdotool search --onlyvisible --name '^glyphwr' | head -n 1)
+    [ -n "$window" ]
+}
+wait_for "the window" find_window
+info=$(xwininfo -id "$window")
+wx=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+wy=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+ww=$(awk '/Width:/ {print $NF}' <<<"$info")
+wh=$(awk '/Height:/ {print $NF}' <<<"$info")
+if [ $((ww * 3)) -le $((wh * 4)) ]; then pw=$ww ph=$((ww * 3 / 4)); else ph=$wh pw=$((wh * 4 / 3)); fi
+left=$((wx + (ww - pw) / 2))
+top=$((wy + (wh - ph) / 2))
+
+# The window point of screen pixel (x, y).
+at() { echo "$((left + (2 * $1 + 1) * pw / 1280)) $((top + (2 * $2 + 1) * ph / 700))"; }
+
+# One batch of random actions as one xdotool command chain; every button is let go at its end.
+batch() {
+    local chain=() i x y b
+    for ((i = 0; i < 40; i++)); do
+        x=$((RANDOM % 640))
+        y=$((RANDOM % 350))
+        # Not on the bar, whose buttons would end the editing.
+        if ((x >= 285 && x <= 380 && y >= 262)); then y=$((y - 100)); fi
+        chain+=(mousemove $(at "$x" "$y"))
+        case $((RANDOM % 10)) in
+            0 | 1) chain+=(mousedown $((RANDOM % 3 + 1))) ;;
+            2 | 3) chain+=(mouseup $((RANDOM % 3 + 1))) ;;
+            4) b=$((RANDOM % 3 + 1)); chain+=(mousedown "$b" mousemove $(at $(((x + 13) % 640)) "$y") mouseup "$b") ;;
+        esac
+        chain+=(sleep 0.01)
+    done
+    chain+=(mouseup 1 mouseup 2 mouseup 3)
+    xdotool "${chain[@]}" 2>/dev/null || true
+    actions=$((actions + 40))
+}
+
+actions=0
+start=$SECONDS
+first_kb=
+while ((SECONDS - start < seconds)); do
+    batch
+    kill -0 "$pid" 2>/dev/null || fail "glyphwr ended during the soak (exit $(cat "$work/rc" 2>/dev/null))"
+    if [ -z "$first_kb" ] && ((SECONDS - start >= 1)); then first_kb=$(resident_kb); fi
+done
+end_kb=$(resident_kb)
+echo "$seconds s, $actions actions, resident ${first_kb} kB after 1 s, ${end_kb} kB at the end" >"$figures"
+((end_kb * 100 <= first_kb * 105 && end_kb * 100 >= first_kb * 95)) ||
+    fail "resident memory went from $first_kb kB to $end_kb kB"
+
+# Still working: SAVE, and Enter for the default name.
+xdotool mousemove $(at 310 280) sleep 0.3 click 1
+wait_for "the save prompt" pane_has "Enter path & file name to save (default: soak.icn ) :"
+tmux -L "$socket" send-keys -t soak Enter
+wait_for "the end" test -s "$work/rc"
+[ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc")"
+[ "$(stat -c %s "$work/soak.icn")" = 1920 ] || fail "the saved library is not 1,920 bytes"
+# The left button on the grid sets cells: a blank library means the input never reached the editor.
+[ "$(tr -d '\0' <"$work/soak.icn" | wc -c)" -gt 0 ] || fail "the random input drew nothing"
+exit 0

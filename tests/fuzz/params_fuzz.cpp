@@ -1,0 +1,49 @@
+// params_fuzz.cpp -- fuzz entry for the demonstration's parameter file: any bytes give a name line
+// of at most 255 characters without its line end, an echo of exactly the numbers stored, or the
+// invalid-number report
+#include <cstring>
+#include <string>
+
+#include "demo/demo.h"
+#include "platform/headless/script.h"
+#include "platform/program.h"
+#include "tests/fuzz/fuzz_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    char path[64];
+    FuzzWriteFile("params_fuzz", data, size, path);
+    const int first_free = FuzzFirstFreeFd();
+    HeadlessReset();
+    std::memset(&DemoParams, 0xA5, sizeof DemoParams);
+    const std::string typed = std::string("b") + path + "\n";
+    HeadlessSetInput(typed.c_str());
+    int code = 0;
+    try {
+        ReadDemoParams();
+    } catch (const ProgramEnd& end) {
+        code = end.code;
+    }
+    FuzzCloseLeftOpen(first_free);
+    unlink(path);
+    const std::string transcript = HeadlessTranscript();
+    if (code != 0) {
+        FuzzCheck(code == 106);
+        FuzzCheck(transcript.find("Runtime error 106 at read " + std::string(path) + ".\n") !=
+                  std::string::npos);
+        return 0;
+    }
+    const size_t name_length = strnlen(DemoParams.IconFileName, sizeof DemoParams.IconFileName);
+    FuzzCheck(name_length <= size_t(kDemoFileNameMax));
+    FuzzCheck(std::memchr(DemoParams.IconFileName, '\r', name_length) == nullptr);
+    FuzzCheck(std::memchr(DemoParams.IconFileName, 26, name_length) == nullptr);
+    // The echo after the typed name is the stored list, up to and including its first 0.
+    std::string echo;
+    for (int k = 0; k < kMenuListLength; ++k) {
+        echo += "@" + std::to_string(DemoParams.IconList[k]);
+        if (DemoParams.IconList[k] == 0) break;
+    }
+    const std::string after_name = std::string(path) + "\n";
+    const size_t at = transcript.rfind(after_name);
+    FuzzCheck(at != std::string::npos && transcript.substr(at + after_name.size()) == echo);
+    return 0;
+}

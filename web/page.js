@@ -1,0 +1,172 @@
+// page.js -- the page's own script: starts a program in the canvas and the terminal, shows how it
+// ended, and moves files in and out of the home folder the programs see
+(function () {
+  'use strict';
+
+  var factories = { glyphwr: window.createGlyphwr, glyphtry: window.createGlyphtry };
+  var canvas = document.getElementById('screen');
+  var statusText = document.getElementById('status-text');
+  var runAgain = document.getElementById('run-again');
+  var closeScreen = document.getElementById('close-screen');
+  var fileList = document.getElementById('file-list');
+  var download = document.getElementById('download');
+  var upload = document.getElementById('upload');
+  var lockPointer = document.getElementById('lock-pointer');
+  var programButtons = Array.prototype.slice.call(document.querySelectorAll('[data-program]'));
+
+  var term = new Terminal({ cols: 80, rows: 25, fontSize: 13, scrollback: 1000,
+                            fontFamily: 'DejaVu Sans Mono, Liberation Mono, monospace' });
+  term.open(document.getElementById('terminal'));
+  var onTyped = null;
+  term.onData(function (text) { if (onTyped) onTyped(text); });
+  var terminalPort = {
+    write: function (text) { term.write(text); },
+    listen: function (handler) { onTyped = handler; },
+    focus: function () { term.focus(); }
+  };
+
+  var running = null;    // { name, module } of the program under way
+  var lastName = null;
+
+  function setState(state, text) {
+    document.body.dataset.state = state;
+    statusText.textContent = text;
+    // For the page's tests: the running program's view of the page (null when none runs).
+  window.glyphPage = {
+    program: function () { return running && running.module.glyph ? running.module.glyph : null; }
+  };
+
+  programButtons.forEach(function (button) { button.disabled = state === 'running'; });
+    runAgain.hidden = state !== 'ended';
+  }
+
+  function start(name) {
+    if (running) return;
+    lastName = name;
+    term.reset();
+    var module = {
+      glyphCanvas: canvas,
+      glyphTerminal: terminalPort,
+      glyphLockPointer: function () { return lockPointer.checked; },
+      print: function (text) { term.write(text + '\r\n'); },
+      printErr: function (text) { term.write(text + '\r\n'); },
+      glyphEnded: function (code) { finished(module, name, code); },
+      glyphScreenShown: function (shown) { closeScreen.hidden = !shown; },
+      onAbort: function (what) { failed(name, what); }
+    };
+    running = { name: name, module: module };
+    delete document.body.dataset.exitCode;
+    setState('running', name + ' is running.');
+    factories[name](module).catch(function (error) { failed(name, error); });
+  }
+
+  function finished(module, name, code) {
+    onTyped = null;
+    closeScreen.hidden = true;
+    module.glyph.synced().then(function (storageError) {
+      running = null;
+      var report = module.glyph.report();
+      var text = name + ' ended with exit code ' + code + (report ? ': ' + report : '.');
+      if (storageError) text += ' The browser did not keep the home folder: ' + storageError;
+      document.body.dataset.exitCode = String(code);
+      setState('ended', text);
+      listFiles();
+    });
+  }
+
+  function failed(name, what) {
+    onTyped = null;
+    closeScreen.hidden = true;
+    running = null;
+    setState('ended', name + ' stopped: ' + what);
+  }
+
+  // The home folder as the running program sees it, or else through a module made for the
+  // purpose, which runs no program.
+  function home() {
+    if (running && running.module.glyph) return Promise.resolve(running.module);
+    return window.createGlyphtry({ noInitialRun: true, print: function () {}, printErr: function () {} });
+  }
+
+  function filesIn(module) {
+    var FS = module.FS, folder = module.glyph.home;
+    return FS.readdir(folder).filter(function (name) {
+      return name !== '.' && name !== '..' && FS.isFile(FS.stat(folder + '/' + name).mode);
+    }).sort();
+  }
+
+  function listFiles(selected) {
+    return home().then(function (module) {
+      var chosen = selected || fileList.value;
+      fileList.textContent = '';
+      filesIn(module).forEach(function (name) {
+        var option = document.createElement('option');
+        option.value = option.textContent = name;
+        fileList.appendChild(option);
+      });
+      if (chosen) fileList.value = chosen;
+      if (!fileList.value && fileList.options.length) fileList.selectedIndex = 0;
+      download.disabled = fileList.options.length === 0;
+    });
+  }
+
+  function uploadFiles() {
+    var files = Array.prototype.slice.call(upload.files);
+    if (!files.length) return;
+    Promise.all(files.map(function (file) { return file.arrayBuffer(); })).then(function (contents) {
+      return home().then(function (module) {
+        files.forEach(function (file, i) {
+          module.FS.writeFile(module.glyph.home + '/' + file.name, new Uint8Array(contents[i]));
+        });
+        return module.glyph.synced();
+      });
+    }).then(function (storageError) {
+      upload.value = '';
+      var names = files.map(function (file) { return file.name; }).join(', ');
+      if (!running) {
+        setState('idle', storageError ? 'The browser did not keep ' + names + ': ' + storageError
+                                      : 'Uploaded ' + names + ' into the home folder.');
+      }
+      return listFiles(files[files.length - 1].name);
+    });
+  }
+
+  function downloadFile() {
+    var name = fileList.value;
+    if (!name) return;
+    home().then(function (module) {
+      var bytes = module.FS.readFile(module.glyph.home + '/' + name);
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    });
+  }
+
+  // For the page's tests: the running program's view of the page (null when none runs).
+  window.glyphPage = {
+    program: function () { return running && running.module.glyph ? running.module.glyph : null; }
+  };
+
+  programButtons.forEach(function (button) {
+    button.addEventListener('click', function () { start(button.dataset.program); });
+  });
+  runAgain.addEventListener('click', function () { if (lastName) start(lastName); });
+  // As a window's close button: the editor goes on as after SAVE, the demonstration ends.
+  closeScreen.addEventListener('click', function () {
+    if (running && running.module.glyph) running.module.glyph.closeScreen();
+  });
+  // A program under way holds work that leaving the page would lose.
+  window.addEventListener('beforeunload', function (event) {
+    if (running) {
+      event.preventDefault();
+      event.returnValue = '';
+    }
+  });
+  upload.addEventListener('change', uploadFiles);
+  download.addEventListener('click', downloadFile);
+  listFiles();
+})();
