@@ -1,16 +1,24 @@
-// platform_helper.cpp -- a small program for the platform tests that need a real process: another user, a signal, a terminal
+// platform_helper.cpp -- a small program for the platform tests that need a real process: another
+// user, a signal, a terminal
 //
 //   platform_helper save NAME BYTE   writes 32 records of BYTE to NAME through a safe replace
 //   platform_helper open NAME        opens NAME as an existing record file, reading and writing
 //   platform_helper create NAME      creates NAME and writes one record
 //   platform_helper hold NAME        starts a safe replace of NAME, writes one record, prints
 //                                    "ready" and waits for a signal
+//   platform_helper slow-save NAME BYTE MICROSECONDS
+//                                    prints "ready", then saves as "save" does, sleeping that long
+//                                    before each record write and before the close, so that a
+//                                    kill lands in the middle of the save
 //   platform_helper keys             prints "ready", then the code of each key read until "q",
 //                                    then reads one line and prints "line=" and the line
 // Failures end it with the run-time report on standard output; the exit code is the error number.
+#include <sys/prctl.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -42,6 +50,18 @@ static int run(int argc, char** argv) {
     if (std::strcmp(mode, "save") == 0) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
+        CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "slow-save") == 0 && argc > 4) {
+        const long micros = std::atol(argv[4]);
+        const struct timespec pause_time = {micros / 1000000, (micros % 1000000) * 1000};
+        prctl(PR_SET_TIMERSLACK, 1UL);  // sleeps as short as asked
+        TerminalWrite("ready\n", 6);
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        for (int n = 1; n <= 32; ++n) {
+            nanosleep(&pause_time, nullptr);
+            CheckIo(WriteRecord(file, record), "write", name);
+        }
+        nanosleep(&pause_time, nullptr);
         CheckIo(CloseRecordFile(file), "close", name);
     } else if (std::strcmp(mode, "open") == 0) {
         CheckIo(OpenRecordFile(file, name), "open", name);
