@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev console-setup-linux libgtest-dev)
-test_packages=(xvfb xdotool imagemagick tmux x11-utils)
+test_packages=(xvfb xdotool imagemagick tmux x11-utils strace)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 
 # Installs the Debian packages that are not installed yet.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -317,6 +318,93 @@ TEST_F(RealEditor, NewFileKeysAreNotEchoed) {
     EXPECT_EQ(ExitCode(), 0) << Pane();
     EXPECT_EQ(Pane().find("Enter path"), std::string::npos);
     EXPECT_FALSE(FileExists(folder.File("new.icn")));
+}
+
+// SIGKILL in the middle of real saves: strace slows the editor's file calls once it is at the save
+// prompt, and the kill comes at a different point of each save. The library is the old or the new
+// one, whole; what a killed save leaves is named for it, and the next save removes it.
+TEST_F(RealEditor, KillsDuringSavesLeaveTheOldOrTheNewLibrary) {
+    LibraryBytes library = TestLibrary();
+    WriteBytes(folder.File("lib.icn"), library.bytes);
+    const int kill_after_ms[] = {5, 60, 110, 400};
+    int round = 0;
+    for (int delay : kill_after_ms) {
+        SCOPED_TRACE(delay);
+        ++round;
+        Shell(tmux + "kill-session -t editor");
+        unlink(folder.File("pid").c_str());
+        const std::string command = "cd " + folder.Path() + " && DISPLAY=" + display +
+                                    " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS +
+                                    " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
+                                    "\"; exec sleep 600";
+        ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
+        ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+        Type("lib.icn");
+        Enter();
+        ASSERT_TRUE(FindWindow()) << Pane();
+        Pause(300);
+        Click(CellX(round + 5), CellY(round + 5));
+        Click(kSaveX, kSaveY);
+        ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
+        const std::vector<uint8_t> pid_text = ReadBytes(folder.File("pid"));
+        const int pid = std::atoi(std::string(pid_text.begin(), pid_text.end()).c_str());
+        ASSERT_GT(pid, 0);
+        // Each file call of the save takes 3 ms longer: about 120 ms for the whole save.
+        const std::string strace = "strace -qq -o /dev/null -p " + std::to_string(pid) +
+                                   " -e trace=openat,fchown,fchmod,write,fsync,rename,unlink" +
+                                   " -e inject=openat,fchown,fchmod,write,fsync,rename,unlink:" +
+                                   "delay_enter=3000 2>/dev/null & echo $! > " + folder.File("strace");
+        ASSERT_EQ(std::system(strace.c_str()), 0);
+        ASSERT_TRUE(WaitFor([&] {
+            FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+            if (status == nullptr) return false;
+            char line[256];
+            bool traced = false;
+            while (std::fgets(line, sizeof line, status) != nullptr)
+                if (std::strncmp(line, "TracerPid:", 10) == 0) traced = std::atoi(line + 10) != 0;
+            std::fclose(status);
+            return traced;
+        })) << "strace could not follow the editor";
+        Pause(300);  // it follows every thread of the editor before the delays begin
+        Enter();
+        Pause(delay);
+        kill(pid, SIGKILL);
+        ASSERT_TRUE(WaitFor([&] { return kill(pid, 0) != 0; }));
+        const std::vector<uint8_t> strace_pid = ReadBytes(folder.File("strace"));
+        WaitFor([&] {
+            const int tracer = std::atoi(std::string(strace_pid.begin(), strace_pid.end()).c_str());
+            return tracer <= 0 || kill(tracer, 0) != 0;
+        });
+
+        LibraryBytes edited = library;
+        edited.Set(1, round + 5, round + 5);
+        const std::vector<uint8_t> now = ReadBytes(folder.File("lib.icn"));
+        EXPECT_TRUE(now == library.bytes || now == edited.bytes) << "neither the old nor the new";
+        if (now == edited.bytes) library = edited;
+        for (const std::string& name : FolderEntries(folder.Path())) {
+            if (name.find(".glyph-save-") != std::string::npos) {
+                EXPECT_EQ(name, ".lib.icn.glyph-save-" + std::to_string(pid) + ".tmp");
+            }
+        }
+    }
+    // A save that is left alone still works and clears what the killed ones left.
+    Shell(tmux + "kill-session -t editor");
+    unlink(folder.File("rc").c_str());
+    StartEditor();
+    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+    Type("lib.icn");
+    Enter();
+    ASSERT_TRUE(FindWindow()) << Pane();
+    Pause(300);
+    Click(CellX(20), CellY(15));
+    Click(kSaveX, kSaveY);
+    ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
+    Enter();
+    EXPECT_EQ(ExitCode(), 0) << Pane();
+    library.Set(1, 20, 15);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    for (const std::string& name : FolderEntries(folder.Path()))
+        EXPECT_EQ(name.find(".glyph-save-"), std::string::npos) << name;
 }
 
 // Without a display the editor says so on standard error and ends with 1, after the load prompt.
