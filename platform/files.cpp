@@ -395,8 +395,8 @@ int OpenRecordFileReplacing(RecordFile& file, const char* name) {
         // Neither way of saving asks the file's own permission on its own: ask it here.
         if (faccessat(AT_FDCWD, save.target_path, W_OK, AT_EACCESS) != 0)
             return open_error(errno, save.target_path, true);
-        remove_leftovers(save.target_path);
     }
+    remove_leftovers(save.target_path);
     const bool fits_in_memory = exists && size_t(info.st_size) <= kInPlaceMax;
     if (fits_in_memory && info.st_nlink > 1) {
         error = open_in_place(save, slot, info);

@@ -766,6 +766,7 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
         ".lib.glyph-save-" + gone + ".tmp",
         ".lib.glyph-save-" + gone + "-2.tmp",
         "." + std::string(254 - 16 - gone.size(), 'x') + ".glyph-save-" + gone + ".tmp",
+        ".new.glyph-save-" + gone + ".tmp",  // a killed first save of a library
     };
     const std::vector<std::string> kept = {
         ".lib.glyph-save-" + alive + ".tmp",        // a live process's save
@@ -780,8 +781,9 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
     EXPECT_EQ(save_library(path("lib"), 'n'), kIoOk);
     ASSERT_EQ(symlink(long_name.c_str(), path("s.ico").c_str()), 0);  // names are cut at 79
     EXPECT_EQ(save_library(path("s.ico"), 'n'), kIoOk);
+    EXPECT_EQ(save_library(path("new"), 'n'), kIoOk);
     std::vector<std::string> expected = kept;
-    for (const char* name : {"lib", "other", "s.ico"}) expected.push_back(name);
+    for (const char* name : {"lib", "new", "other", "s.ico"}) expected.push_back(name);
     expected.push_back(long_name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries(dir), expected);
