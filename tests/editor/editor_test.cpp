@@ -658,13 +658,14 @@ TEST_F(EditorTest, GoldenScreens) {
     }
 }
 
-// ---- a read-only library, as an unprivileged user
+// ---- the editor as a process of its own: another user, a file size limit
 
-std::string RunAsNobody(const std::string& folder_path, const std::string& input_file,
-                        const std::string& steps, int& code) {
-    const std::string command = "cd " + folder_path +
-                                " && setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                                GLYPH_HEADLESS_RUN + " " + steps + " < " + input_file + " 2>&1";
+// Runs the headless editor in `folder_path` with the typed input of `input_file` and the pointer
+// readings `steps`, started through `launcher` (a command that ends by running its arguments).
+std::string RunHeadless(const std::string& folder_path, const std::string& launcher,
+                        const std::string& input_file, const std::string& steps, int& code) {
+    const std::string command = "cd " + folder_path + " && " + launcher + " " + GLYPH_HEADLESS_RUN +
+                                " " + steps + " < " + input_file + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[512];
@@ -675,6 +676,18 @@ std::string RunAsNobody(const std::string& folder_path, const std::string& input
     return output;
 }
 
+std::string RunAsNobody(const std::string& folder_path, const std::string& input_file,
+                        const std::string& steps, int& code) {
+    return RunHeadless(folder_path, "setpriv --reuid=65534 --regid=65534 --clear-groups",
+                       input_file, steps, code);
+}
+
+// The readings of a left click at (x, y).
+std::string ClickReadings(int x, int y) {
+    const std::string at = std::to_string(x) + "," + std::to_string(y);
+    return at + ",1 " + at + ",0";
+}
+
 // A writable library in a folder the user may not write: saved in place, with nothing extra said.
 TEST_F(EditorTest, ALibraryInAReadOnlyFolderSavesInPlace) {
     LibraryBytes library = PutTestLibrary();
@@ -682,10 +695,7 @@ TEST_F(EditorTest, ALibraryInAReadOnlyFolderSavesInPlace) {
     std::ofstream("input.txt") << "lib.icn\n\n";
     ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
-    const std::string steps = std::to_string(CellX(5)) + "," + std::to_string(CellY(6)) + ",1 " +
-                              std::to_string(CellX(5)) + "," + std::to_string(CellY(6)) + ",0 " +
-                              std::to_string(kSaveX) + "," + std::to_string(kSaveY) + ",1 " +
-                              std::to_string(kSaveX) + "," + std::to_string(kSaveY) + ",0";
+    const std::string steps = ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
     int code = -1;
     const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
     EXPECT_EQ(code, 0) << output;
@@ -700,18 +710,11 @@ TEST_F(EditorTest, ALibraryInAReadOnlyFolderSavesInPlace) {
 TEST_F(EditorTest, TheFileSizeLimitIsAWriteErrorAndThePromptComesAgain) {
     PutTestLibrary();
     std::ofstream("input.txt") << "lib.icn\n\n";
-    const std::string save = std::to_string(kSaveX) + "," + std::to_string(kSaveY);
-    const std::string command = std::string("cd ") + folder.Path() +
-                                " && sh -c 'trap \"\" XFSZ; ulimit -f 1; exec \"$0\" \"$@\"' " +
-                                GLYPH_HEADLESS_RUN + " " + save + ",1 " + save + ",0 < input.txt 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    const int status = pclose(pipe);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 101) << output;
+    int code = -1;
+    const std::string output =
+        RunHeadless(folder.Path(), "sh -c 'trap \"\" XFSZ; ulimit -f 1; exec \"$0\" \"$@\"'",
+                    "input.txt", ClickReadings(kSaveX, kSaveY), code);
+    EXPECT_EQ(code, 101) << output;
     // The ended input answers the second prompt with the same name, which fails the same way.
     const std::string report = "Runtime error 101 at write lib.icn.\n";
     EXPECT_EQ(output, kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n" + report +
@@ -725,10 +728,7 @@ TEST_F(EditorTest, ReadOnlyLibraryLoadsAndASaveToItFailsCleanly) {
     ASSERT_EQ(chmod("lib.icn", 0444), 0);
     ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
     std::ofstream("input.txt") << "lib.icn\n\nsecond.icn\n";
-    const std::string steps = std::to_string(CellX(5)) + "," + std::to_string(CellY(6)) + ",1 " +
-                              std::to_string(CellX(5)) + "," + std::to_string(CellY(6)) + ",0 " +
-                              std::to_string(kSaveX) + "," + std::to_string(kSaveY) + ",1 " +
-                              std::to_string(kSaveX) + "," + std::to_string(kSaveY) + ",0";
+    const std::string steps = ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
     int code = -1;
     const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
     EXPECT_EQ(code, 0) << output;

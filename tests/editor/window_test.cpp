@@ -147,6 +147,19 @@ class RealEditor : public ::testing::Test {
         return code;
     }
 
+    // Answers the load prompt with `library`, sets cell (column, row) of icon 1 and chooses SAVE;
+    // true once the save prompt shows.
+    bool EditOneCellAndSave(const std::string& library, int column, int row) {
+        if (!PaneShows("Enter file name of icons to retrieve :")) return false;
+        Type(library);
+        Enter();
+        if (!FindWindow()) return false;
+        Pause(300);
+        Click(CellX(column), CellY(row));
+        Click(kSaveX, kSaveY);
+        return PaneShows("Enter path & file name to save (default: " + library + " ) :");
+    }
+
     // Waits for the editor's window and takes its place on the screen.
     bool FindWindow() {
         std::string id;
@@ -338,14 +351,7 @@ TEST_F(RealEditor, KillsDuringSavesLeaveTheOldOrTheNewLibrary) {
                                     " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
                                     "\"; exec sleep 600";
         ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
-        ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
-        Type("lib.icn");
-        Enter();
-        ASSERT_TRUE(FindWindow()) << Pane();
-        Pause(300);
-        Click(CellX(round + 5), CellY(round + 5));
-        Click(kSaveX, kSaveY);
-        ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
+        ASSERT_TRUE(EditOneCellAndSave("lib.icn", round + 5, round + 5)) << Pane();
         const std::vector<uint8_t> pid_text = ReadBytes(folder.File("pid"));
         const int pid = std::atoi(std::string(pid_text.begin(), pid_text.end()).c_str());
         ASSERT_GT(pid, 0);
@@ -391,14 +397,7 @@ TEST_F(RealEditor, KillsDuringSavesLeaveTheOldOrTheNewLibrary) {
     Shell(tmux + "kill-session -t editor");
     unlink(folder.File("rc").c_str());
     StartEditor();
-    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
-    Type("lib.icn");
-    Enter();
-    ASSERT_TRUE(FindWindow()) << Pane();
-    Pause(300);
-    Click(CellX(20), CellY(15));
-    Click(kSaveX, kSaveY);
-    ASSERT_TRUE(PaneShows("Enter path & file name to save (default: lib.icn ) :")) << Pane();
+    ASSERT_TRUE(EditOneCellAndSave("lib.icn", 20, 15)) << Pane();
     Enter();
     EXPECT_EQ(ExitCode(), 0) << Pane();
     library.Set(1, 20, 15);
