@@ -450,6 +450,13 @@ TEST_F(FilesTest, ASignalRemovesTheTemporaryFileAndEndsWith128PlusTheSignal) {
         EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
         EXPECT_EQ(read_file(path("lib")), "old");
     }
+    // An in-place save that a signal ends leaves the file as it was.
+    write_file("lib", "old");
+    ASSERT_EQ(link(path("lib").c_str(), path("hard").c_str()), 0);
+    const HelperRun run = run_helper({"hold", path("lib")}, false, SIGTERM);
+    EXPECT_EQ(run.exit_code, 128 + SIGTERM);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"hard", "lib"}));
+    EXPECT_EQ(read_file(path("hard")), "old");
 }
 
 // ---- text files
