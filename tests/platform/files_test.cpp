@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -842,8 +841,13 @@ TEST_F(FilesTest, AFailingInPlaceWriteLeavesTheOldBytes) {
     EXPECT_EQ(read_file(path("hard")), std::string(1920, 'n'));
 }
 
-// A slowed save by the helper, started and past its "ready": the helper's pid.
-pid_t start_slow_save(const std::string& name, char byte, int micros) {
+// The steps of the helper's slowed save: "r", "o", 32 times ".", "c", then its end.
+constexpr int kSaveSteps = 35;
+
+// Starts a slowed save by the helper and lets it run past `steps` of its steps; returns its pid, or
+// -1. With kSaveSteps the save runs to its end and the helper is gone: it returns 0. `marks` is
+// the read end of the helper's output, left open so that its next mark does not end it.
+pid_t run_slow_save_to(const std::string& name, char byte, int micros, int steps, int& marks) {
     int out[2];
     if (pipe(out) != 0) return -1;
     const pid_t pid = fork();
@@ -853,32 +857,28 @@ pid_t start_slow_save(const std::string& name, char byte, int micros) {
         close(out[1]);
         const std::string byte_text = std::to_string(int(byte));
         const std::string micros_text = std::to_string(micros);
-        execl(GLYPH_PLATFORM_HELPER, GLYPH_PLATFORM_HELPER, "slow-save", name.c_str(), byte_text.c_str(),
-              micros_text.c_str(), static_cast<char*>(nullptr));
+        execl(GLYPH_PLATFORM_HELPER, GLYPH_PLATFORM_HELPER, "slow-save", name.c_str(),
+              byte_text.c_str(), micros_text.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
-    char ready[6];
-    const bool started = read(out[0], ready, sizeof ready) == 6;
-    close(out[0]);
-    return started ? pid : -1;
+    char mark;
+    int seen = 0;
+    while ((steps >= kSaveSteps || seen < steps) && read(out[0], &mark, 1) == 1) ++seen;
+    marks = out[0];
+    if (steps < kSaveSteps) return pid;
+    waitpid(pid, nullptr, 0);
+    return 0;
 }
 
-// SIGKILL at random points of saves that a helper slows down: the library is the old content or
-// the new, whole, every time; a killed save's temporary file names itself, and the next save
-// removes it. Run by both ways of saving.
+// SIGKILL at every step of saves that a helper slows down, a random moment after the step: the
+// library is the old content or the new, whole, every time; a killed save's temporary file names
+// itself, and the next save removes it. Run by both ways of saving.
 TEST_F(FilesTest, KillsDuringSavesLeaveTheOldOrTheNewLibraryWhole) {
     std::mt19937 random(12345);
-    const int micros = 20;  // before each record and the close
-    // Kills spread over the time a whole slowed save takes here, and a little after it.
-    write_file("lib", "old");
-    const pid_t timed = start_slow_save(path("lib"), 'a', micros);
-    ASSERT_GT(timed, 0);
-    const auto start = std::chrono::steady_clock::now();
-    waitpid(timed, nullptr, 0);
-    const long save_micros = long(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
-    std::uniform_int_distribution<long> kill_after(0, save_micros * 5 / 4);
+    const int micros = 30;  // after each step
+    std::uniform_int_distribution<int> step_of_kill(1, kSaveSteps - 1);
+    std::uniform_int_distribution<long> kill_after(0, 2 * micros);
     const struct {
         bool hard_linked;
         int rounds;
@@ -893,13 +893,19 @@ TEST_F(FilesTest, KillsDuringSavesLeaveTheOldOrTheNewLibraryWhole) {
         int old_kept = 0, new_saved = 0, left_behind = 0;
         for (int round = 0; round < way.rounds; ++round) {
             const char next = char('a' + (content - 'a' + 1) % 26);
-            const pid_t pid = start_slow_save(path("lib"), next, micros);
-            ASSERT_GT(pid, 0);
-            const long wait_micros = kill_after(random);
-            const struct timespec pause_time = {wait_micros / 1000000, wait_micros % 1000000 * 1000};
-            nanosleep(&pause_time, nullptr);
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+            // Now and then a save that runs to its end, so that the new content shows too.
+            const int steps = round % 12 == 11 ? kSaveSteps : step_of_kill(random);
+            int marks = -1;
+            const pid_t pid = run_slow_save_to(path("lib"), next, micros, steps, marks);
+            ASSERT_GE(pid, 0);
+            if (pid > 0) {
+                const long wait_micros = kill_after(random);
+                const struct timespec pause_time = {0, wait_micros * 1000};
+                nanosleep(&pause_time, nullptr);
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            close(marks);
 
             const std::string now = read_file(path("lib"));
             if (now == std::string(1920, content)) {
@@ -925,9 +931,9 @@ TEST_F(FilesTest, KillsDuringSavesLeaveTheOldOrTheNewLibraryWhole) {
                 ASSERT_TRUE(temp_entries(entries(dir)).empty());
             }
         }
-        const std::string counts = std::to_string(old_kept) + " old, " + std::to_string(new_saved) + " new, " +
-                                   std::to_string(left_behind) + " left behind; a save takes " +
-                                   std::to_string(save_micros) + " us";
+        const std::string counts = std::to_string(old_kept) + " old, " + std::to_string(new_saved) +
+                                   " new, " + std::to_string(left_behind) + " left behind";
+        RecordProperty(way.hard_linked ? "in_place" : "by_new_file", counts);
         EXPECT_GT(old_kept, 0) << counts;
         EXPECT_GT(new_saved, 0) << counts;
         if (!way.hard_linked) {

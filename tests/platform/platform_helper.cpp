@@ -7,9 +7,10 @@
 //   platform_helper hold NAME        starts a safe replace of NAME, writes one record, prints
 //                                    "ready" and waits for a signal
 //   platform_helper slow-save NAME BYTE MICROSECONDS
-//                                    prints "ready", then saves as "save" does, sleeping that long
-//                                    before each record write and before the close, so that a
-//                                    kill lands in the middle of the save
+//                                    saves as "save" does, printing a character at each step ("r"
+//                                    before the open, "o" after it, "." after each record, "c"
+//                                    before the close) and sleeping that long after each, so that
+//                                    a kill can be aimed at any step of the save
 //   platform_helper keys             prints "ready", then the code of each key read until "q",
 //                                    then reads one line and prints "line=" and the line
 // Failures end it with the run-time report on standard output; the exit code is the error number.
@@ -55,13 +56,18 @@ static int run(int argc, char** argv) {
         const long micros = std::atol(argv[4]);
         const struct timespec pause_time = {micros / 1000000, (micros % 1000000) * 1000};
         prctl(PR_SET_TIMERSLACK, 1UL);  // sleeps as short as asked
-        TerminalWrite("ready\n", 6);
-        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
-        for (int n = 1; n <= 32; ++n) {
+        const auto step = [&](const char* mark) {
+            TerminalWrite(mark, 1);
             nanosleep(&pause_time, nullptr);
+        };
+        step("r");
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        step("o");
+        for (int n = 1; n <= 32; ++n) {
             CheckIo(WriteRecord(file, record), "write", name);
+            step(".");
         }
-        nanosleep(&pause_time, nullptr);
+        step("c");
         CheckIo(CloseRecordFile(file), "close", name);
     } else if (std::strcmp(mode, "open") == 0) {
         CheckIo(OpenRecordFile(file, name), "open", name);
