@@ -2,7 +2,9 @@
 // xdotool; the saved bytes, the unechoed key reads, and a screenshot against the headless screen
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,6 +357,10 @@ TEST_F(RealEditor, KillsDuringSavesLeaveTheOldOrTheNewLibrary) {
         const std::vector<uint8_t> pid_text = ReadBytes(folder.File("pid"));
         const int pid = std::atoi(std::string(pid_text.begin(), pid_text.end()).c_str());
         ASSERT_GT(pid, 0);
+        // The editor is no child of ours: a descriptor of the process makes sure that the kill
+        // reaches it, and no other process that got its number after it ended.
+        const int editor = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        ASSERT_GE(editor, 0);
         // Each file call of the save takes 3 ms longer: about 120 ms for the whole save.
         const std::string strace = "strace -qq -o /dev/null -p " + std::to_string(pid) +
                                    " -e trace=openat,fchown,fchmod,write,fsync,rename,unlink" +
@@ -374,8 +380,10 @@ TEST_F(RealEditor, KillsDuringSavesLeaveTheOldOrTheNewLibrary) {
         Pause(300);  // it follows every thread of the editor before the delays begin
         Enter();
         Pause(delay);
-        kill(pid, SIGKILL);
-        ASSERT_TRUE(WaitFor([&] { return kill(pid, 0) != 0; }));
+        syscall(SYS_pidfd_send_signal, editor, SIGKILL, nullptr, 0);
+        pollfd ended = {editor, POLLIN, 0};
+        ASSERT_EQ(poll(&ended, 1, 10000), 1) << "the editor did not end";
+        close(editor);
         const std::vector<uint8_t> strace_pid = ReadBytes(folder.File("strace"));
         WaitFor([&] {
             const int tracer = std::atoi(std::string(strace_pid.begin(), strace_pid.end()).c_str());
@@ -395,11 +403,9 @@ TEST_F(RealEditor, KillsDuringSavesLeaveTheOldOrTheNewLibrary) {
     }
     // A save that is left alone still works and clears what the killed ones left.
     Shell(tmux + "kill-session -t editor");
-    unlink(folder.File("rc").c_str());
-    StartEditor();
-    ASSERT_TRUE(EditOneCellAndSave("lib.icn", 20, 15)) << Pane();
-    Enter();
-    EXPECT_EQ(ExitCode(), 0) << Pane();
+    const PointerScript edit_and_save =
+        PointerScript().Click(CellX(20), CellY(15)).Click(kSaveX, kSaveY);
+    ASSERT_EQ(RunEditor("lib.icn\n\n", edit_and_save), 0);
     library.Set(1, 20, 15);
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
     for (const std::string& name : FolderEntries(folder.Path()))
