@@ -458,6 +458,80 @@ TEST_F(FilesTest, ASignalRemovesTheTemporaryFileAndEndsWith128PlusTheSignal) {
     EXPECT_EQ(read_file(path("hard")), "old");
 }
 
+// A signal the moment the temporary file has been made, before the save goes on: strace holds
+// the helper in the return from the create while the signal arrives, and the handler that runs
+// on that return must already know the file.
+TEST_F(FilesTest, ASignalRightAfterTheTemporaryFileIsMadeRemovesIt) {
+    write_file("lib", "old");
+    // The pipes' ends above the standard descriptors, which may be closed when the test starts.
+    int to_helper[2], from_helper[2];
+    ASSERT_EQ(pipe2(to_helper, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(from_helper, O_CLOEXEC), 0);
+    for (int* end : {&to_helper[0], &to_helper[1], &from_helper[0], &from_helper[1]}) {
+        const int moved = fcntl(*end, F_DUPFD_CLOEXEC, 3);
+        close(*end);
+        *end = moved;
+    }
+    const pid_t helper = fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+        dup2(to_helper[0], STDIN_FILENO);
+        dup2(from_helper[1], STDOUT_FILENO);
+        execl(GLYPH_PLATFORM_HELPER, GLYPH_PLATFORM_HELPER, "hold-on-cue", path("lib").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // A failed check must not leave the helper waiting (strace ends with it).
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{helper};
+    close(to_helper[0]);
+    close(from_helper[1]);
+    char ready[6];
+    ASSERT_EQ(read(from_helper[0], ready, sizeof ready), 6);
+    const std::string temp = path(".lib.glyph-save-" + std::to_string(helper) + ".tmp");
+    const std::string strace = "strace -qq -o /dev/null -p " + std::to_string(helper) + " -P " +
+                               temp + " -e trace=openat -e inject=openat:delay_exit=300000" +
+                               " 2>/dev/null & echo $!";
+    FILE* tracer = popen(strace.c_str(), "r");
+    ASSERT_NE(tracer, nullptr);
+    pclose(tracer);
+    // Followed once the helper's status names a tracer.
+    bool traced = false;
+    for (int wait = 0; wait < 200 && !traced; ++wait) {
+        FILE* status = std::fopen(("/proc/" + std::to_string(helper) + "/status").c_str(), "r");
+        char line[256];
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "TracerPid:", 10) == 0) traced = std::atoi(line + 10) != 0;
+        if (status) std::fclose(status);
+        if (!traced) usleep(10000);
+    }
+    ASSERT_TRUE(traced) << "strace could not follow the helper";
+    ASSERT_EQ(write(to_helper[1], "go", 1), 1);
+    // Within the delayed return from the create.
+    bool made = false;
+    for (int wait = 0; wait < 100 && !made; ++wait) {
+        made = access(temp.c_str(), F_OK) == 0;
+        if (!made) usleep(2000);
+    }
+    ASSERT_TRUE(made) << "the temporary file was not made";
+    kill(helper, SIGTERM);
+    int status = 0;
+    waitpid(helper, &status, 0);
+    reaper.pid = 0;
+    close(to_helper[1]);
+    close(from_helper[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
+    EXPECT_EQ(read_file(path("lib")), "old");
+}
+
 // ---- text files
 
 struct LineCase {

@@ -6,6 +6,7 @@
 //   platform_helper create NAME      creates NAME and writes one record
 //   platform_helper hold NAME        starts a safe replace of NAME, writes one record, prints
 //                                    "ready" and waits for a signal
+//   platform_helper hold-on-cue NAME prints "ready", waits for a key, then does as "hold" does
 //   platform_helper slow-save NAME BYTE MICROSECONDS
 //                                    saves as "save" does, printing a character at each step ("r"
 //                                    before the open, "o" after it, "." after each record, "c"
@@ -76,7 +77,11 @@ static int run(int argc, char** argv) {
         CheckIo(CreateRecordFile(file, name), "create", name);
         CheckIo(WriteRecord(file, record), "write", name);
         CheckIo(CloseRecordFile(file), "close", name);
-    } else if (std::strcmp(mode, "hold") == 0) {
+    } else if (std::strcmp(mode, "hold") == 0 || std::strcmp(mode, "hold-on-cue") == 0) {
+        if (std::strcmp(mode, "hold-on-cue") == 0) {
+            TerminalWrite("ready\n", 6);
+            ReadKey();
+        }
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         CheckIo(WriteRecord(file, record), "write", name);
         TerminalWrite("ready\n", 6);
