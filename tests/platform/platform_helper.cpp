@@ -85,7 +85,10 @@ static int run(int argc, char** argv) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         CheckIo(WriteRecord(file, record), "write", name);
         TerminalWrite("ready\n", 6);
-        for (;;) pause();
+        for (;;) {
+            pause();
+            CheckSignal();  // an ending signal that leaves the ending to the program
+        }
     } else {
         return 2;
     }
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
         code = run(argc, argv);
     } catch (const ProgramEnd& end) {
         code = end.code;
+    } catch (const SignalEnd& end) {
+        code = 128 + end.signal_number;
     }
     PlatformShutdown();
     return code;
