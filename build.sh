@@ -4,11 +4,14 @@
 #   ./build.sh demo            build and run the menu demonstration glyphtry with the sample library
 #   ./build.sh test            build and run every test (also under the sanitizers)
 #   ./build.sh bench           build and run the benchmarks, which print their figures
+#   ./build.sh package         build the Debian package build/glyph_VERSION_ARCH.deb (CPack)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev console-setup-linux libgtest-dev)
-test_packages=(xvfb xdotool imagemagick tmux x11-utils strace)
+build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev libpng-dev console-setup-linux)
+test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file strace)
+# CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
+package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 
 # Installs the Debian packages that are not installed yet.
@@ -55,8 +58,13 @@ case "${1:-}" in
     build release
     bench/run.sh build/release
     ;;
+  package)
+    install_missing "${build_packages[@]}" "${package_packages[@]}"
+    build package
+    cpack --preset package
+    ;;
   *)
-    echo "usage: ./build.sh editor | demo | test | bench" >&2
+    echo "usage: ./build.sh editor | demo | test | bench | package" >&2
     exit 2
     ;;
 esac

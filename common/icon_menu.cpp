@@ -30,7 +30,7 @@ static const char* const kMenuMessages[kMenuErrorCodes + 1] = {
 // The loader's own copies of its arguments, and the library file while it is read. The file
 // record holds name buffers of several kilobytes, so it lives here rather than on the stack.
 static struct {
-    char file_name[kMenuFileNameMax + 1];
+    char file_name[kMenuFileNameMax * kCharBytesMax + 1];
     uint8_t list[kMenuListLength + 1];   // positions 1..5
     RecordFile file;
 } menu_load = {};
@@ -41,8 +41,7 @@ static void close_library() {
 
 void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength], uint8_t OnColour,
                   uint8_t OffColour) {
-    std::strncpy(menu_load.file_name, FileName, kMenuFileNameMax);
-    menu_load.file_name[kMenuFileNameMax] = '\0';
+    CopyText(menu_load.file_name, FileName, kMenuFileNameMax);  // whole characters only
     for (int k = 1; k <= kMenuListLength; ++k) menu_load.list[k] = IconList[k - 1];
 
     if (MouseReset() == 0) IconMenuError(kMenuNoMouse);

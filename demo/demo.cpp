@@ -35,6 +35,7 @@ static void run_demo() {
     ReadDemoParams();
 
     if (RegisterDriver("EGAVGA") < 0) {
+        BeginLine();  // after choice B's "@" echo the message still has a line of its own
         WriteText("Must have EGA or VGA graphics.");
         WriteLineBreak();
         EndProgram(1);

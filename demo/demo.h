@@ -3,13 +3,16 @@
 #include <cstdint>
 
 #include "common/icon_menu.h"
+#include "platform/console.h"
 
 constexpr int kDemoFileNameMax = 255;   // characters of a file name that are kept
+// Room for them: a file's line keeps 255 bytes, a typed line as many characters as the console holds.
+constexpr int kDemoFileNameBytes = kDemoFileNameMax * kCharBytesMax + 1;
 
 // What the demonstration needs: where the icons come from, which of them form the menu, and which
 // menu position ends it. Filled once per run by ReadDemoParams.
 struct DemoParamsRecord {
-    char IconFileName[kDemoFileNameMax + 1];
+    char IconFileName[kDemoFileNameBytes];
     uint8_t IconList[kMenuListLength];   // positions 1..5 at index 0..4; a 0 ends the list early
     uint8_t ExitPosition;                // menu position whose selection ends the demonstration
 };

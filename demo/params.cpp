@@ -12,7 +12,7 @@ DemoParamsRecord DemoParams = {};
 // Choice B's file name and file. The file record holds a read buffer of several kilobytes, so it
 // lives here rather than on the stack.
 static struct {
-    char file_name[kDemoFileNameMax + 1];
+    char file_name[kDemoFileNameBytes];
     TextFile file;
 } param_file = {};
 

@@ -4,15 +4,17 @@
 #include <cstdint>
 
 #include "common/icon_data.h"
+#include "platform/console.h"
 
 constexpr int kNameAnswerMax = 67;  // characters of a typed file name that are kept
+constexpr int kNameAnswerBytes = kNameAnswerMax * kCharBytesMax + 1;  // room for them
 constexpr char kDefaultLibraryName[] = "ICONS.$$$";
 
 // ---- program-wide state (lifecycle.cpp)
 
 // The current icon library file name: the typed answer or the default; after a save, the name
 // saved to.
-extern char LibraryFileName[kNameAnswerMax + 1];
+extern char LibraryFileName[kNameAnswerBytes];
 // The packed icons as loaded and as saved (index 1..32); not kept in step with the edits.
 extern IconRecord IconRecords[kLibraryIcons + 1];
 // The icons being edited (index 1..32); unpacked once from IconRecords when the screen is drawn.
@@ -43,82 +45,82 @@ extern uint16_t WorkingIcon;
 
 // ---- main sequence and file prompts (lifecycle.cpp)
 
-int GlyphwrMain();
 // Runs the whole editor: load prompt, graphics, editing, save prompt. Returns the exit code: 0 for
 // the normal ends and the user's N at the new-file question; 1 for a wrong file format, no usable
 // display or no mouse; the error number of the run-time report otherwise. Resets the editor's own
 // state first, so it may run several times in one process.
+int GlyphwrMain();
 
-void ClearAllIcons();
 // Makes all 32 IconRecords and IconBitmaps blank.
+void ClearAllIcons();
 
-void LoadIconLibrary();
 // Asks for the library file in text mode and loads it (read access is enough), or starts a blank
 // library after Y at the new-file question. Returns only when the editor is to go on; otherwise
 // ends the program.
+void LoadIconLibrary();
 
-void StartGraphics();
 // Registers the display drivers and fonts, then starts the 640 x 350 graphics screen.
+void StartGraphics();
 
-void RegisterDriversAndFonts();
 // Registers CGA, EGAVGA, HERC, then the four stroked fonts. A refusal ends the program at once
 // with exit code 1 and one line on standard error saying what is missing.
+void RegisterDriversAndFonts();
 
-void SaveIconLibrary();
 // Asks for the file name to save to (Enter: LibraryFileName) and writes all 32 icons to it. A
 // failed save leaves any existing file as it was, prints the run-time report and asks again;
 // once the console's input has ended, a failure ends the program with its error number.
+void SaveIconLibrary();
 
 // ---- screen (screen.cpp)
 
-void DrawEditGrid();
 // Fills the four grid tables, draws the grid lines in green, then PlaceThumbnails and
 // DrawIconNumbers.
+void DrawEditGrid();
 
-void PlaceThumbnails();
 // Fills ThumbX, ThumbY and NumberY: four columns of eight, numbered down each column.
+void PlaceThumbnails();
 
-void DrawIconNumbers();
 // Draws the numbers 1..32 in green under the thumbnails.
+void DrawIconNumbers();
 
-void DrawTitleAndHelp();
 // Draws the title line and the three help lines in light green.
+void DrawTitleAndHelp();
 
-void DrawThumbnail(uint16_t n, const IconBitmap& bitmap);
 // Draws the bitmap 1:1 at thumbnail n's place: every one of its 480 pixels, on cells yellow, off
 // cells black.
+void DrawThumbnail(uint16_t n, const IconBitmap& bitmap);
 
-void DrawAllThumbnails();
 // Unpacks IconRecords[n] into IconBitmaps[n] and draws thumbnail n, for n = 1..32.
+void DrawAllThumbnails();
 
-void DrawWorkingDot(uint8_t n, uint8_t colour);
 // Draws the 3 x 3 working dot left of icon n's number: colour 12 shows it, 0 erases it.
+void DrawWorkingDot(uint8_t n, uint8_t colour);
 
 // Decimal digits of a value, NUL-terminated.
 struct NumberText {
     char text[12];
 };
 
-NumberText IntToText(int32_t value);
 // The value's decimal digits in the shortest form, no field width.
+NumberText IntToText(int32_t value);
 
 // ---- editing loop (edit_loop.cpp)
 
-void EditLoop();
 // Draws the SAVE/EXIT bar and handles mouse clicks until a bar button is chosen; returns with
 // QuitRequested true and SaveOnExit telling which, the pointer still shown. A closed window
 // arrives as WindowCloseRequest from the mouse call that sees it.
+void EditLoop();
 
-void EditCell(uint16_t x, uint16_t y, bool fill, IconBitmap& bitmap);
 // Sets (fill) or clears the cell of `bitmap` under screen point (x, y) and repaints its interior,
 // then puts the pointer back on (x, y). A point on a grid line or outside the grid changes nothing.
+void EditCell(uint16_t x, uint16_t y, bool fill, IconBitmap& bitmap);
 
-void RestoreIcon(const IconBitmap& bitmap);
 // Paints all 480 grid cells from the bitmap and puts the pointer on the home point (281, 11).
+void RestoreIcon(const IconBitmap& bitmap);
 
-void ClearIcon(IconBitmap& bitmap);
 // Clears every cell of the bitmap, paints the grid empty and puts the pointer on the home point.
+void ClearIcon(IconBitmap& bitmap);
 
-uint8_t ThumbnailAt(uint16_t x, uint16_t y);
 // The icon whose thumbnail hit box holds (x, y) (its 23 left pixel columns, the blank row under
 // it and its number), or 0 when none does.
+uint8_t ThumbnailAt(uint16_t x, uint16_t y);

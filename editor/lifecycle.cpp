@@ -9,7 +9,7 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
-char LibraryFileName[kNameAnswerMax + 1];
+char LibraryFileName[kNameAnswerBytes];
 IconRecord IconRecords[kLibraryIcons + 1];
 IconBitmap IconBitmaps[kLibraryIcons + 1];
 bool QuitRequested = false;
@@ -31,14 +31,9 @@ constexpr int kExitFailure = 1;  // the ends that report something missing
 static const char* const kDriverNames[] = {"CGA", "EGAVGA", "HERC"};
 static const char* const kFontNames[] = {"Gothic", "Sans Serif", "Small", "Triplex"};
 
-// Names are at most kNameAnswerMax characters; a longer one is cut.
+// Names are at most kNameAnswerMax characters; a longer one is cut between characters.
 static void copy_name(char* to, const char* from) {
-    int n = 0;
-    while (n < kNameAnswerMax && from[n] != '\0') {
-        to[n] = from[n];
-        ++n;
-    }
-    to[n] = '\0';
+    CopyText(to, from, kNameAnswerMax);
 }
 
 // The state a fresh run starts from; a test may run the editor several times in one process.
@@ -110,12 +105,14 @@ void LoadIconLibrary() {
 void RegisterDriversAndFonts() {
     for (const char* name : kDriverNames) {
         if (RegisterDriver(name) < 0) {
+            BeginLine();  // the message has a line of its own on a shared terminal
             std::fputs(kNoDisplay, stderr);
             EndProgram(kExitFailure);
         }
     }
     for (const char* name : kFontNames) {
         if (RegisterFont(name) < 0) {
+            BeginLine();  // the message has a line of its own on a shared terminal
             std::fputs(kNoFont, stderr);
             EndProgram(kExitFailure);
         }
@@ -159,7 +156,7 @@ void SaveIconLibrary() {
         WriteText(kSavePromptStart);
         WriteText(LibraryFileName);
         WriteText(kSavePromptEnd);
-        char name[kNameAnswerMax + 1];
+        char name[kNameAnswerBytes];
         ReadLine(name, kNameAnswerMax);
         if (name[0] == '\0') {
             copy_name(name, LibraryFileName);
@@ -187,6 +184,7 @@ int GlyphwrMain() {
         QuitRequested = false;
         StartGraphics();
         if (MouseReset() == 0) {
+            BeginLine();  // the message has a line of its own on a shared terminal
             std::fputs(kNoMouse, stderr);
             EndProgram(kExitFailure);
         }

@@ -53,8 +53,15 @@ int TerminalReadByte(bool raw);
 // True when the terminal itself echoes typed lines (input is a terminal); otherwise the console
 // echoes them.
 bool TerminalEchoesInput();
+// Called when a key or line read begins after the program has written a prompt or question:
+// drops what was typed before it, so that every question starts from a clean slate. Only input
+// from a terminal is dropped; piped input is never touched.
+void TerminalDiscardTypeAhead();
 // Writes bytes to standard output.
 void TerminalWrite(const char* bytes, int length);
+// True when the terminal's characters are UTF-8 (the locale's codeset), so that the console counts
+// characters rather than bytes.
+bool TerminalUsesUtf8();
 // True when standard output is a terminal: escape sequences for clearing and cursor moves are
 // used only then.
 bool TerminalOutputIsTty();
@@ -77,6 +84,10 @@ void HeadlessTerminalReset();
 void FilesRemoveTempFiles();
 // Starting graphics sets a video mode, which puts the console cursor at column 1, row 1.
 void ConsoleGraphicsStarted();
+// Closing graphics returns to the text screen: the console's next text starts a line of its own.
+void ConsoleGraphicsClosed();
+// The program is ending: the terminal is left at the start of a line.
+void ConsoleEndProgram();
 // Moves the picture up by `rows` pixel rows, blanking the rows freed at the bottom (the console's
 // scroll on the graphics screen).
 void ScreenScrollUp(int rows);

@@ -19,15 +19,33 @@ constexpr int kCellHeight = 14;
 static struct {
     int column;                         // the cursor, counted from 1
     int row;
+    int terminal_column;                // where the terminal's own cursor stands in its line, from 1
     uint8_t colour;                     // text colour on the graphics screen
-    char line[kConsoleLineMax + 1];     // the current typed line
-    int line_length;
-    int line_position;                  // next character of the line to be read
+    char line[kConsoleLineMax * kCharBytesMax + 1];  // the current typed line
+    int line_length;                    // in bytes
+    int line_position;                  // next byte of the line to be read
     bool line_pending;                  // a typed line is open: its end has not been read yet
     bool skip_lf;                       // a CR ended the last line: a LF right after it belongs to that line end
     bool input_ended;
     int end_key_reads;                  // key reads answered since the input ended
-} console = {1, 1, kLightGrey, {}, 0, 0, false, false, false, 0};
+    bool prompted;                      // something was written since the last read began
+} console = {1, 1, 1, kLightGrey, {}, 0, 0, false, false, false, 0, false};
+
+// In a UTF-8 terminal a character is a lead byte and the continuation bytes after it; elsewhere
+// every byte is a character.
+static bool continues_character(unsigned char b) {
+    return (b & 0xC0) == 0x80 && TerminalUsesUtf8();
+}
+
+// The length in bytes of the first `characters` characters of `text` (at most `length` bytes).
+static int character_bytes(const char* text, int length, int characters) {
+    int end = 0;
+    for (int n = 0; n < characters && end < length; ++n) {
+        ++end;
+        while (end < length && continues_character(static_cast<unsigned char>(text[end]))) ++end;
+    }
+    return end;
+}
 
 // Text is drawn on the graphics screen only while it is shown and output is not direct.
 static bool to_graphics() {
@@ -67,8 +85,11 @@ static void advance_cursor(unsigned char ch, bool line_feed_returns) {
     }
 }
 
-// One character through the display's character output on the graphics screen.
+// One character through the display's character output on the graphics screen. A character of
+// several bytes takes one cell; the font has no glyphs beyond the PC's own, so it shows as "?".
 static void put_graphics(unsigned char ch) {
+    if (continues_character(ch)) return;
+    if (ch >= 0x80 && TerminalUsesUtf8()) ch = '?';
     if (ch == 7) {
         TerminalWrite("\a", 1);  // the bell sounds; nothing is drawn
     } else if (ch != 8 && ch != 10 && ch != 13) {
@@ -78,20 +99,46 @@ static void put_graphics(unsigned char ch) {
     advance_cursor(ch, false);
 }
 
+// Follows the terminal's own cursor along its line: the console's cursor wraps at 80 columns and
+// moves to the graphics screen, but whether the terminal stands at the start of a line is known
+// only from what was written there.
+static void advance_terminal_column(unsigned char ch) {
+    if (ch == 10 || ch == 13) {
+        console.terminal_column = 1;
+    } else if (ch == 8) {
+        if (console.terminal_column > 1) --console.terminal_column;
+    } else if (ch != 7 && !continues_character(ch)) {
+        ++console.terminal_column;
+    }
+}
+
+static void write_terminal(const char* bytes, int length) {
+    TerminalWrite(bytes, length);
+    for (int i = 0; i < length; ++i) advance_terminal_column(static_cast<unsigned char>(bytes[i]));
+}
+
+// Text written by the program. A read's own echo goes through here too; the read then clears
+// `prompted` again.
 static void write_bytes(const char* bytes, int length) {
+    console.prompted = true;
     if (to_graphics()) {
         for (int i = 0; i < length; ++i) put_graphics(static_cast<unsigned char>(bytes[i]));
         return;
     }
-    TerminalWrite(bytes, length);
-    for (int i = 0; i < length; ++i) advance_cursor(static_cast<unsigned char>(bytes[i]), true);
+    write_terminal(bytes, length);
+    for (int i = 0; i < length; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(bytes[i]);
+        if (!continues_character(ch)) advance_cursor(ch, true);
+    }
 }
 
 void ClearScreen() {
+    console.prompted = true;
     if (to_graphics()) {
         ScreenScrollUp(kScreenHeight);
     } else if (TerminalOutputIsTty()) {
         TerminalWrite("\x1b[H\x1b[2J", 7);
+        console.terminal_column = 1;
     }
     console.column = 1;
     console.row = 1;
@@ -101,10 +148,12 @@ void MoveCursor(int column, int row) {
     if (column < 1 || column > kTextColumns || row < 1 || row > kTextRows) return;
     console.column = column;
     console.row = row;
+    console.prompted = true;
     if (!to_graphics() && TerminalOutputIsTty()) {
         char move[16];
         const int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row, column);
         TerminalWrite(move, length);
+        console.terminal_column = column;
     }
 }
 
@@ -128,6 +177,12 @@ void WriteInt(int32_t value) {
 void WriteUInt(uint32_t value) {
     char digits[16];
     write_bytes(digits, std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value)));
+}
+
+void BeginLine() {
+    if (console.terminal_column == 1) return;
+    write_terminal("\n", 1);
+    if (!to_graphics()) advance_cursor('\n', true);
 }
 
 void WriteLineBreak() {
@@ -157,7 +212,17 @@ static int read_byte(bool raw) {
     }
 }
 
+// A read that begins after a prompt or question was written drops what was typed before it; a
+// read that goes on with the same answer (numbers over several lines, keys that were ignored)
+// keeps it.
+static void begin_read() {
+    if (!console.prompted) return;
+    console.prompted = false;
+    TerminalDiscardTypeAhead();
+}
+
 int ReadKey() {
+    begin_read();
     const int b = read_byte(true);
     if (b >= 0) return b;
     // The first read at the end answers a wait for any key; a loop that waits for particular keys
@@ -169,10 +234,13 @@ int ReadKey() {
 // Takes a new typed line into the line buffer. Returns false when the input had already ended, so
 // that no line was typed at all; `echo_at_end` then still echoes the empty line's line break.
 static bool take_line(bool echo_at_end) {
+    begin_read();
     console.line_length = 0;
     console.line_position = 0;
     console.line_pending = true;
     bool typed = false;
+    int characters = 0;
+    int character_length = 0;  // bytes kept of the character being typed; 0: none is open
     for (;;) {
         const int b = read_byte(false);
         if (b < 0) break;
@@ -182,11 +250,26 @@ static bool take_line(bool echo_at_end) {
             console.skip_lf = true;
             break;
         }
-        if (b == 8 || b == 127) {  // Backspace edits the line
-            if (console.line_length > 0) --console.line_length;
+        if (b == 8 || b == 127) {  // Backspace takes back a whole character
+            while (console.line_length > 0 &&
+                   continues_character(static_cast<unsigned char>(console.line[console.line_length - 1])))
+                --console.line_length;
+            if (console.line_length > 0) {
+                --console.line_length;
+                --characters;
+            }
+            character_length = 0;
             continue;
         }
-        if (console.line_length < kConsoleLineMax) console.line[console.line_length++] = static_cast<char>(b);
+        if (!continues_character(static_cast<unsigned char>(b))) {
+            character_length = 0;
+            if (characters == kConsoleLineMax) continue;  // beyond the line's limit: dropped
+            ++characters;
+        } else if (character_length == 0 || character_length == kCharBytesMax) {
+            continue;  // a stray byte, or one past the longest character, or of a dropped one
+        }
+        console.line[console.line_length++] = static_cast<char>(b);
+        ++character_length;
     }
     console.line[console.line_length] = '\0';
     if (!typed && !echo_at_end) return false;
@@ -196,15 +279,17 @@ static bool take_line(bool echo_at_end) {
     } else {
         // The terminal echoed the line and the Enter that ended it.
         console.column = 1;
+        console.terminal_column = 1;
         next_row();
     }
+    console.prompted = false;  // the echo is part of the read
     return typed;
 }
 
 void ReadLine(char* text, int keep) {
     if (!console.line_pending) take_line(true);
-    int count = console.line_length - console.line_position;
-    if (keep < count) count = keep < 0 ? 0 : keep;
+    const int count = character_bytes(console.line + console.line_position,
+                                      console.line_length - console.line_position, keep < 0 ? 0 : keep);
     std::memcpy(text, console.line + console.line_position, size_t(count));
     text[count] = '\0';
     console.line_pending = false;
@@ -245,15 +330,35 @@ char UpCase(char ch) {
     return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
 
+void CopyText(char* to, const char* from, int max_characters) {
+    const int length = static_cast<int>(std::strlen(from));
+    const int count = character_bytes(from, length, max_characters < 0 ? 0 : max_characters);
+    std::memmove(to, from, size_t(count));
+    to[count] = '\0';
+}
+
 void ConsoleGraphicsStarted() {
     console.column = 1;
     console.row = 1;
+}
+
+// Leaving graphics stands for a text mode set, which gives a fresh screen: on the terminal the
+// text that follows starts a line of its own.
+void ConsoleGraphicsClosed() {
+    BeginLine();
+    console.column = 1;
+}
+
+void ConsoleEndProgram() {
+    BeginLine();
 }
 
 void ConsoleReset() {
     DirectScreenOutput = true;
     console.column = 1;
     console.row = 1;
+    console.terminal_column = 1;
+    console.prompted = false;
     console.colour = kLightGrey;
     console.line_length = 0;
     console.line_position = 0;

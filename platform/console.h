@@ -9,6 +9,9 @@
 extern bool DirectScreenOutput;
 
 constexpr int kConsoleLineMax = 126;   // characters held per typed line
+// Bytes of one character at most. A UTF-8 terminal (by the locale's codeset) counts characters,
+// of 1 to 4 bytes; elsewhere each byte is a character. Texts are sized in bytes for the most.
+constexpr int kCharBytesMax = 4;
 
 void ClearScreen();                     // cursor to column 1, row 1
 void MoveCursor(int column, int row);   // counted from 1
@@ -18,6 +21,13 @@ void WriteChar(char ch);                // BEL sounds, BS, CR and LF act as cont
 void WriteInt(int32_t value);           // decimal, as many digits as needed
 void WriteUInt(uint32_t value);
 void WriteLineBreak();
+// Writes a line break on the terminal unless its cursor stands at the start of a line, so that
+// what follows (a prompt, a message on standard error, the shell's prompt) has a line of its own.
+void BeginLine();
+
+// Reads from a terminal that begin after something was written (a prompt, a question) first drop
+// what was typed before it; a read that goes on with the same answer keeps it. Piped input is
+// never dropped.
 
 // One key, not echoed (raw mode on a terminal; one byte otherwise). At the end of input the
 // first read returns 26 (Ctrl-Z), so a wait for any key returns; a further read ends the program
@@ -41,6 +51,10 @@ void DiscardRestOfLine();
 
 // True once the console's input has ended (no more lines or keys will come).
 bool ConsoleInputEnded();
+
+// Copies at most `max_characters` whole characters of `from` into `to`, which holds
+// max_characters * kCharBytesMax + 1 bytes (it may be `from` itself, to cut a text in place).
+void CopyText(char* to, const char* from, int max_characters);
 
 // Upper-cases a to z only.
 char UpCase(char ch);

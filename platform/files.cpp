@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/program.h"
 
 constexpr int kSaveSlots = 8;
@@ -52,9 +53,9 @@ static struct {
 static std::vector<unsigned char> old_content[kSaveSlots];
 static std::vector<unsigned char> new_content[kSaveSlots];
 
-// Copies a user's name, cut to the 79 characters that are used.
-static void cut_name(char (&to)[kFileNameMax + 1], const char* name) {
-    std::snprintf(to, sizeof to, "%s", name ? name : "");
+// Copies a user's name, cut to the 79 characters that are used (as the terminal counts them).
+static void cut_name(char (&to)[kFileNameBytes], const char* name) {
+    CopyText(to, name ? name : "", kFileNameMax);
 }
 
 // The length of the folder part of `path`, its last slash included (0: the current folder).
@@ -473,23 +474,32 @@ static void fail_save(Save& save) {
     }
 }
 
-int WriteRecord(RecordFile& file, const void* record) {
+// The writes of WriteRecord and WriteBytes.
+static int write_bytes(RecordFile& file, const unsigned char* bytes, int length) {
     if (file.fd < 0) return kIoFileNotOpen;
     if (!file.holds_records) return kIoWriteError;
-    const unsigned char* bytes = static_cast<const unsigned char*>(record);
     if (file.save >= 0) {
         Save& save = files.saves[file.save];
         if (save.failed) return kIoWriteError;
         if (save.state == kSaveInPlace) {
             // Kept until the close, which writes them all at once over the old bytes.
-            new_content[file.save].insert(new_content[file.save].end(), bytes, bytes + kRecordSize);
+            new_content[file.save].insert(new_content[file.save].end(), bytes, bytes + length);
             return kIoOk;
         }
     }
     const int error =
-        seam_fails_write() ? kIoWriteError : write_all(file.fd, bytes, kRecordSize, -1);
+        seam_fails_write() ? kIoWriteError : write_all(file.fd, bytes, size_t(length), -1);
     if (error != kIoOk && file.save >= 0) fail_save(files.saves[file.save]);
     return error;
+}
+
+int WriteRecord(RecordFile& file, const void* record) {
+    return write_bytes(file, static_cast<const unsigned char*>(record), kRecordSize);
+}
+
+int WriteBytes(RecordFile& file, const void* bytes, int length) {
+    if (length <= 0) return file.fd < 0 ? kIoFileNotOpen : kIoOk;
+    return write_bytes(file, static_cast<const unsigned char*>(bytes), length);
 }
 
 // Makes a finished file and its name safe on the disk: the file's bytes, then the folder entry.

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 constexpr int kRecordSize = 60;
-constexpr int kFileNameMax = 79;    // longer names are cut
+constexpr int kFileNameMax = 79;    // longer names are cut, between characters
+constexpr int kFileNameBytes = kFileNameMax * 4 + 1;  // a UTF-8 character takes up to 4 bytes
 constexpr int kTextLineMax = 255;   // characters of a text line that are stored
 
 // Every operation returns 0 or an error number of the run-time report (platform/program.h).
@@ -19,7 +20,7 @@ constexpr int kTextLineMax = 255;   // characters of a text line that are stored
 
 struct RecordFile {
     int fd;                         // -1 while closed
-    char name[kFileNameMax + 1];    // as opened, for the report
+    char name[kFileNameBytes];      // as opened, for the report
     bool holds_records;             // false: not a regular file
     int save;                       // OpenRecordFileReplacing: its save under way, else -1
 };
@@ -54,6 +55,10 @@ int SeekRecord(RecordFile& file, int32_t n);
 // are error 101 too.
 int ReadRecord(RecordFile& file, void* record);
 int WriteRecord(RecordFile& file, const void* record);
+// Writes `length` bytes after those written so far, for a file whose end is no whole record; as
+// WriteRecord otherwise (a save's bytes must go through here, never to `fd`: an in-place save
+// keeps them until the close). Counts as one write for the test seam.
+int WriteBytes(RecordFile& file, const void* bytes, int length);
 // Closes the file; for a save, puts the new content in place (see OpenRecordFileReplacing).
 int CloseRecordFile(RecordFile& file);
 // Closes the file; a save is dropped and leaves its target as it was.
@@ -67,7 +72,7 @@ void SetRecordWriteFailure(int after_writes);
 
 struct TextFile {
     int fd;
-    char name[kFileNameMax + 1];
+    char name[kFileNameBytes];
     unsigned char buffer[4096];
     int length;         // bytes in buffer
     int position;       // next byte in buffer

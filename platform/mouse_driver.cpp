@@ -135,15 +135,18 @@ static void take_pointer_input() {
 namespace {
 constexpr int kCallRecordSize = 64;
 MouseDriverCall call_record[kCallRecordSize];
-int calls_recorded = 0;  // since the last clear; the ring holds the newest kCallRecordSize
+int calls_next = 0;  // the slot of the next call, always in 0 .. kCallRecordSize - 1
+int calls_held = 0;  // calls in the ring since the last clear, at most kCallRecordSize
 }  // namespace
 
 static void answer(MouseRegs& regs);
 
 void MouseInterrupt(MouseRegs& regs) {
     ensure_started();
-    MouseDriverCall& call = call_record[calls_recorded % kCallRecordSize];
-    ++calls_recorded;
+    // Kept within the ring however long the program runs: a count of every call would overflow.
+    MouseDriverCall& call = call_record[calls_next];
+    calls_next = (calls_next + 1) % kCallRecordSize;
+    if (calls_held < kCallRecordSize) ++calls_held;
     call.in = regs;
     call.out = regs;  // a call that ends the program hands nothing back
     answer(regs);
@@ -151,15 +154,15 @@ void MouseInterrupt(MouseRegs& regs) {
 }
 
 int MouseDriverCalls(MouseDriverCall* calls, int max) {
-    const int held = calls_recorded < kCallRecordSize ? calls_recorded : kCallRecordSize;
-    const int first = calls_recorded - held;
+    const int first = (calls_next - calls_held + kCallRecordSize) % kCallRecordSize;
     int n = 0;
-    for (; n < held && n < max; ++n) calls[n] = call_record[(first + n) % kCallRecordSize];
+    for (; n < calls_held && n < max; ++n) calls[n] = call_record[(first + n) % kCallRecordSize];
     return n;
 }
 
 void MouseDriverClearCalls() {
-    calls_recorded = 0;
+    calls_next = 0;
+    calls_held = 0;
 }
 
 static void answer(MouseRegs& regs) {
@@ -303,7 +306,7 @@ void MouseDriverCloseRequested() {
 }
 
 void MouseDriverReset() {
-    calls_recorded = 0;
+    MouseDriverClearCalls();
     uint32_t generation = driver.generation;
     driver = DriverState{};
     driver.generation = generation;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 
 static struct {
     char name[64];
@@ -49,6 +50,7 @@ void PlatformStart() {
 }
 
 void PlatformShutdown() {
+    ConsoleEndProgram();
     TerminalRestore();
     if (WindowIsOpen()) WindowClose();
     FilesRemoveTempFiles();
@@ -67,6 +69,7 @@ void WriteRunTimeReport(int code, const char* what, const char* name) {
         std::memcpy(report + length - 5, "...\n", 5);
         length -= 1;
     }
+    BeginLine();  // not after a prompt on its line; the report's own line break ends its line
     TerminalWrite(report, length);
 }
 

@@ -35,12 +35,14 @@ const char* ProgramName();
 // else; the headless stand-in needs no call.
 void PlatformStart();
 
-// Releases everything the platform holds: restores the terminal, closes the window, removes
+// Releases everything the platform holds: leaves the terminal at the start of a line and in its
+// own modes, closes the window, removes
 // temporary files. Safe to call more than once; main calls it on every way out.
 void PlatformShutdown();
 
 // The run-time input/output error report: writes "Runtime error NNN at PLACE." and a line
-// break on standard output (the console's terminal side), NNN the code in three digits.
+// break on standard output (the console's terminal side), NNN the code in three digits, on a
+// line of its own.
 // PLACE is `what`, a space and `name` (name may be null or empty: then `what` alone),
 // e.g. "create /tmp/x.$$$".
 void WriteRunTimeReport(int code, const char* what, const char* name);

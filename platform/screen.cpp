@@ -64,7 +64,9 @@ void StartGraphics(int driver, int mode, const char* driver_path) {
 
 void CloseGraphics() {
     if (WindowIsOpen()) WindowClose();
+    const bool was_active = screen.active;
     screen.active = false;
+    if (was_active) ConsoleGraphicsClosed();
 }
 
 bool GraphicsActive() {

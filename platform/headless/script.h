@@ -1,6 +1,7 @@
 // script.h -- the headless stand-in's controls: pointer readings from a script, typed input from a
 // string, the console transcript, and what the machine has
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/mouse_driver.h"
@@ -19,19 +20,28 @@ constexpr int kScriptEndedCode = 250;
 
 // Back to a fresh machine: graphics closed, framebuffer black, driver as after power-on, console
 // state and cursor reset, DirectScreenOutput true, no script, no input, empty transcript, a display
-// and a mouse present, no write failure armed.
+// and a mouse present, no write failure armed, a terminal of one-byte characters.
 void HeadlessReset();
 
 // The steps are copied (at most 4096).
 void HeadlessSetPointerScript(const ScriptStep* steps, int count);
 int HeadlessStepsTaken();
 
-// Typed input, as bytes; after them the input has ended.
+// Typed input, as bytes; after them the input has ended. The first form stops at a NUL byte.
 void HeadlessSetInput(const char* bytes);
+void HeadlessSetInput(const char* bytes, size_t length);
+
+// Like piped input, the headless input is never dropped when a read begins after a prompt; the
+// console's requests to drop typed-ahead input are counted instead. Returns how many there were
+// and copies into `offsets` (at most `max`) the transcript's length at each, oldest first.
+int HeadlessTypeAheadDiscards(size_t* offsets, int max);
 
 // Everything written to the terminal side so far (the run-time report included), NUL-terminated.
 const char* HeadlessTranscript();
 void HeadlessClearTranscript();
+
+// A terminal whose characters are UTF-8 (false after a reset: one byte, one character).
+void HeadlessSetUtf8(bool utf8);
 
 void HeadlessSetDisplayAvailable(bool available);
 void HeadlessSetMousePresent(bool present);

@@ -1,5 +1,6 @@
 // terminal.cpp -- the headless terminal: typed input from a test's bytes, output kept as a transcript
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/headless/script.h"
@@ -8,6 +9,8 @@ static struct {
     std::string input;
     size_t position = 0;
     std::string transcript;
+    std::vector<size_t> discards;  // the transcript's length at each request to drop input
+    bool utf8 = false;
 } terminal;
 
 int TerminalReadByte(bool raw) {
@@ -21,8 +24,20 @@ bool TerminalEchoesInput() {
     return false;
 }
 
+void TerminalDiscardTypeAhead() {
+    terminal.discards.push_back(terminal.transcript.size());
+}
+
 void TerminalWrite(const char* bytes, int length) {
     terminal.transcript.append(bytes, size_t(length));
+}
+
+bool TerminalUsesUtf8() {
+    return terminal.utf8;
+}
+
+void HeadlessSetUtf8(bool utf8) {
+    terminal.utf8 = utf8;
 }
 
 // A transcript is plain text: no escape sequences for clearing or cursor moves.
@@ -37,16 +52,30 @@ void HeadlessSetInput(const char* bytes) {
     terminal.position = 0;
 }
 
+void HeadlessSetInput(const char* bytes, size_t length) {
+    terminal.input.assign(bytes, length);
+    terminal.position = 0;
+}
+
+int HeadlessTypeAheadDiscards(size_t* offsets, int max) {
+    const int count = static_cast<int>(terminal.discards.size());
+    for (int i = 0; i < count && i < max; ++i) offsets[i] = terminal.discards[size_t(i)];
+    return count;
+}
+
 const char* HeadlessTranscript() {
     return terminal.transcript.c_str();
 }
 
 void HeadlessClearTranscript() {
     terminal.transcript.clear();
+    terminal.discards.clear();
 }
 
 void HeadlessTerminalReset() {
     terminal.input.clear();
     terminal.position = 0;
     terminal.transcript.clear();
+    terminal.discards.clear();
+    terminal.utf8 = false;
 }

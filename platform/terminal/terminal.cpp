@@ -1,22 +1,27 @@
 // terminal.cpp -- the terminal the program was started from: standard input and output, and its key mode
 #include <cerrno>
 #include <csignal>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/terminal/keys.h"
 
 static struct {
     struct termios saved;               // the modes found at the first key read
     volatile sig_atomic_t saved_valid;
     volatile sig_atomic_t raw;          // the key mode is in force
-    int queued;                         // the second read of a key with no character code, or -1
+    KeyParser keys;
     int input_tty;                      // -1 not yet asked
     int output_tty;
-    bool stop_handler_installed;
-} terminal = {{}, 0, 0, -1, -1, -1, false};
+    int utf8;                           // -1 not yet asked
+    bool stop_handler_installed;        // and the restore at exit()
+} terminal = {{}, 0, 0, {}, -1, -1, -1, false};
 
 static bool input_is_tty() {
     if (terminal.input_tty < 0) terminal.input_tty = isatty(STDIN_FILENO) ? 1 : 0;
@@ -75,87 +80,15 @@ static bool more_follows() {
     return poll(&wait, 1, 30) == 1;
 }
 
-// The PC scan code of a terminal's escape sequence for a key with no character code, or 0 when
-// the sequence means nothing here.
-static int scan_code(char kind, int number) {
-    switch (kind) {
-        case 'A': return 72;  // up
-        case 'B': return 80;  // down
-        case 'C': return 77;  // right
-        case 'D': return 75;  // left
-        case 'H': return 71;  // home
-        case 'F': return 79;  // end
-        case 'P': return 59;  // F1 .. F4
-        case 'Q': return 60;
-        case 'R': return 61;
-        case 'S': return 62;
-        case '~':
-            switch (number) {
-                case 1: case 7: return 71;
-                case 2: return 82;   // insert
-                case 3: return 83;   // delete
-                case 4: case 8: return 79;
-                case 5: return 73;   // page up
-                case 6: return 81;   // page down
-                case 11: return 59; case 12: return 60; case 13: return 61; case 14: return 62;
-                case 15: return 63; case 17: return 64; case 18: return 65; case 19: return 66;
-                case 20: return 67; case 21: return 68;  // F5 .. F10
-                case 23: return 133; case 24: return 134; // F11, F12
-                default: return 0;
-            }
-        default: return 0;
-    }
-}
-
-// After an Escape: reads the rest of a cursor or function key's sequence. Returns the key's scan
-// code, 0 for a sequence to be ignored, or -1 for the Escape key itself (a key typed right after
-// it is kept for the next read).
-static int read_escape_sequence() {
-    if (!more_follows()) return -1;
-    const int introducer = read_one();
-    if (introducer != '[' && introducer != 'O') {
-        terminal.queued = introducer;
-        return -1;
-    }
-    int number = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (!more_follows()) return 0;
-        const int b = read_one();
-        if (b < 0) return 0;
-        if (b >= '0' && b <= '9') {
-            number = number * 10 + (b - '0');
-        } else if (b == ';') {
-            number = 0;  // modifiers are not told apart
-        } else if (b >= 0x40 && b <= 0x7E) {
-            return scan_code(char(b), number);
-        }
-    }
-    return 0;
-}
-
-static int read_key() {
-    if (terminal.queued >= 0) {
-        const int b = terminal.queued;
-        terminal.queued = -1;
-        return b;
-    }
-    for (;;) {
-        const int b = read_one();
-        if (b != 27) return b;
-        const int code = read_escape_sequence();
-        if (code < 0) return 27;
-        if (code > 0) {
-            terminal.queued = code;  // the key arrives as 0 and then its scan code
-            return 0;
-        }
-        // A sequence with no meaning here is dropped whole.
-    }
-}
+// The terminal as the key parser's input.
+struct TerminalBytes final : KeyBytes {
+    int Next() override { return read_one(); }
+    bool MoreFollows() override { return more_follows(); }
+};
 
 int TerminalReadByte(bool raw) {
     if (!raw || !input_is_tty()) {
-        leave_raw();
-        if (terminal.queued >= 0) terminal.queued = -1;
+        DropQueuedKey(terminal.keys);
         return read_one();
     }
     if (!terminal.saved_valid) {
@@ -164,10 +97,26 @@ int TerminalReadByte(bool raw) {
     }
     if (!terminal.stop_handler_installed) {
         signal(SIGTSTP, on_stop);
+        // An exit() while a key is awaited (a display library ending the program from another
+        // thread) still gives the terminal its modes back.
+        std::atexit(leave_raw);
         terminal.stop_handler_installed = true;
     }
-    enter_raw();
-    return read_key();
+    // The key mode lasts only while a key is read, so however the program ends afterwards (even
+    // by a kill that no handler sees) the terminal is left in the user's own modes. It also ends
+    // when the wait is cut short by an exception (an ending signal, the window closed).
+    struct KeyMode {
+        KeyMode() { enter_raw(); }
+        ~KeyMode() { leave_raw(); }
+    } key_mode;
+    TerminalBytes bytes;
+    return ParseKey(terminal.keys, bytes);
+}
+
+void TerminalDiscardTypeAhead() {
+    if (!input_is_tty()) return;  // piped answers are the answers
+    DropTypedAhead(terminal.keys);
+    tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 bool TerminalEchoesInput() {
@@ -182,6 +131,20 @@ void TerminalWrite(const char* bytes, int length) {
         bytes += n;
         length -= int(n);
     }
+}
+
+bool TerminalUsesUtf8() {
+    if (terminal.utf8 < 0) {
+        // The locale's codeset, read without making the locale the program's own.
+        const locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
+        if (locale != locale_t(nullptr)) {
+            terminal.utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0 ? 1 : 0;
+            freelocale(locale);
+        } else {
+            terminal.utf8 = 0;  // a locale that is not installed: bytes, as in the C locale
+        }
+    }
+    return terminal.utf8 == 1;
 }
 
 bool TerminalOutputIsTty() {

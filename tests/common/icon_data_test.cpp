@@ -126,11 +126,6 @@ TEST(IconConversion, BlankIconsAndAnyNonZeroCellValue) {
                 << "cell (" << c << ", " << r << ")";
 }
 
-TEST(BitWeights, LeftmostColumnOfAGroupWeighsMost) {
-    const uint16_t expected[9] = {0, 128, 64, 32, 16, 8, 4, 2, 1};
-    for (int k = 1; k <= 8; ++k) EXPECT_EQ(BitWeights[k], expected[k]);
-}
-
 // The icon library file: 32 records back to back, icon k at byte (k - 1) * 60, no header.
 class IconLibraryFile : public ::testing::Test {
 protected:

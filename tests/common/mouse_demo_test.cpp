@@ -35,13 +35,6 @@ protected:
     }
 };
 
-TEST_F(DemoMouse, ResetConfinesThePointerToTheScreen) {
-    ASSERT_NE(MouseReset(), 0);
-    expect_reading(700, 400, 639, 349);
-    expect_reading(639, 349, 639, 349);
-    expect_reading(0, 0, 0, 0);
-}
-
 TEST_F(DemoMouse, SetRangesWidensANarrowedRangeToTheScreen) {
     ASSERT_NE(MouseReset(), 0);
     narrow(7, 100, 200);
@@ -53,7 +46,9 @@ TEST_F(DemoMouse, SetRangesWidensANarrowedRangeToTheScreen) {
     expect_reading(3, 4, 3, 4);
 }
 
-TEST_F(DemoMouse, ResetSetsBothRangesOnlyWithAMouse) {
+// The driver's own reset already gives the whole screen, so readings after a reset would pass
+// without the library's confinement: the calls it makes are what show it.
+TEST_F(DemoMouse, ResetConfinesThePointerToTheScreenOnlyWithAMouse) {
     ASSERT_NE(MouseReset(), 0);
     MouseDriverCall calls[4];
     ASSERT_EQ(HeadlessDriverCalls(calls, 4), 3);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,14 @@ struct PixelCase {
     std::vector<int> shown;
 };
 
+// A case is named by its list (Icons_32_32_1_0_0), in ctest's output and in a failure.
+std::string pixel_case_name(const PixelCase& c) {
+    std::string name = "Icons";
+    for (uint8_t number : c.list) name += "_" + std::to_string(number);
+    return name;
+}
+void PrintTo(const PixelCase& c, std::ostream* out) { *out << pixel_case_name(c); }
+
 class MenuPixels : public MenuTest, public ::testing::WithParamInterface<PixelCase> {};
 
 // Each icon's 480 pixels are at their place, set cells blue and clear cells light green, and
@@ -68,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{{32, 32, 1, 0, 0}, {32, 32, 1}},
                       // The numbers after the first 0 are never examined.
                       PixelCase{{3, 0, 40, 0, 0}, {3}},
-                      PixelCase{{7, 0, 0, 0, 0}, {7}}));
+                      PixelCase{{7, 0, 0, 0, 0}, {7}}),
+    [](const ::testing::TestParamInfo<PixelCase>& info) { return pixel_case_name(info.param); });
 
 TEST_F(MenuTest, ALibraryOf1979BytesLoads) {
     WriteTestLibrary("lib.dat", 59);
@@ -94,6 +104,8 @@ struct ErrorCase {
     int code;
     const char* message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class MenuErrors : public MenuTest, public ::testing::WithParamInterface<ErrorCase> {};
 

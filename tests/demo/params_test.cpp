@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "demo/demo.h"
 #include "demo_fixture.h"
 #include "platform/headless/script.h"
+#include "tests/platform/type_ahead_marks.h"
 
 namespace {
 
@@ -41,10 +43,14 @@ TEST_F(ParamsTest, InputThatEndsBeforeAnAnswerEndsTheProgram) {
 
 // Typed input: each case gives the keys typed after "a" and the library name line.
 struct TypedCase {
+    const char* name;
     const char* typed;          // the list and exit position lines
     const char* list;           // IconList and ExitPosition afterwards
     const char* echo;           // what the transcript shows after the list prompt
 };
+
+// A failure names its case instead of printing the record's bytes.
+void PrintTo(const TypedCase& c, std::ostream* out) { *out << c.name; }
 
 class TypedParams : public ParamsTest, public ::testing::WithParamInterface<TypedCase> {};
 
@@ -65,22 +71,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TypedParams,
     ::testing::Values(
         // The 12 after the terminating 0 is dropped; entries 4 and 5 are not written.
-        TypedCase{"3 7 0 12\n5\n", "3,7,0,0,0, exit 5",
+        TypedCase{"AfterTheZero", "3 7 0 12\n5\n", "3,7,0,0,0, exit 5",
                   "3 7 0 12\nEnter icon position number to use for exit : 5\n"},
         // Five numbers need no 0; the sixth is dropped with the rest of its line.
-        TypedCase{"1 2 3 4 5 6\n2 9\n", "1,2,3,4,5, exit 2",
+        TypedCase{"FiveNeedNoZero", "1 2 3 4 5 6\n2 9\n", "1,2,3,4,5, exit 2",
                   "1 2 3 4 5 6\nEnter icon position number to use for exit : 2 9\n"},
         // The list runs across lines with no new prompt.
-        TypedCase{"4\n\n9\n0\n1\n", "4,9,0,0,0, exit 1",
+        TypedCase{"AcrossLines", "4\n\n9\n0\n1\n", "4,9,0,0,0, exit 1",
                   "4\n\n9\n0\nEnter icon position number to use for exit : 1\n"},
         // "$" hexadecimal, signs, and storage modulo 256: -1 is 255, 300 is 44, 256 ends the list.
-        TypedCase{"$1F +3 -1 300 256\n-255\n", "31,3,255,44,0, exit 1",
+        TypedCase{"HexSignsModulo256", "$1F +3 -1 300 256\n-255\n", "31,3,255,44,0, exit 1",
                   "$1F +3 -1 300 256\nEnter icon position number to use for exit : -255\n"},
-        TypedCase{"$ff 2147483647 -2147483648\n$101\n", "255,255,0,0,0, exit 1",
+        TypedCase{"Extremes", "$ff 2147483647 -2147483648\n$101\n", "255,255,0,0,0, exit 1",
                   "$ff 2147483647 -2147483648\nEnter icon position number to use for exit : $101\n"},
-        // Input that ends reads as 0.
-        TypedCase{"6", "6,0,0,0,0, exit 0",
-                  "6\nEnter icon position number to use for exit : "}));
+        // Input that ends reads as 0. The menu error closes the graphics screen, and the text
+        // screen's next line is a line of its own.
+        TypedCase{"InputEnds", "6", "6,0,0,0,0, exit 0",
+                  "6\nEnter icon position number to use for exit : \n"}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
+// Each prompt and question starts from a clean slate on a terminal ("|" marks where typed-ahead
+// input is dropped); the icon numbers, which may run over several lines with no new prompt, keep
+// what was typed ahead.
+TEST_F(ParamsTest, EachPromptDropsWhatWasTypedBeforeIt) {
+    const std::string name = Path("none.dat");
+    EXPECT_EQ(RunDemo("xa" + name + "\n4\n\n9\n0\n1\n"), kMenuFileNotFound);
+    EXPECT_EQ(TranscriptWithDiscards(),
+              kDialogueHead + "|A\nCareful. These data inputs are NOT bullet-proof.\n"
+              "Enter icon file name : |" + name + "\n"
+              "Enter list of icon numbers to use (last should be 0) : |4\n\n9\n0\n"
+              "Enter icon position number to use for exit : |1\n" + kMissingLibrary + "|");
+}
 
 // The rest of the transcript is an icon menu error; these stop earlier, at the bad number.
 TEST_F(ParamsTest, ABadTypedNumberEndsWithError106) {
@@ -109,6 +130,8 @@ struct FileCase {
     const char* echo;
 };
 
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+
 class FileParams : public ParamsTest, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(FileParams, FillTheParameters) {
@@ -118,9 +141,10 @@ TEST_P(FileParams, FillTheParameters) {
     EXPECT_EQ(RunDemo("B" + name + "\n"), kMenuFileNotFound);
     EXPECT_EQ(std::string(DemoParams.IconFileName), c.file_name);
     EXPECT_EQ(List(), c.list);
+    // Closing the graphics screen for the menu error ends the line of the echo.
     EXPECT_EQ(std::string(HeadlessTranscript()),
               kDialogueHead + "B\nEnter file name with menu parameters : " + name + "\n" + c.echo +
-                  kMissingLibrary);
+                  "\n" + kMissingLibrary);
 }
 
 const std::string kLongName(300, 'n');

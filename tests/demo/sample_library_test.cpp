@@ -1,7 +1,6 @@
-// sample_library_test.cpp -- the sample library glyphtry.dat against its text source, and the
-// library maker's refusal of a faulty source
+// sample_library_test.cpp -- the sample library glyphtry.dat, as glyphlib builds it, against its
+// text source read here on its own
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -56,36 +55,6 @@ TEST(SampleLibrary, HoldsTheIconsOfItsSource) {
         records.insert(record);
     }
     EXPECT_EQ(records.size(), 32u);
-}
-
-class LibraryMaker : public DemoTest {
-protected:
-    int Make(const std::string& source) {
-        WriteFile("source.txt", source);
-        const std::string command = std::string(GLYPH_MKICONLIB) + " " + Path("source.txt") + " " +
-                                    Path("out.dat") + " 2>" + Path("err.txt");
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
-
-// A fault in the source is reported with its line, and no library is written.
-TEST_F(LibraryMaker, RefusesAFaultySource) {
-    const std::string good = read_all(GLYPH_SAMPLE_SOURCE);
-    const size_t row = good.find("\n........................\n");
-    ASSERT_NE(row, std::string::npos);
-    std::string short_row = good, bad_cell = good, missing = good;
-    short_row.erase(row + 1, 1);
-    bad_cell[row + 1] = 'x';
-    missing.resize(good.rfind("icon 32"));
-    for (const std::string& source : {short_row, bad_cell, missing, good + "icon 33\n"}) {
-        EXPECT_EQ(Make(source), 1);
-        EXPECT_NE(read_all(Path("err.txt")).find("source.txt:"), std::string::npos);
-        EXPECT_FALSE(std::ifstream(Path("out.dat")).good());
-        EXPECT_FALSE(std::ifstream(Path("out.dat.new")).good());
-    }
-    EXPECT_EQ(Make(good), 0);
-    EXPECT_EQ(read_all(Path("out.dat")), read_all(GLYPH_SAMPLE_LIBRARY));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #   choice_b    a parameter file: its echo on the terminal, its menu, its exit position
 #   choice_b_pipe  the same, the parameter file a pipe with Linux line ends
 #   menu_error  typed parameters naming a missing library: the message on the terminal, code 5
-#   no_display  no display at all: the driver message and code 1, with no window to wait on
+#   type_ahead  keys typed before a prompt answer no prompt, the icon numbers typed ahead over
+#               several lines are kept, and the program ends with the terminal at a line start
+#   no_display  no display at all: the driver message and code 1, with no window to wait on;
+#               piped answers to every prompt are all taken
 # Quiet when it passes. On failure it says what went wrong and shows the terminal and the last
 # screenshot's mismatches. Its folder is removed either way; GLYPH_KEEP=1 keeps it, with the
 # screenshots, for a look.
@@ -68,6 +71,8 @@ pane_has() {
     tmux -L "$socket" capture-pane -p -t demo | grep -qF -- "$want"
 }
 type_keys() { tmux -L "$socket" send-keys -t demo -l -- "$1"; }
+# Keys sent in one go, as a quick hand types them: "b Enter".
+send_keys() { tmux -L "$socket" send-keys -t demo "$@"; }
 press_enter() { tmux -L "$socket" send-keys -t demo Enter; }
 
 cp "$library" "$work/glyphtry.dat"
@@ -81,6 +86,14 @@ if [ "$scenario" = no_display ]; then
     [ "$rc" = 1 ] || fail "the exit code is $rc, not 1 (stderr: $(head -c 300 "$work/err.txt"))"
     [ "$(tail -n 1 "$work/out.txt")" = "Must have EGA or VGA graphics." ] ||
         fail "the last line is not the driver message: $(tail -n 2 "$work/out.txt")"
+    # Piped answers are all kept, every prompt's included, though they all come before it.
+    rc=0
+    (cd "$work" && printf 'amissing.dat\n4\n9 0\n1\n' | env -u DISPLAY -u WAYLAND_DISPLAY \
+        LSAN_OPTIONS=suppressions="$leaks" timeout -k 2 10 "$glyphtry" >out.txt 2>err.txt) || rc=$?
+    [ "$rc" = 1 ] || fail "piped answers: the exit code is $rc, not 1"
+    expected=$'Enter icon file name : missing.dat\nEnter list of icon numbers to use (last should be 0) : 4\n9 0\nEnter icon position number to use for exit : 1\nMust have EGA or VGA graphics.'
+    [ "$(tail -n 5 "$work/out.txt")" = "$expected" ] ||
+        fail "piped answers were not all taken: $(tail -n 5 "$work/out.txt")"
     exit 0
 fi
 
@@ -98,25 +111,18 @@ if [ "$scenario" = choice_b_pipe ]; then
     program="bash '$work/launch.sh' '$glyphtry'"
 fi
 tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
-    "DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' $program; echo \$? > '$work/rc'; sleep 3600"
+    "DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' $program; echo \$? > '$work/rc'; printf END; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
+# shellcheck source=../window_picture.sh
+. "$(dirname "$(realpath "$0")")/../window_picture.sh"
 window=
 picture=
-# Finds the window and where its picture lies on the screen: the largest 4:3 rectangle that fits
-# the window's client area, centred in it.
+# Finds the window and where its picture lies on the screen.
 find_window() {
     window=$(xdotool search --onlyvisible --name '^glyphtry$' | head -n 1)
     [ -n "$window" ] || return 1
-    local info x y w h pw ph
-    info=$(xwininfo -id "$window")
-    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-    w=$(awk '/Width:/ {print $NF}' <<<"$info")
-    h=$(awk '/Height:/ {print $NF}' <<<"$info")
-    if [ $((w * 3)) -le $((h * 4)) ]; then pw=$w ph=$((w * 3 / 4)); else ph=$h pw=$((h * 4 / 3)); fi
-    [ "$pw" -ge 640 ] && [ "$ph" -ge 350 ] || return 1
-    picture="$((x + (w - pw) / 2)) $((y + (h - ph) / 2)) $pw $ph"
+    picture=$(window_picture "$window")
 }
 
 # Moves the pointer to the middle of the block that shows picture pixel (x, y).
@@ -173,8 +179,11 @@ case "$scenario" in
         params=menu.par
         printf 'glyphtry.dat\r\n3 17 0\r\n2\r\n' >"$work/menu.par"
         [ "$scenario" = choice_b ] || params=/dev/fd/3
-        type_keys b
+        # The Enter typed with the b was typed before the file name prompt: it answers nothing.
+        send_keys b Enter
         wait_for "the file name prompt" pane_has "Enter file name with menu parameters : "
+        sleep 0.5
+        ! pane_has "No such file" || fail "the Enter typed ahead answered the file name prompt"
         type_keys "$params"
         press_enter
         wait_for "the echo of the list" pane_has "@3@17@0"
@@ -208,6 +217,28 @@ case "$scenario" in
         [ ! -e "$work/rc" ] || fail "the program ended before a key was pressed"
         type_keys x
         wait_for "the program to end with 5" exit_code_is 5
+        ;;
+    type_ahead)
+        send_keys a Enter
+        wait_for "the file name prompt" pane_has "Enter icon file name : "
+        sleep 0.5
+        ! pane_has "Enter list" || fail "the Enter typed ahead answered the file name prompt"
+        type_keys missing.dat
+        press_enter
+        wait_for "the list prompt" pane_has "(last should be 0) : "
+        # The list goes on over lines with no new prompt: what is typed ahead for it is kept. The
+        # 1 typed before the exit prompt is not an answer to it.
+        send_keys 4 Enter 9 Enter 0 Enter 1 Enter
+        wait_for "the exit prompt" pane_has "to use for exit : "
+        sleep 0.5
+        ! pane_has "Program halted" || fail "the 1 typed ahead answered the exit prompt"
+        type_keys 2
+        press_enter
+        wait_for "the key prompt" pane_has "Press any key ... "
+        type_keys x
+        wait_for "the program to end with 5" exit_code_is 5
+        pane=$(tmux -L "$socket" capture-pane -p -t demo)
+        [[ "$pane" == *$'Press any key ...\nEND'* ]] || fail "the program did not end at a line start"
         ;;
     *)
         echo "window_test: unknown scenario $scenario" >&2

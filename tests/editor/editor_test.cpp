@@ -20,6 +20,7 @@
 #include "platform/screen.h"
 #include "tests/editor/screen_image.h"
 #include "tests/editor/session.h"
+#include "tests/platform/type_ahead_marks.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ TEST_F(EditorTest, LoadAndSavePromptsEchoTheAnswersAndKeepTheTypedName) {
 
 TEST_F(EditorTest, EmptyAnswerTriesTheDefaultNameAndSavesThere) {
     ASSERT_EQ(RunEditor("\ny\n", PointerScript().Click(kSaveX, kSaveY)), 0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + "\n" + kNewFileQuestion + SavePrompt("ICONS.$$$") + "\n");
+    // Closing the graphics screen gives the save prompt a line of its own.
+    EXPECT_EQ(Transcript(),
+              kLoadPrompt + "\n" + kNewFileQuestion + "\n" + SavePrompt("ICONS.$$$") + "\n");
     EXPECT_EQ(ReadBytes(folder.File("ICONS.$$$")), std::vector<uint8_t>(1920, 0));
 }
 
@@ -75,11 +78,20 @@ TEST_F(EditorTest, AnswersAreCutAt67Characters) {
     const std::string renamed = std::string(60, 'r') + "0123456";  // 67 characters
     ASSERT_EQ(RunEditor(typed + "\ny" + renamed + "XYZ\n", PointerScript().Click(kSaveX, kSaveY)),
               0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + typed + "\n" + kNewFileQuestion + SavePrompt(name67) +
-                                renamed + "XYZ\n");
+    EXPECT_EQ(Transcript(), kLoadPrompt + typed + "\n" + kNewFileQuestion + "\n" +
+                                SavePrompt(name67) + renamed + "XYZ\n");
     EXPECT_TRUE(FileExists(folder.File(renamed)));
     EXPECT_FALSE(FileExists(folder.File(renamed + "X")));
     EXPECT_STREQ(LibraryFileName, renamed.c_str());
+}
+
+// Each prompt and question starts from a clean slate on a terminal: "|" marks where typed-ahead
+// input is dropped. Piped answers, as here, are all kept.
+TEST_F(EditorTest, EachQuestionDropsWhatWasTypedBeforeIt) {
+    ASSERT_EQ(RunEditor("new.icn\nyout.icn\n", PointerScript().Click(kSaveX, kSaveY)), 0);
+    EXPECT_EQ(TranscriptWithDiscards(), kLoadPrompt + "|new.icn\n" + kNewFileQuestion + "|\n" +
+                                            SavePrompt("new.icn") + "|out.icn\n");
+    EXPECT_TRUE(FileExists(folder.File("out.icn")));
 }
 
 // At the new-file question only y, Y, n and N count; other keys are dropped unechoed.
@@ -89,13 +101,14 @@ TEST_F(EditorTest, NewFileQuestionTakesOnlyYAndN) {
         int code;
         bool editor_ran;
     } const cases[] = {
-        {                "y", kScriptEndedCode,  true},
-        {                "Y", kScriptEndedCode,  true},
-        {                "n",                0, false},
-        {                "N",                0, false},
-        {"\r\x1b"
-"q0 \x7fy", kScriptEndedCode,  true         },
-        {         "\x1b\rxn",                0, false},
+        // clang-format off
+        {"y",                     kScriptEndedCode, true},
+        {"Y",                     kScriptEndedCode, true},
+        {"n",                     0,                false},
+        {"N",                     0,                false},
+        {"\r\x1b" "q0 \x7fy",     kScriptEndedCode, true},
+        {"\x1b\rxn",              0,                false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
@@ -119,27 +132,26 @@ TEST_F(EditorTest, EveryWayOutHasItsExitCode) {
         const char* stderr_text;
         std::string transcript_tail;
     } const cases[] = {
-        {         "N at the new-file question","none.icn\nn",                           {},true,  true,0,                                                                 "",kNewFileQuestion                                                                                                                                                                                             },
-        {                  "wrong file format",       "short.icn\n ",                           {},    true,  true,    1,                                                                 "",     kWrongFormat},
-        {                         "no display",
-         "lib.icn\n",                           {},
-         false,  true,
-         1, "glyphwr: no graphics display could be opened (is DISPLAY set?)\n",
-         "lib.icn\n"                                                                                                                                                                                          },
-        {                           "no mouse",
-         "lib.icn\n",                           {},
-         true, false,
-         1,           "glyphwr: no mouse or other pointing device was found\n",
-         "lib.icn\n"                                                                                                                                                                                          },
-        {                               "EXIT",          "lib.icn\n", PointerScript().Click(kExitX, kExitY),  true, true,                                                                  0,               "","lib.icn\n"},
-        {                               "SAVE", "lib.icn\nout.icn\n", PointerScript().Click(kSaveX, kSaveY),  true, true,                                                                  0,               "",                SavePrompt("lib.icn") + "out.icn\n"},
-        {                      "window closed",        "lib.icn\n\n",      PointerScript().Close(),    true,  true,    0,                                                                 "",
-         SavePrompt("lib.icn") + "\n"                                },
-        {"input ends at the new-file question",
-         "none.icn\n",                           {},
-         true,  true,
-         100,                                                                 "",
-         "Runtime error 100 at "                                                                                                                                                                                                  },
+        // clang-format off
+        {"N at the new-file question", "none.icn\nn", {}, true, true, 0, "",
+         kNewFileQuestion},
+        {"wrong file format", "short.icn\n ", {}, true, true, 1, "",
+         kWrongFormat},
+        {"no display", "lib.icn\n", {}, false, true, 1,
+         "glyphwr: no graphics display could be opened (is DISPLAY set?)\n",
+         "lib.icn\n"},
+        {"no mouse", "lib.icn\n", {}, true, false, 1,
+         "glyphwr: no mouse or other pointing device was found\n",
+         "lib.icn\n"},
+        {"EXIT", "lib.icn\n", PointerScript().Click(kExitX, kExitY), true, true, 0, "",
+         "lib.icn\n"},
+        {"SAVE", "lib.icn\nout.icn\n", PointerScript().Click(kSaveX, kSaveY), true, true, 0, "",
+         SavePrompt("lib.icn") + "out.icn\n"},
+        {"window closed", "lib.icn\n\n", PointerScript().Close(), true, true, 0, "",
+         SavePrompt("lib.icn") + "\n"},
+        {"input ends at the new-file question", "none.icn\n", {}, true, true, 100, "",
+         "\nRuntime error 100 at "},  // on a line of its own
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,11 +194,7 @@ TEST_F(EditorTest, OnlyLibrariesOf32RecordsLoad) {
         int length;
         bool loads;
     } const cases[] = {
-        {   0, false},
-        {1919, false},
-        {1920,  true},
-        {1979,  true},
-        {1980, false}
+        {0, false}, {1919, false}, {1920, true}, {1979, true}, {1980, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -239,64 +247,41 @@ std::vector<ClickCase> ClickCases() {
     std::vector<CellChange> clear_icon1;
     for (const Cell& cell : IconCells(library, 1))
         clear_icon1.push_back({1, cell.column, cell.row, 0});
+    // clang-format off
     return {
-        {    "cell (3,1), its interior's top-left pixel",
-         307,11,
-         1,  1,
-         {{1, 3, 1, 1}},
-         {{3, 1}},
-         307,11                                                                                                                    },
-        {"cell (3,1), its interior's bottom-right pixel",
-         318,     21,
-         1,  1,
-         {{1, 3, 1, 1}},
-         {{3, 1}},
-         318,     21                                                                                                       },
-        {                     "cell (24,20), already on",    591,    249, 1,  1,             {}, {{24, 20}},    591,    249},
-        {              "cell (4,17) of a lopsided point",
-         CellX(4),
-         CellY(17),
-         1,  1,
-         {{1, 4, 17, 1}},
-         {{4, 17}},
-         CellX(4),
-         CellY(17)                                                                                                         },
-        {                    "right button clears (2,1)",    300,     15, 2,  1, {{1, 2, 1, 0}},         {},    300,     15},
-        {                     "both buttons in the grid",    307,     11, 3,  1,             {},         {}, kHomeX, kHomeY},
-        {                    "middle button in the grid",    307,     11, 4,  1,             {},         {}, kHomeX, kHomeY},
-        {                    "first inner vertical line",    293,     15, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {                     "last inner vertical line",    579,    100, 2,  1,             {},         {}, kHomeX, kHomeY},
-        {                  "first inner horizontal line",    300,     22, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {                   "last inner horizontal line",    400,    238, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {                             "outer frame left",    280,     15, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {                            "outer frame right",    592,     15, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {                              "outer frame top",    300,     10, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {                           "outer frame bottom",    300,    250, 2,  1,             {},         {}, kHomeX, kHomeY},
-        {                     "thumbnail 5, first pixel",     11,    161, 1,  5,             {},   {{3, 2}}, kHomeX, kHomeY},
-        {                       "thumbnail 5, column 23",     33,    180, 1,  5,             {},   {{3, 2}}, kHomeX, kHomeY},
-        {          "thumbnail 5, its last column misses",     34,    170, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {            "thumbnail 5, origin column misses",     10,    170, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {               "thumbnail 5, origin row misses",     20,    160, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {                    "number 5, bottom row hits",     11,    189, 1,  5,             {},   {{3, 2}}, kHomeX, kHomeY},
-        {                        "below number 5 misses",     11,    190, 1,  1,             {},         {}, kHomeX, kHomeY},
-        {         "number 5, right button clears icon 5",     12,    185, 2,  5, {{5, 3, 2, 0}},         {}, kHomeX, kHomeY},
-        {                      "working dot of 5 misses",      7,    183, 1,  1,             {},         {}, kHomeX, kHomeY},
-        { "right button on the working icon's thumbnail",
-         20,     30,
-         2,  1,
-         clear_icon1,         {},
-         kHomeX, kHomeY                                                                                                    },
-        {                 "thumbnail 32, last hit pixel",
-         243,    294,
-         1, 32,
-         {},
-         IconCells(library,    32),
-         kHomeX,                                                                                                            kHomeY},
-        {                  "both buttons on thumbnail 5",     11,    161, 3,  1,             {},         {}, kHomeX, kHomeY      },
-        {                 "middle button on thumbnail 5",     11,    161, 4,  1,             {},         {}, kHomeX, kHomeY},
-        {                         "right button on SAVE", kSaveX, kSaveY, 2,  1,             {},         {}, kHomeX, kHomeY      },
-        {                 "left button in the bar's gap",    327,    280, 1,  1,             {},         {}, kHomeX, kHomeY},
+        // what                                           x       y       buttons working changes  grid on  warp
+        {"cell (3,1), its interior's top-left pixel",     307,    11,     1, 1,  {{1, 3, 1, 1}},  {{3, 1}},   307,    11},
+        {"cell (3,1), its interior's bottom-right pixel", 318,    21,     1, 1,  {{1, 3, 1, 1}},  {{3, 1}},   318,    21},
+        {"cell (24,20), already on",                      591,    249,    1, 1,  {},              {{24, 20}}, 591,    249},
+        {"cell (4,17) of a lopsided point",               CellX(4), CellY(17), 1, 1, {{1, 4, 17, 1}}, {{4, 17}}, CellX(4), CellY(17)},
+        {"right button clears (2,1)",                     300,    15,     2, 1,  {{1, 2, 1, 0}},  {},         300,    15},
+        {"both buttons in the grid",                      307,    11,     3, 1,  {},              {},         kHomeX, kHomeY},
+        {"middle button in the grid",                     307,    11,     4, 1,  {},              {},         kHomeX, kHomeY},
+        {"first inner vertical line",                     293,    15,     1, 1,  {},              {},         kHomeX, kHomeY},
+        {"last inner vertical line",                      579,    100,    2, 1,  {},              {},         kHomeX, kHomeY},
+        {"first inner horizontal line",                   300,    22,     1, 1,  {},              {},         kHomeX, kHomeY},
+        {"last inner horizontal line",                    400,    238,    1, 1,  {},              {},         kHomeX, kHomeY},
+        {"outer frame left",                              280,    15,     1, 1,  {},              {},         kHomeX, kHomeY},
+        {"outer frame right",                             592,    15,     1, 1,  {},              {},         kHomeX, kHomeY},
+        {"outer frame top",                               300,    10,     1, 1,  {},              {},         kHomeX, kHomeY},
+        {"outer frame bottom",                            300,    250,    2, 1,  {},              {},         kHomeX, kHomeY},
+        {"thumbnail 5, first pixel",                      11,     161,    1, 5,  {},              {{3, 2}},   kHomeX, kHomeY},
+        {"thumbnail 5, column 23",                        33,     180,    1, 5,  {},              {{3, 2}},   kHomeX, kHomeY},
+        {"thumbnail 5, its last column misses",           34,     170,    1, 1,  {},              {},         kHomeX, kHomeY},
+        {"thumbnail 5, origin column misses",             10,     170,    1, 1,  {},              {},         kHomeX, kHomeY},
+        {"thumbnail 5, origin row misses",                20,     160,    1, 1,  {},              {},         kHomeX, kHomeY},
+        {"number 5, bottom row hits",                     11,     189,    1, 5,  {},              {{3, 2}},   kHomeX, kHomeY},
+        {"below number 5 misses",                         11,     190,    1, 1,  {},              {},         kHomeX, kHomeY},
+        {"number 5, right button clears icon 5",          12,     185,    2, 5,  {{5, 3, 2, 0}},  {},         kHomeX, kHomeY},
+        {"working dot of 5 misses",                       7,      183,    1, 1,  {},              {},         kHomeX, kHomeY},
+        {"right button on the working icon's thumbnail",  20,     30,     2, 1,  clear_icon1,     {},         kHomeX, kHomeY},
+        {"thumbnail 32, last hit pixel",                  243,    294,    1, 32, {},              IconCells(library, 32), kHomeX, kHomeY},
+        {"both buttons on thumbnail 5",                   11,     161,    3, 1,  {},              {},         kHomeX, kHomeY},
+        {"middle button on thumbnail 5",                  11,     161,    4, 1,  {},              {},         kHomeX, kHomeY},
+        {"right button on SAVE",                          kSaveX, kSaveY, 2, 1,  {},              {},         kHomeX, kHomeY},
+        {"left button in the bar's gap",                  327,    280,    1, 1,  {},              {},         kHomeX, kHomeY},
     };
+    // clang-format on
 }
 
 // Every grid line pixel is green; cell interiors are cyan exactly for `on`.
@@ -596,18 +581,18 @@ struct GoldenSession {
 
 std::vector<GoldenSession> GoldenSessions() {
     return {
-        {"new_library", "new.icn\ny",{}                                                          },
-        { "loaded", "lib.icn\n",{}                                                                                                                           },
-        { "edited", "lib.icn\n",
+        {"new_library", "new.icn\ny", {}},
+        {"loaded", "lib.icn\n", {}},
+        {"edited", "lib.icn\n",
          PointerScript()
-         .Click(20,       65)
+             .Click(20, 65)
              .Click(CellX(12), CellY(3))
              .Click(CellX(1), CellY(1), 2)
              .Reading(CellX(20), CellY(15), 1)
              .Reading(CellX(21), CellY(16), 1)
              .Reading(CellX(22), CellY(16), 0)
              .Click(240, 285)},
-        { "cleared", "lib.icn\n", PointerScript().Click(30,35, 2).Click(20, 65, 2)},
+        {"cleared", "lib.icn\n", PointerScript().Click(30, 35, 2).Click(20, 65, 2)},
     };
 }
 
@@ -648,9 +633,11 @@ TEST_F(EditorTest, GoldenScreens) {
         const auto found = table.find(session.name);
         ASSERT_NE(found, table.end()) << "no golden hash; run with GLYPH_UPDATE_GOLDEN=1";
         if (found->second != hash) {
-            WriteScreenPng(GoldenDir() + "/" + session.name + ".png.new", ScreenPixels());
+            // The screen shown is left in the build folder: a failing run changes no source file.
+            const std::string shown = std::string(GLYPH_GOLDEN_FAILURES) + "/" + session.name + ".png";
+            WriteScreenPng(shown, ScreenPixels());
             ADD_FAILURE() << "screen differs from the golden one: compare " << GoldenDir() << "/"
-                          << session.name << ".png with the .png.new beside it";
+                          << session.name << ".png with " << shown;
         }
     }
     if (updating) {

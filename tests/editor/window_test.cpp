@@ -122,13 +122,32 @@ class RealEditor : public ::testing::Test {
         }
     }
 
-    // Starts glyphwr in a detached tmux session; its exit code goes to the file "rc".
+    // Starts glyphwr in a detached tmux session, in a UTF-8 locale; its exit code goes to the file
+    // "rc", its process number to "pid", the terminal's modes before and after it to "modes.before"
+    // and "modes.after", and "END" is written after it, where the shell's prompt would come.
     void StartEditor() {
         // Under the sanitizers, a leak in the system's display libraries is not the editor's.
-        const std::string command = "cd " + folder.Path() + " && DISPLAY=" + display +
-                                    " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS + " " +
-                                    GLYPHWR_PATH + "; echo $? > rc; exec sleep 600";
-        ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
+        const std::string command = "cd " + folder.Path() + " && stty -g > modes.before; DISPLAY=" +
+                                    display + " LSAN_OPTIONS=suppressions=" +
+                                    GLYPH_LEAK_SUPPRESSIONS + " sh -c \"echo \\$\\$ > pid; exec " +
+                                    GLYPHWR_PATH + "\"; echo $? > rc; stty -g > modes.after; " +
+                                    "printf END; exec sleep 600";
+        ASSERT_EQ(Shell("LC_ALL=C.UTF-8 " + tmux + "new-session -d -s editor -x 100 -y 30 '" +
+                        command + "'"),
+                  0);
+    }
+    // Starts the editor and answers its load prompt with a file that is not there.
+    void StartAtTheNewFileQuestion() {
+        StartEditor();
+        ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+        Type("new.icn");
+        Enter();
+        ASSERT_TRUE(PaneShows("Cannot find file.  Start new file (Y/N) ?")) << Pane();
+    }
+    void TypeKeys(const std::string& keys) { Shell(tmux + "send-keys -t editor " + keys); }
+    std::string FileText(const std::string& name) {
+        const std::vector<uint8_t> bytes = ReadBytes(folder.File(name));
+        return std::string(bytes.begin(), bytes.end());
     }
     std::string Pane() { return Output(tmux + "capture-pane -p -t editor"); }
     void Type(const std::string& keys) { Shell(tmux + "send-keys -t editor -l '" + keys + "'"); }
@@ -412,6 +431,54 @@ TEST_F(RealEditor, KillsDuringSavesLeaveTheOldOrTheNewLibrary) {
         EXPECT_EQ(name.find(".glyph-save-"), std::string::npos) << name;
 }
 
+// Keys typed ahead answer no later question: "yes" and Enter at the new-file question take only
+// the y, and neither the rest nor what is typed while the window is open becomes the save name.
+// The save prompt starts its own line, a UTF-8 name is kept whole, and the program leaves the
+// terminal at the start of a line and in its own modes.
+TEST_F(RealEditor, TypedAheadKeysAnswerNoLaterQuestion) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheNewFileQuestion());
+    TypeKeys("y e s Enter");
+    ASSERT_TRUE(FindWindow()) << Pane();
+    Type("xyz");
+    Pause(300);
+    Click(kSaveX, kSaveY);
+    ASSERT_TRUE(PaneShows("\nEnter path & file name to save (default: new.icn ) :")) << Pane();
+    Pause(500);
+    EXPECT_FALSE(FileExists(folder.File("rc"))) << "the save prompt did not wait: " << Pane();
+    std::string name;
+    for (int i = 0; i < 40; ++i) name += "\xc3\xa9";
+    Type(name);
+    Enter();
+    EXPECT_EQ(ExitCode(), 0) << Pane();
+    EXPECT_EQ(ReadBytes(folder.File(name)).size(), 1920u) << Pane();
+    EXPECT_TRUE(PaneShows("\nEND")) << Pane();
+    EXPECT_EQ(FileText("modes.after"), FileText("modes.before"));
+    EXPECT_FALSE(FileExists(folder.File("es")));
+    EXPECT_FALSE(FileExists(folder.File("xyz" + name)));
+}
+
+// N at the new-file question ends the program with the terminal at the start of a line, so the
+// shell's prompt does not follow the question on its line.
+TEST_F(RealEditor, NoAtTheQuestionLeavesTheTerminalAtALineStart) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheNewFileQuestion());
+    Type("n");
+    EXPECT_EQ(ExitCode(), 0) << Pane();
+    EXPECT_TRUE(PaneShows("(Y/N) ?\nEND")) << Pane();
+    EXPECT_EQ(FileText("modes.after"), FileText("modes.before"));
+}
+
+// Raw mode lasts only while a key is read: after the y the terminal is back in its own modes, so
+// even a kill that no handler sees leaves it as it was.
+TEST_F(RealEditor, AKillAfterTheNewFileAnswerLeavesTheTerminalAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheNewFileQuestion());
+    Type("y");
+    ASSERT_TRUE(FindWindow()) << Pane();
+    ASSERT_EQ(Shell("kill -KILL $(cat " + folder.File("pid") + ")"), 0);
+    EXPECT_EQ(ExitCode(), 128 + SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return !FileText("modes.after").empty(); }));
+    EXPECT_EQ(FileText("modes.after"), FileText("modes.before"));
+}
+
 // Without a display the editor says so on standard error and ends with 1, after the load prompt.
 TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
     ScratchFolder folder;
@@ -431,7 +498,7 @@ TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
     const std::vector<uint8_t> out = ReadBytes(folder.File("out.txt"));
     EXPECT_EQ(std::string(out.begin(), out.end()),
               "\nEnter file name of icons to retrieve : new.icn\nCannot find file.  Start new file "
-              "(Y/N) ? ");
+              "(Y/N) ? \n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "tests/platform/type_ahead_marks.h"
 
 namespace {
 
@@ -162,6 +163,99 @@ TEST_F(ConsoleTest, WritesGoToTheTerminalAsPlainText) {
     EXPECT_EQ(transcript(), "n=-2147483648 4294967295 0\n\a") << "no escape sequences when output is not a terminal";
 }
 
+// On a terminal, a read that begins after a prompt drops what was typed before the prompt; a
+// read that goes on with the same answer keeps it. The headless input, like piped input, is never
+// dropped: the marks show where the terminal's would be.
+TEST_F(ConsoleTest, ReadsAfterAPromptDropTypedAheadInput) {
+    HeadlessSetInput("name\n4\n\n9 0 7\nxyq\n");
+    WriteText("Name : ");
+    char text[kConsoleLineMax * kCharBytesMax + 1];
+    ReadLine(text, 67);
+    WriteText("List : ");
+    EXPECT_EQ(ReadNumber(), 4);
+    EXPECT_EQ(ReadNumber(), 9) << "typed ahead over lines with no new prompt";
+    EXPECT_EQ(ReadNumber(), 0);
+    DiscardRestOfLine();
+    WriteText("Key ? ");
+    while (ReadKey() != 'q') {
+    }
+    EXPECT_EQ(TranscriptWithDiscards(), "Name : |name\nList : |4\n\n9 0 7\nKey ? |")
+        << "the echo of a line is part of its read, and ignored keys are one answer";
+}
+
+// The terminal's line position is followed so that closing graphics, BeginLine and the program's
+// end start a new line only where one is needed.
+TEST_F(ConsoleTest, NewLinesOnlyWhereTheTerminalIsNotAtALineStart) {
+    BeginLine();
+    EXPECT_EQ(transcript(), "") << "at the start";
+    WriteText("Y/N ? ");
+    DirectScreenOutput = false;
+    StartGraphics(kDriverEga, kModeEgaHigh, "");
+    WriteText("on the picture");
+    WriteLineBreak();
+    CloseGraphics();
+    WriteText("Save : ");
+    EXPECT_EQ(transcript(), "Y/N ? \nSave : ") << "the graphics cursor is not the terminal's";
+    HeadlessSetInput("x\n");
+    char answer[4 * kCharBytesMax + 1];
+    ReadLine(answer, 4);
+    BeginLine();  // the echoed Enter left the terminal at a line start
+    WriteText("ab\r");
+    BeginLine();
+    WriteText("Press any key .. ");
+    PlatformShutdown();
+    PlatformShutdown();
+    EXPECT_EQ(transcript(), "Y/N ? \nSave : x\nab\rPress any key .. \n");
+}
+
+// In a UTF-8 terminal the limits count characters and no character is split; in a terminal of
+// one-byte characters the same bytes are cut as bytes.
+TEST_F(ConsoleTest, AUtf8TerminalCountsCharacters) {
+    std::string e40, e70, e67;
+    for (int i = 0; i < 40; ++i) e40 += "\xc3\xa9";
+    for (int i = 0; i < 70; ++i) e70 += "\xc3\xa9";
+    for (int i = 0; i < 67; ++i) e67 += "\xc3\xa9";
+    const std::string a66(66, 'a');
+    const std::string euro130 = [] {
+        std::string s;
+        for (int i = 0; i < 130; ++i) s += "\xe2\x82\xac";
+        return s;
+    }();
+    struct Case {
+        bool utf8;
+        std::string typed;
+        int keep;
+        std::string kept;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {true,  e40,                        67, e40},
+        {true,  e70,                        67, e67},
+        {true,  a66 + "\xc3\xa9z",          67, a66 + "\xc3\xa9"},
+        {true,  "ab\xc3\xa9\x7f" "c",       67, "abc"},  // Backspace takes back the whole é
+        {true,  "\xf0\x9f\x98\x80" "!",     1,  "\xf0\x9f\x98\x80"},
+        {true,  "\xa9" "ok",                67, "ok"},   // a stray continuation byte is no character
+        {true,  euro130,                    255, euro130.substr(0, 126 * 3)},  // 126 characters held
+        {false, a66 + "\xc3\xa9z",          67, a66 + "\xc3"},
+        {false, e40,                        67, e40.substr(0, 67)},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        HeadlessReset();
+        HeadlessSetUtf8(c.utf8);
+        HeadlessSetInput((c.typed + "\n").c_str());
+        char text[255 * kCharBytesMax + 1];
+        ReadLine(text, c.keep);
+        EXPECT_EQ(std::string(text), c.kept);
+    }
+    HeadlessReset();
+    HeadlessSetUtf8(true);
+    char cut[4 * kCharBytesMax + 1];
+    CopyText(cut, "\xc3\xa9t\xc3\xa9s", 3);
+    EXPECT_STREQ(cut, "\xc3\xa9t\xc3\xa9");
+}
+
 TEST(UpCase, ChangesOnlyAToZ) {
     const char from[] = "az AZ09`{@[\xe4\xc4";
     const char to[] = "AZ AZ09`{@[\xe4\xc4";
@@ -273,14 +367,29 @@ TEST_F(GraphicsConsoleTest, ALineReadEchoesOntoTheGraphicsScreen) {
     EXPECT_EQ(transcript(), "");
 }
 
+// In a UTF-8 terminal a character of several bytes takes one cell, shown as "?" (the font has
+// only the PC's glyphs), so the echo stays in step with the characters typed.
+TEST_F(GraphicsConsoleTest, AUtf8CharacterTakesOneCell) {
+    HeadlessSetUtf8(true);
+    HeadlessSetInput("\xc3\xa9\xe2\x82\xac!\n");
+    MoveCursor(3, 2);
+    char text[8 * kCharBytesMax + 1];
+    ReadLine(text, 8);
+    EXPECT_STREQ(text, "\xc3\xa9\xe2\x82\xac!");
+    expect_cell(3, 2, '?');
+    expect_cell(4, 2, '?');
+    expect_cell(5, 2, '!');
+    expect_untouched(6, 2);
+}
+
 TEST_F(GraphicsConsoleTest, DirectOutputOrClosedGraphicsWriteToTheTerminal) {
     DirectScreenOutput = true;
     WriteText("direct");
     expect_untouched(1, 1);
     DirectScreenOutput = false;
     CloseGraphics();
-    WriteText(" closed");
-    EXPECT_EQ(transcript(), "direct closed");
+    WriteText("closed");
+    EXPECT_EQ(transcript(), "direct\nclosed") << "closing graphics starts a new line on the terminal";
     EXPECT_EQ(GetPixel(0, 0), kMagenta);
 }
 

@@ -467,4 +467,18 @@ TEST(Frame, PartialRedrawTouchesOnlyTheChangedRect) {
     EXPECT_EQ(colours[kYellow], window[size_t(wy) * 1280 + wx + 1]);
 }
 
+// The record is a ring of the newest 64 calls, oldest first, however many calls came before.
+TEST_F(DriverTest, TheCallRecordKeepsTheNewest64InOrder) {
+    for (uint16_t n = 0; n < 200; ++n) call(0x77, n);  // an unknown function, numbered in BX
+    MouseDriverCall calls[80];
+    ASSERT_EQ(HeadlessDriverCalls(calls, 80), 64);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(calls[i].in.BX, 136 + i) << i;
+    ASSERT_EQ(HeadlessDriverCalls(calls, 3), 3);
+    EXPECT_EQ(calls[2].in.BX, 138);
+    HeadlessClearDriverCalls();
+    call(0x77, 9);
+    ASSERT_EQ(HeadlessDriverCalls(calls, 80), 1);
+    EXPECT_EQ(calls[0].in.BX, 9);
+}
+
 }  // namespace

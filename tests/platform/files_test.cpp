@@ -884,6 +884,28 @@ TEST_F(FilesTest, AHardLinkedLibraryIsSavedInPlaceUnderBothNames) {
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"hard", "lib"}));
 }
 
+// A save whose end is no whole record (a text, an image), by either way of saving.
+TEST_F(FilesTest, ASaveMayEndWithAPartRecord) {
+    write_file("lib", std::string(3000, 'o'));
+    for (bool hard_linked : {false, true}) {
+        SCOPED_TRACE(hard_linked);
+        if (hard_linked) {
+            ASSERT_EQ(link(path("lib").c_str(), path("hard").c_str()), 0);
+        }
+        RecordFile file;
+        ASSERT_EQ(OpenRecordFileReplacing(file, path("lib").c_str()), kIoOk);
+        char record[kRecordSize];
+        std::memset(record, 'r', sizeof record);
+        ASSERT_EQ(WriteRecord(file, record), kIoOk);
+        ASSERT_EQ(WriteBytes(file, "tail", 4), kIoOk);
+        ASSERT_EQ(CloseRecordFile(file), kIoOk);
+        EXPECT_EQ(read_file(path("lib")), std::string(60, 'r') + "tail");
+        if (hard_linked) {
+            EXPECT_EQ(read_file(path("hard")), std::string(60, 'r') + "tail");
+        }
+    }
+}
+
 TEST_F(FilesTest, AFailingInPlaceWriteLeavesTheOldBytes) {
     std::string old_content;
     for (int i = 0; i < 1979; ++i) old_content += char('a' + i % 26);

@@ -14,13 +14,17 @@
 //                                    a kill can be aimed at any step of the save
 //   platform_helper keys             prints "ready", then the code of each key read until "q",
 //                                    then reads one line and prints "line=" and the line
+//   platform_helper exit-in-key      prints "ready" and waits for a key; another thread calls
+//                                    exit(3) half a second later
 // Failures end it with the run-time report on standard output; the exit code is the error number.
 #include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -36,11 +40,20 @@ static int run(int argc, char** argv) {
             WriteChar(' ');
         }
         WriteLineBreak();
-        char line[kConsoleLineMax + 1];
+        char line[kConsoleLineMax * kCharBytesMax + 1];
         ReadLine(line, kConsoleLineMax);
         WriteText("line=");
         WriteText(line);
         WriteLineBreak();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "exit-in-key") == 0) {
+        WriteText("ready\n");
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::exit(3);
+        }).detach();
+        ReadKey();
         return 0;
     }
     if (argc < 3) return 2;

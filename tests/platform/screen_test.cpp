@@ -244,10 +244,8 @@ TEST(RegisterDriver, AcceptsTheThreeLinkedDriversWhenAWindowCanOpen) {
     const char* const refused[] = {"egavga", "VGA", "EGA", "", "EGAVGA "};
     for (const char* name : accepted) EXPECT_GE(RegisterDriver(name), 0) << name;
     for (const char* name : refused) EXPECT_LT(RegisterDriver(name), 0) << name;
-    EXPECT_GE(RegisterFont("Gothic"), 0);
     HeadlessSetDisplayAvailable(false);
     for (const char* name : accepted) EXPECT_LT(RegisterDriver(name), 0) << name;
-    EXPECT_GE(RegisterFont("Triplex"), 0);
     HeadlessReset();
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # terminal_test.sh -- key reads on a real terminal (a tmux pane): no echo, cursor keys as 0 and a
-# scan code, the Escape key, a line read back in the terminal's own mode, and Ctrl-C, which must
-# leave the terminal's modes as they were and end with 130.
+# scan code, the Escape key, a line read back in the terminal's own mode, and Ctrl-C and an exit()
+# during a key read, which must leave the terminal's modes as they were.
 # Usage: terminal_test.sh path/to/platform_helper
 set -euo pipefail
 helper=$1
@@ -33,9 +33,9 @@ wait_for() {
 # Runs the helper's key loop in a pane of its own; records the terminal modes before and after,
 # and the exit code.
 start_pane() {
-    local name=$1
+    local name=$1 mode=${2:-keys}
     tmux -L "$socket" -f /dev/null new-session -d -s "$name" -x 80 -y 25 \
-        "stty -g > $work/$name.before; $helper keys > $work/$name.out; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
+        "stty -g > $work/$name.before; $helper $mode > $work/$name.out; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
     wait_for "$work/$name.out" "ready"
 }
 
@@ -71,4 +71,10 @@ wait_for "$work/interrupt.rc" "130"
 [ "$(cat "$work/interrupt.out")" = $'ready\n97 ' ] || fail "before Ctrl-C: $(cat "$work/interrupt.out")"
 wait_for "$work/interrupt.after" ":"
 cmp -s "$work/interrupt.before" "$work/interrupt.after" || fail "Ctrl-C left the terminal in the key mode"
+
+# exit() from another thread while a key is awaited.
+start_pane exiting exit-in-key
+wait_for "$work/exiting.rc" "3"
+wait_for "$work/exiting.after" ":"
+cmp -s "$work/exiting.before" "$work/exiting.after" || fail "an exit() during a key read left the key mode"
 exit 0

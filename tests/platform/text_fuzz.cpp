@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -52,15 +51,21 @@ static void read_as_text_file(const uint8_t* data, size_t size) {
     check(CloseTextFile(file) == kIoOk);
 }
 
-// The bytes as typed console input: a line, then numbers until the input ends or one is invalid.
-static void read_as_console_input(const uint8_t* data, size_t size) {
+// The bytes as typed console input: a line, then numbers until the input ends or one is invalid;
+// in a terminal of one-byte characters and in a UTF-8 one, where no character is split.
+static void read_as_console_input(const uint8_t* data, size_t size, bool utf8) {
     HeadlessReset();
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    HeadlessSetInput(input.c_str());
+    HeadlessSetUtf8(utf8);
+    HeadlessSetInput(reinterpret_cast<const char*>(data), size);
     try {
-        char line[kConsoleLineMax + 1];
+        char line[kConsoleLineMax * kCharBytesMax + 1];
         ReadLine(line, kConsoleLineMax);
-        check(std::strlen(line) <= size_t(kConsoleLineMax));
+        const size_t length = std::strlen(line);
+        size_t characters = 0;
+        for (size_t i = 0; i < length; ++i)
+            if (!utf8 || (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++characters;
+        check(characters <= size_t(kConsoleLineMax));
+        if (utf8 && length > 0) check((static_cast<unsigned char>(line[0]) & 0xC0) != 0x80);
         for (int k = 0; k < 4096 && !ConsoleInputEnded(); ++k) ReadNumber();
         if (!ConsoleInputEnded()) return;
         check(ReadKey() == 26);
@@ -84,6 +89,7 @@ static void parse_token(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parse_token(data, size);
     read_as_text_file(data, size);
-    read_as_console_input(data, size);
+    read_as_console_input(data, size, false);
+    read_as_console_input(data, size, true);
     return 0;
 }

@@ -1,0 +1,93 @@
+// glyphlib.h -- the icon library forms of glyphlib: the library itself, its text form, PNG, XBM,
+// the C++ header, and the pictures drawn in a terminal; shared by the program and its fuzz targets
+#pragma once
+#include <cstdint>
+
+#include "common/icon_data.h"
+
+// All 32 icons of a library, indexed 1..32 (element 0 unused), as the file holds them.
+struct IconLibrary {
+    IconRecord records[kLibraryIcons + 1];
+};
+
+// A reader's or writer's answer: empty when it worked, else why not, in words for the user
+// ("line 12: ..."). Readers fill it and write nothing else that the caller keeps.
+constexpr int kReasonMax = 200;
+struct Reason {
+    char text[kReasonMax];
+};
+
+// Bytes on their way to a file or standard output: every writer appends here, and the caller
+// writes the whole at once, so a writer that fails leaves nothing behind. Large enough for the
+// biggest contact sheet (scale 16).
+constexpr int kOutputMax = 4 << 20;
+struct Output {
+    int length;
+    bool overflow;  // something did not fit: the output is incomplete and must not be written
+    char bytes[kOutputMax];
+};
+extern Output TheOutput;
+
+// Empties TheOutput.
+void OutputReset();
+// Appends bytes or a formatted text; on overflow sets `overflow` and keeps what fitted.
+void OutputBytes(const void* bytes, int length);
+void OutputText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- the text form
+// For each icon in order a line "icon N" (a name may follow after a blank), then 20 lines of 24
+// characters, "#" set and "." clear, top row first. Empty lines and lines starting with ";" are
+// skipped anywhere; a line may end in CR LF.
+
+// Reads all 32 icons from `length` bytes of text. False, with the line and the fault in `why`, for
+// a wrong row width, a stray character, a wrong header line or a wrong count of icons.
+bool ReadTextLibrary(const char* text, int length, IconLibrary& library, Reason& why);
+// Appends the library in the text form, which ReadTextLibrary reads back byte for byte.
+void WriteTextLibrary(const IconLibrary& library);
+
+// ---- XBM, the X11 bitmap: within a byte the leftmost pixel is the least significant bit
+
+// Which picture an import file holds, judged by its content.
+enum ImageKind { kImageUnknown, kImagePng, kImageXbm };
+ImageKind ImageKindOf(const unsigned char* bytes, int length);
+
+// Reads the one 24 x 20 bitmap of an XBM file into `record`. False, with the line or the reason,
+// for a syntax fault, another size, a wrong count of bytes, or more than one bitmap.
+bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why);
+// Reads an XBM file of `count` 24 x 20 bitmaps in order into records[1..count] (at most 32).
+// False, with the reason, when the file holds another number of bitmaps or any fault above.
+bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, Reason& why);
+// Appends one icon as an XBM bitmap named `name` (name_width, name_height, name_bits).
+void WriteXbmIcon(const IconRecord& record, const char* name);
+
+// ---- PNG, through libpng
+
+// Reads a PNG image of exactly 24 x 20 pixels: a pixel darker than mid-grey, after any alpha is
+// put over white, is set. False, with the reason, for a truncated or damaged PNG or another size.
+bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Reason& why);
+// Appends one icon as a PNG of 24K x 20K pixels, black set cells on white (K = scale, 1..16).
+bool WritePngIcon(const IconRecord& record, int scale, Reason& why);
+// Appends all 32 as a contact sheet laid out like the editor's thumbnails: four columns of eight,
+// numbered down each column in the 8 x 8 font, black on white, magnified by `scale`.
+bool WritePngSheet(const IconLibrary& library, int scale, Reason& why);
+// Size in pixels of the contact sheet at scale 1.
+constexpr int kSheetWidth = 255;
+constexpr int kSheetHeight = 295;
+
+// ---- the C++ header for the icon bar library
+
+// Appends a header holding icon `number` of the library file `source` as `const IconRecord name`.
+void WriteHeaderIcon(const IconRecord& record, int number, const char* name, const char* source);
+// Appends a header holding all 32 as `const IconRecord name[kLibraryIcons + 1]`, indexed 1..32.
+void WriteHeaderLibrary(const IconLibrary& library, const char* name, const char* source);
+
+// ---- pictures in a terminal
+
+// Draws the icons numbers[0..count) side by side, as many to a band as fit in `width` columns,
+// each under its number: with Unicode half blocks (two pixel rows to a character) or, when
+// `ascii`, one line per pixel row in "#" and ".".
+void DrawIcons(const IconLibrary& library, const int* numbers, int count, int width, bool ascii);
+// Lists the icons that differ between a and b, each with the two pictures side by side under the
+// names of their files. Returns how many differ.
+int DrawDifferences(const IconLibrary& a, const IconLibrary& b, const char* name_a,
+                    const char* name_b, bool ascii);

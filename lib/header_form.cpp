@@ -1,0 +1,41 @@
+// header_form.cpp -- icons as a C++ header of IconRecord initialisers, for programs that draw them
+// with the icon bar library
+#include "lib/glyphlib.h"
+
+static void write_records(const IconRecord& record, const char* indent) {
+    IconBitmap bitmap;
+    UnpackIcon(record, bitmap);
+    for (int row = 1; row <= kIconRows; ++row) {
+        const uint8_t* bytes = record.bytes + (row - 1) * 3;
+        char picture[kIconColumns + 1];
+        for (int column = 1; column <= kIconColumns; ++column)
+            picture[column - 1] = IconCell(bitmap, column, row) ? '#' : '.';
+        picture[kIconColumns] = '\0';
+        OutputText("%s0x%02X, 0x%02X, 0x%02X,  // %2d %s\n", indent, bytes[0], bytes[1], bytes[2],
+                   row, picture);
+    }
+}
+
+static void write_opening(const char* source) {
+    OutputText("// Icon records made by glyphlib from %s, for the icon bar library\n", source);
+    OutputText("#pragma once\n#include \"common/icon_data.h\"\n\n");
+}
+
+void WriteHeaderIcon(const IconRecord& record, int number, const char* name, const char* source) {
+    write_opening(source);
+    OutputText("// Icon %d.\nconst IconRecord %s = {{\n", number, name);
+    write_records(record, "    ");
+    OutputText("}};\n");
+}
+
+void WriteHeaderLibrary(const IconLibrary& library, const char* name, const char* source) {
+    write_opening(source);
+    OutputText("// Element n is icon n; element 0 is unused.\n");
+    OutputText("const IconRecord %s[kLibraryIcons + 1] = {\n    {},\n", name);
+    for (int n = 1; n <= kLibraryIcons; ++n) {
+        OutputText("    {{  // icon %d\n", n);
+        write_records(library.records[n], "        ");
+        OutputText("    }},\n");
+    }
+    OutputText("};\n");
+}

@@ -1,0 +1,10 @@
+// options.h -- the command-line options every program answers: --help and --version
+#pragma once
+
+// The first argument decides. "--help" writes `usage` to standard output and "--version" writes
+// the program's name (ProgramName) and `version` as one line; both give exit code 0, or 1 with a
+// message when standard output cannot be written. Any other argument writes a line naming it, then
+// `usage`, to standard error, and gives exit code 2. Returns -1 when there are no arguments: the
+// program then runs as usual. Touches neither the terminal's modes nor the window, so it runs
+// before PlatformStart.
+int AnswerOptions(int argc, const char* const* argv, const char* usage, const char* version);

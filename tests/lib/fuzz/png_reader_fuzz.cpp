@@ -1,0 +1,32 @@
+// png_reader_fuzz.cpp -- fuzz entry for glyphlib's reader of PNG icons (through libpng)
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/glyphlib.h"
+
+static void check(bool holds) {
+    if (!holds) std::abort();
+}
+
+// An image that reads is written as PNG and reads back as the same icon; one that does not gives
+// a reason.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    ImageKindOf(data, int(size));
+    IconRecord record, again;
+    Reason why;
+    if (!ReadPngIcon(data, int(size), record, why)) {
+        check(why.text[0] != '\0');
+        return 0;
+    }
+    OutputReset();
+    check(WritePngIcon(record, 1 + data[size / 2] % 3, why));
+    Reason ignored;
+    if (data[size / 2] % 3 == 0) {
+        check(ReadPngIcon(reinterpret_cast<const unsigned char*>(TheOutput.bytes), TheOutput.length,
+                          again, ignored));
+        check(std::memcmp(record.bytes, again.bytes, kIconRecordBytes) == 0);
+    }
+    return 0;
+}

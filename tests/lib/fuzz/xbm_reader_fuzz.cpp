@@ -1,0 +1,31 @@
+// xbm_reader_fuzz.cpp -- fuzz entry for glyphlib's reader of XBM bitmaps
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/glyphlib.h"
+
+static void check(bool holds) {
+    if (!holds) std::abort();
+}
+
+// A bitmap that reads is written as XBM and reads back as the same icon; one that does not gives
+// a reason. A file of two bitmaps reads as two or not at all.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    const char* text = reinterpret_cast<const char*>(data);
+    ImageKindOf(data, int(size));
+    IconRecord record, again;
+    Reason why;
+    if (ReadXbmIcon(text, int(size), record, why)) {
+        OutputReset();
+        WriteXbmIcon(record, "fuzz");
+        check(ReadXbmIcon(TheOutput.bytes, TheOutput.length, again, why));
+        check(std::memcmp(record.bytes, again.bytes, kIconRecordBytes) == 0);
+    } else {
+        check(why.text[0] != '\0');
+    }
+    IconRecord two[3];
+    if (!ReadXbmIcons(text, int(size), two, 2, why)) check(why.text[0] != '\0');
+    return 0;
+}
