@@ -365,13 +365,21 @@ TEST_F(RealEditor, KillsDuringSavesLeaveTheOldOrTheNewLibrary) {
     for (int delay : kill_after_ms) {
         SCOPED_TRACE(delay);
         ++round;
-        Shell(tmux + "kill-session -t editor");
         unlink(folder.File("pid").c_str());
         const std::string command = "cd " + folder.Path() + " && DISPLAY=" + display +
                                     " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS +
                                     " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
                                     "\"; exec sleep 600";
-        ASSERT_EQ(Shell(tmux + "new-session -d -s editor -x 100 -y 30 '" + command + "'"), 0);
+        // Later rounds start afresh in the same pane: a server left without a session would end,
+        // and a new one could race with its ending.
+        const std::string start = round == 1 ? "new-session -d -s editor -x 100 -y 30 '"
+                                             : "respawn-pane -k -t editor '";
+        ASSERT_EQ(Shell(tmux + start + command + "'"), 0);
+        // The new editor has started once it has cleared the last round's save prompt.
+        ASSERT_TRUE(WaitFor([&] {
+            return FileExists(folder.File("pid")) &&
+                   Pane().find("Enter path & file name to save") == std::string::npos;
+        })) << Pane();
         ASSERT_TRUE(EditOneCellAndSave("lib.icn", round + 5, round + 5)) << Pane();
         const std::vector<uint8_t> pid_text = ReadBytes(folder.File("pid"));
         const int pid = std::atoi(std::string(pid_text.begin(), pid_text.end()).c_str());
