@@ -326,9 +326,9 @@ static int create_temp(Save& save, const struct stat* existing) {
         }
         const mode_t wanted = existing->st_mode & 07777;
         struct stat info;
-        if (fchmod(fd, wanted) != 0 &&
-            (fstat(fd, &info) != 0 || (info.st_mode & 07777 & ~wanted) != 0)) {
-            // The bits could not be set, and the file would let more people in than the old one.
+        if (fchmod(fd, wanted) != 0 && (fstat(fd, &info) != 0 || (info.st_mode & 07777) != wanted)) {
+            // The old bits cannot be given to a new file here: the caller writes the old file in
+            // place, which keeps them.
             close(fd);
             unlink(save.temp_path);
             set_state(save, kSaveFree);
@@ -403,7 +403,8 @@ int OpenRecordFileReplacing(RecordFile& file, const char* name) {
         error = open_in_place(save, slot, info);
     } else {
         error = create_temp(save, exists ? &info : nullptr);
-        // A folder that may not take a new file: the file itself may still be written.
+        // A folder that may not take a new file, or a new file that cannot have the old one's
+        // bits: the file itself may still be written.
         if (error == kIoAccessDenied && fits_in_memory) error = open_in_place(save, slot, info);
     }
     if (error != kIoOk) return error;

@@ -36,12 +36,13 @@ int CreateRecordFile(RecordFile& file, const char* name);
 // names (which need not exist yet); the link stays. The target must be a regular file or new.
 //   Normally the records go to a new file beside the target, `.NAME.glyph-save-PID.tmp` (NAME cut
 // so that the name stays within 255 bytes), which the close renames over the target, keeping an
-// existing target's owner where allowed and never giving it wider permission bits. Such files
+// existing target's permission bits and, where allowed, its owner. Such files
 // that a killed save left behind (their process gone) are removed when the next save of the same
 // target starts.
 //   When the target has other hard links, or its folder may not take a new file while the target
-// itself may be written, the target is written in place instead, so the links and the file stay
-// one: the records are kept until the close, which writes them over the old bytes and cuts the
+// itself may be written, or the new file cannot be given the target's permission bits, the target
+// is written in place instead, so the links, the bits and the file stay one: the records are kept
+// until the close, which writes them over the old bytes and cuts the
 // file to their length; the old bytes are kept in memory meanwhile and put back when that write
 // fails (or a signal ends the program during it). A target over 1 MiB is not kept: it takes the
 // new-file way, and in a folder that may not take a new file it is refused (error 5).

@@ -322,16 +322,13 @@ struct HelperRun {
 };
 
 // Runs the helper (as the unprivileged user when `unprivileged`), optionally stopping it with
-// `stop_signal` once it has said "ready". `shell_setup`, when given, runs in a shell first (limits,
-// signal dispositions), which then becomes the helper.
+// `stop_signal` once it has said "ready". `launcher`, when given, is a command that runs the
+// helper after it (a shell that sets limits, strace).
 HelperRun run_helper(const std::vector<std::string>& args, bool unprivileged, int stop_signal = 0,
-                     const std::string& shell_setup = "") {
+                     const std::vector<std::string>& launcher = {}) {
     std::vector<std::string> argv;
     if (unprivileged) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    if (!shell_setup.empty()) {
-        for (const char* word : {"sh", "-c"}) argv.push_back(word);
-        argv.push_back(shell_setup + "; exec \"$0\" \"$@\"");
-    }
+    argv.insert(argv.end(), launcher.begin(), launcher.end());
     argv.push_back(GLYPH_PLATFORM_HELPER);
     argv.insert(argv.end(), args.begin(), args.end());
     int out[2];
@@ -400,6 +397,26 @@ TEST_F(FilesTest, AnUnprivilegedUserGetsAccessDeniedAndKeepsTheOldFile) {
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"locked", "open.lib", "readonly.lib"}));
 }
 
+// When the new file cannot be given the old one's permission bits (strace makes every fchmod
+// fail), the save writes the old file in place, which keeps them.
+TEST_F(FilesTest, ASaveKeepsTheBitsEvenWhereANewFileCannotHaveThem) {
+    const std::vector<std::string> refused_bits = {"strace", "-qq", "-o", "/dev/null", "-e",
+                                                   "trace=fchmod", "-e", "inject=fchmod:error=EPERM"};
+    for (mode_t bits : {0644, 0}) {
+        SCOPED_TRACE(bits);
+        write_file("lib", "old", bits);
+        struct stat before;
+        ASSERT_EQ(stat(path("lib").c_str(), &before), 0);
+        EXPECT_EQ(run_helper({"save", path("lib"), "65"}, false, 0, refused_bits).exit_code, 0);
+        EXPECT_EQ(read_file(path("lib")), std::string(1920, 'A'));
+        struct stat after;
+        ASSERT_EQ(stat(path("lib").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+        EXPECT_EQ(after.st_mode & 07777, bits);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
+    }
+}
+
 // A folder the user may not write, holding a library the user may write: the save writes the file
 // in place, and says nothing about it.
 TEST_F(FilesTest, AWritableFileInAReadOnlyFolderIsSavedInPlace) {
@@ -422,7 +439,7 @@ TEST_F(FilesTest, AWritableFileInAReadOnlyFolderIsSavedInPlace) {
 // With SIGXFSZ ignored, a write past the file size limit fails with EFBIG: a write error, and the
 // old library stays, by either way of saving.
 TEST_F(FilesTest, TheFileSizeLimitIsAWriteErrorThatKeepsTheOldLibrary) {
-    const std::string limit = "trap '' XFSZ; ulimit -f 1";
+    const std::vector<std::string> limit = {"sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""};
     write_file("lib", std::string(1920, 'o'));
     HelperRun run = run_helper({"save", path("lib"), "65"}, false, 0, limit);
     EXPECT_EQ(run.exit_code, 101);
