@@ -79,7 +79,8 @@ void HeadlessWindowReset();
 void HeadlessTerminalReset();
 
 // ---- between the platform's own modules
-// Removes the temporary files of saves still under way. Async-signal-safe: the signal handler
+// Removes the temporary files of saves still under way, and puts back the old bytes of a file
+// whose in-place save was cut short while it was written. Async-signal-safe: the signal handler
 // calls it too.
 void FilesRemoveTempFiles();
 // Starting graphics sets a video mode, which puts the console cursor at column 1, row 1.

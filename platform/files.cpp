@@ -634,9 +634,11 @@ void FilesRemoveTempFiles() {
 }
 
 void FilesReset() {
+    for (Save& save : files.saves) {
+        if (save.state != kSaveFree && save.fd >= 0) close(save.fd);
+    }
     FilesRemoveTempFiles();
     for (int i = 0; i < kSaveSlots; ++i) {
-        if (files.saves[i].fd >= 0) close(files.saves[i].fd);
         files.saves[i].fd = -1;
         old_content[i].clear();
         new_content[i].clear();
