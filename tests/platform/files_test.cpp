@@ -400,8 +400,10 @@ TEST_F(FilesTest, AnUnprivilegedUserGetsAccessDeniedAndKeepsTheOldFile) {
 // When the new file cannot be given the old one's permission bits (strace makes every fchmod
 // fail), the save writes the old file in place, which keeps them.
 TEST_F(FilesTest, ASaveKeepsTheBitsEvenWhereANewFileCannotHaveThem) {
-    const std::vector<std::string> refused_bits = {"strace", "-qq", "-o", "/dev/null", "-e",
-                                                   "trace=fchmod", "-e", "inject=fchmod:error=EPERM"};
+    // The leak check of the sanitizer build cannot work under a tracer.
+    const std::vector<std::string> refused_bits = {
+        "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-qq", "-o", "/dev/null", "-e",
+        "trace=fchmod", "-e", "inject=fchmod:error=EPERM"};
     for (mode_t bits : {0644, 0}) {
         SCOPED_TRACE(bits);
         write_file("lib", "old", bits);
