@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrender-dev zlib1g-dev libpng-dev console-setup-linux)
-test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev)
+test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace)
 # CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
 package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
