@@ -95,17 +95,18 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
     bytes = input;
     length = 0;
     int fd = STDIN_FILENO;
-    RecordFile file;
+    // Opened as a text file, which a pipe may be (<(...) in a shell) and a device may not; its
+    // bytes are read here as they come.
+    static TextFile file;
     const bool from_standard_input = std::strcmp(name, "-") == 0;
     if (!from_standard_input) {
-        const int error = OpenRecordFileRead(file, name);
+        const int error = OpenTextFile(file, name);
         if (error != kIoOk) {
             because(why, IoErrorText(error));
             return false;
         }
         fd = file.fd;
     }
-    // The record file reads whole records only; a text or an image is read as it comes.
     bool ok = true;
     while (length <= kInputMax) {
         const ssize_t n = read(fd, input + length, size_t(kInputMax + 1 - length));
@@ -122,7 +123,7 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
         because(why, "too large: glyphlib reads texts and images of at most 4 MiB");
         ok = false;
     }
-    if (!from_standard_input) CloseRecordFile(file);
+    if (!from_standard_input) CloseTextFile(file);
     return ok;
 }
 
@@ -148,19 +149,10 @@ bool WriteOutputTo(const char* name, Reason& why) {
     const int whole = TheOutput.length / kRecordSize;
     for (int k = 0; error == kIoOk && k < whole; ++k)
         error = WriteRecord(file, TheOutput.bytes + k * kRecordSize);
-    // The record file writes whole records only: the last part record goes to its descriptor.
-    const char* tail = TheOutput.bytes + whole * kRecordSize;
-    int tail_length = TheOutput.length - whole * kRecordSize;
-    while (error == kIoOk && tail_length > 0) {
-        const ssize_t n = write(file.fd, tail, size_t(tail_length));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            error = kIoWriteError;
-        else {
-            tail += n;
-            tail_length -= int(n);
-        }
-    }
+    // A text or an image ends with a part record.
+    if (error == kIoOk)
+        error = WriteBytes(file, TheOutput.bytes + whole * kRecordSize,
+                           TheOutput.length - whole * kRecordSize);
     if (error != kIoOk) {
         AbandonRecordFile(file);
         because(why, IoErrorText(error));

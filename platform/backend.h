@@ -84,7 +84,8 @@ void HeadlessTerminalReset();
 void HeadlessSignal(int signal_number);
 
 // ---- between the platform's own modules
-// Removes the temporary files of saves still under way. Async-signal-safe: the signal handler
+// Removes the temporary files of saves still under way, and puts back the old bytes of a file
+// whose in-place save was cut short while it was written. Async-signal-safe: the signal handler
 // calls it too.
 void FilesRemoveTempFiles();
 // Called by the signal handler, and by the headless stand-in for a scripted signal: notes the

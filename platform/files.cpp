@@ -1,33 +1,67 @@
 // files.cpp -- files of 60-byte records and text files on the POSIX file system, with DOS error numbers
 #include "platform/files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/program.h"
 
-// Temporary files of saves under way, so that shut-down and the signal handler can remove them.
-constexpr int kTempSlots = 8;
+constexpr int kSaveSlots = 8;
 constexpr int kPathMax = 4096;
+constexpr int kNameMax = 255;                    // bytes of one name in a folder
+constexpr size_t kInPlaceMax = size_t(1) << 20;  // old bytes an in-place save keeps in memory
+static const char kTempMark[] = ".glyph-save-";
+static const char kTempEnd[] = ".tmp";
+
+// A save under way. The signal handler reads `state`, `temp_path`, `fd` and `old_bytes`: each is
+// set before the state that makes the handler look at it.
+enum SaveState : int {
+    kSaveFree = 0,
+    kSaveTemp = 1,            // temp_path may exist: remove it if the program ends
+    kSaveInPlace = 2,         // the target is open in fd; nothing written yet
+    kSaveInPlaceWriting = 3,  // the target is being written: put old_bytes back if the program ends
+    kSaveHeld = 4,            // failed, nothing left to clean; the slot is its file's until closed
+};
+
+struct Save {
+    volatile sig_atomic_t state;
+    bool failed;  // a write failed: the save cannot succeed
+    int fd;       // in place: the target
+    char temp_path[kPathMax];
+    char target_path[kPathMax];
+    const unsigned char* old_bytes;
+    size_t old_length;
+};
 
 static struct {
-    char temp_paths[kTempSlots][kPathMax];
-    volatile sig_atomic_t temp_used[kTempSlots];
+    Save saves[kSaveSlots];
     int writes_until_failure;  // the full-disk seam: -1 off
-    unsigned temp_counter;
-} files = {{}, {}, -1, 0};
+} files = {{}, -1};
+
+// In-place saves: the old bytes, and the records waiting for the close.
+static std::vector<unsigned char> old_content[kSaveSlots];
+static std::vector<unsigned char> new_content[kSaveSlots];
 
 // Copies a user's name, cut to the 79 characters that are used (as the terminal counts them).
 static void cut_name(char (&to)[kFileNameBytes], const char* name) {
     CopyText(to, name ? name : "", kFileNameMax);
+}
+
+// The length of the folder part of `path`, its last slash included (0: the current folder).
+static int folder_length_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? int(slash - path) + 1 : 0;
 }
 
 // True when the folder part of `path` exists as a folder.
@@ -64,61 +98,72 @@ static int open_error(int error, const char* path, bool creating) {
     }
 }
 
-// Opens `name` with `flags`; a folder is no file of ours (access denied). Sets `fd` on success.
-static int open_not_folder(const char* name, int flags, int& fd) {
-    const int opened = open(name, flags | O_CLOEXEC, 0666);
+// What `name` is, without opening it for reading or writing (which a pipe would wait on and a
+// device could act upon). Returns 0 with `info` set, or an error number.
+static int look_at(const char* name, struct stat& info, bool creating) {
+    const int path_fd = open(name, O_PATH | O_CLOEXEC);
+    if (path_fd < 0) return open_error(errno, name, creating);
+    const int result = fstat(path_fd, &info);
+    close(path_fd);
+    return result == 0 ? kIoOk : kIoAccessDenied;
+}
+
+// Opens the regular file `name` with `flags`, never waiting, and makes sure that what was opened is
+// the file `expected` (when given) and regular. Sets `fd` on success.
+static int open_regular(const char* name, int flags, const struct stat* expected, int& fd) {
+    const int opened = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (opened < 0) return open_error(errno, name, (flags & O_CREAT) != 0);
     struct stat info;
-    if (fstat(opened, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) ||
+        (expected && (info.st_dev != expected->st_dev || info.st_ino != expected->st_ino))) {
         close(opened);
-        return kIoAccessDenied;
+        return kIoAccessDenied;  // it changed under us into something we do not write
     }
+    fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
     fd = opened;
     return kIoOk;
 }
 
-static int open_record_file(RecordFile& file, const char* name, int flags) {
+static void clear_record_file(RecordFile& file, const char* name) {
     file.fd = -1;
-    file.temp_name[0] = '\0';
-    file.target_name[0] = '\0';
-    file.mode = 0;
+    file.holds_records = true;
+    file.save = -1;
     cut_name(file.name, name);
-    return open_not_folder(file.name, flags, file.fd);
+}
+
+// The opens of an existing file: a folder is refused, a file that holds no records is held by a
+// path descriptor only.
+static int open_existing(RecordFile& file, const char* name, int flags) {
+    clear_record_file(file, name);
+    struct stat info;
+    const int error = look_at(file.name, info, false);
+    if (error != kIoOk) return error;
+    if (S_ISDIR(info.st_mode)) return kIoAccessDenied;
+    if (!S_ISREG(info.st_mode)) {
+        file.fd = open(file.name, O_PATH | O_CLOEXEC);
+        if (file.fd < 0) return open_error(errno, file.name, false);
+        file.holds_records = false;
+        return kIoOk;
+    }
+    return open_regular(file.name, flags, &info, file.fd);
 }
 
 int OpenRecordFileRead(RecordFile& file, const char* name) {
-    return open_record_file(file, name, O_RDONLY);
+    return open_existing(file, name, O_RDONLY);
 }
 
 int OpenRecordFile(RecordFile& file, const char* name) {
-    return open_record_file(file, name, O_RDWR);
+    return open_existing(file, name, O_RDWR);
 }
 
 int CreateRecordFile(RecordFile& file, const char* name) {
-    return open_record_file(file, name, O_RDWR | O_CREAT | O_TRUNC);
+    clear_record_file(file, name);
+    struct stat info;
+    if (look_at(file.name, info, true) == kIoOk && !S_ISREG(info.st_mode)) return kIoAccessDenied;
+    return open_regular(file.name, O_RDWR | O_CREAT | O_TRUNC, nullptr, file.fd);
 }
 
-static void register_temp(const char* path) {
-    for (int i = 0; i < kTempSlots; ++i) {
-        if (!files.temp_used[i]) {
-            std::snprintf(files.temp_paths[i], kPathMax, "%s", path);
-            files.temp_used[i] = 1;
-            return;
-        }
-    }
-}
-
-static void unregister_temp(const char* path) {
-    for (int i = 0; i < kTempSlots; ++i) {
-        if (files.temp_used[i] && std::strcmp(files.temp_paths[i], path) == 0) files.temp_used[i] = 0;
-    }
-}
-
-static int temp_slots_free() {
-    int free_slots = 0;
-    for (int i = 0; i < kTempSlots; ++i) free_slots += files.temp_used[i] ? 0 : 1;
-    return free_slots;
-}
+// ---- saves
 
 // Follows a chain of symbolic links from `name` to the file it finally names (which need not
 // exist yet). Returns 0 or an error number.
@@ -139,8 +184,7 @@ static int resolve_links(const char* name, char (&target)[kPathMax]) {
             std::snprintf(target, kPathMax, "%s", link);
         } else {
             // Relative to the folder that holds the link.
-            char* slash = std::strrchr(target, '/');
-            const int folder_length = slash ? int(slash - target) + 1 : 0;
+            const int folder_length = folder_length_of(target);
             if (folder_length + length >= kPathMax) return kIoPathNotFound;
             std::memcpy(target + folder_length, link, size_t(length) + 1);
         }
@@ -148,69 +192,150 @@ static int resolve_links(const char* name, char (&target)[kPathMax]) {
     return kIoPathNotFound;  // a loop of links
 }
 
-int OpenRecordFileReplacing(RecordFile& file, const char* name) {
-    file.fd = -1;
-    file.temp_name[0] = '\0';
-    file.target_name[0] = '\0';
-    file.mode = 0;
-    cut_name(file.name, name);
-    if (file.name[0] == '\0') return kIoFileNotFound;
-
-    char target[kPathMax];
-    int error = resolve_links(file.name, target);
-    if (error != kIoOk) return error;
-
-    struct stat info;
-    const bool exists = stat(target, &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) return kIoAccessDenied;
-    if (exists && !S_ISREG(info.st_mode)) {
-        // A device or pipe cannot be replaced: it is written in place.
-        const int fd = open(target, O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return open_error(errno, target, true);
-        file.fd = fd;
-        return kIoOk;
-    }
-    // The replacement goes in by rename, which the file's own permissions do not stop: test them.
-    if (exists && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return open_error(errno, target, true);
-    if (temp_slots_free() == 0) return kIoTooManyOpenFiles;
-
-    // A new file beside the target, so that the rename stays within one file system.
-    const char* slash = std::strrchr(target, '/');
-    const int folder_length = slash ? int(slash - target) + 1 : 0;
+// The temporary name of a save of `target` by the process whose tag is `owner` (its pid, and a
+// number after a "-" for a second save of the same target): `.NAME.glyph-save-OWNER.tmp` beside
+// the target, NAME cut at a character boundary so that the name stays within 255 bytes. Returns
+// false when the path does not fit.
+static bool temp_name_for(const char* target, const char* owner, char (&temp)[kPathMax]) {
+    const int folder_length = folder_length_of(target);
     const char* base = target + folder_length;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        const unsigned tag = unsigned(now.tv_nsec) ^ (++files.temp_counter * 2654435761u);
-        const int length = std::snprintf(file.temp_name, sizeof file.temp_name, "%.*s.%s.%ld.%08x.tmp",
-                                         folder_length, target, base, static_cast<long>(getpid()), tag);
-        if (length >= int(sizeof file.temp_name)) {
-            file.temp_name[0] = '\0';
-            return kIoPathNotFound;
-        }
-        fd = open(file.temp_name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            error = open_error(errno, file.temp_name, true);
-            file.temp_name[0] = '\0';
-            return error;
-        }
+    const int fixed =
+        1 + int(sizeof kTempMark - 1) + int(std::strlen(owner)) + int(sizeof kTempEnd - 1);
+    int keep = int(std::strlen(base));
+    if (keep > kNameMax - fixed) {
+        keep = kNameMax - fixed;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    }
+    const int length = std::snprintf(temp, kPathMax, "%.*s.%.*s%s%s%s", folder_length, target, keep,
+                                     base, kTempMark, owner, kTempEnd);
+    return length < kPathMax;
+}
+
+// The owner tag in a folder entry that may be a temporary file (`.…glyph-save-OWNER.tmp`), and the
+// process id it starts with. False when the entry is no such name.
+static bool temp_owner_of(const char* entry, char (&owner)[32], long& pid) {
+    const size_t length = std::strlen(entry);
+    const size_t end_length = sizeof kTempEnd - 1;
+    if (entry[0] != '.' || length <= end_length ||
+        std::strcmp(entry + length - end_length, kTempEnd) != 0)
+        return false;
+    const char* mark = nullptr;
+    for (const char* at = std::strstr(entry, kTempMark); at; at = std::strstr(at + 1, kTempMark))
+        mark = at;
+    if (!mark) return false;
+    const char* tag = mark + sizeof kTempMark - 1;
+    const size_t tag_length = size_t(entry + length - end_length - tag);
+    if (tag_length == 0 || tag_length >= sizeof owner) return false;
+    std::memcpy(owner, tag, tag_length);
+    owner[tag_length] = '\0';
+    pid = 0;
+    size_t i = 0;
+    for (; i < tag_length && owner[i] >= '0' && owner[i] <= '9'; ++i) {
+        pid = pid * 10 + (owner[i] - '0');
+        if (pid > 1 << 30) return false;
+    }
+    if (i == 0 || pid <= 0) return false;
+    if (i < tag_length) {
+        if (owner[i] != '-' || i + 1 == tag_length) return false;
+        for (size_t j = i + 1; j < tag_length; ++j)
+            if (owner[j] < '0' || owner[j] > '9') return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that killed saves of `target` left beside it: those named for it
+// whose process is gone. Another live process's save, and anything else in the folder, stay.
+static void remove_leftovers(const char* target) {
+    const int folder_length = folder_length_of(target);
+    char folder[kPathMax];
+    std::snprintf(folder, sizeof folder, "%.*s", folder_length ? folder_length : 1,
+                  folder_length ? target : ".");
+    DIR* dir = opendir(folder);
+    if (!dir) return;
+    const long own_pid = long(getpid());
+    while (const dirent* entry = readdir(dir)) {
+        char owner[32];
+        long pid = 0;
+        if (!temp_owner_of(entry->d_name, owner, pid) || pid == own_pid) continue;
+        char expected[kPathMax];
+        if (!temp_name_for(target, owner, expected)) continue;
+        if (std::strcmp(expected + folder_length, entry->d_name) != 0) continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to know
+        struct stat info;
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+static int free_save_slot() {
+    for (int i = 0; i < kSaveSlots; ++i)
+        if (files.saves[i].state == kSaveFree) return i;
+    return -1;
+}
+
+static void set_state(Save& save, SaveState state) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    save.state = state;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// True when another save of this process uses `temp`.
+static bool temp_in_use(const char* temp) {
+    for (const Save& save : files.saves)
+        if (save.state == kSaveTemp && std::strcmp(save.temp_path, temp) == 0) return true;
+    return false;
+}
+
+// Makes the temporary file of `save` beside its target, registered for removal before it exists.
+// `existing`: the target's status, or null for a new file. Returns 0 with save.fd set, or an error
+// number (save.state is then free again).
+static int create_temp(Save& save, const struct stat* existing) {
+    char owner[32];
+    int error = kIoAccessDenied;
+    for (int second = 1; second <= kSaveSlots + 1; ++second) {
+        if (second == 1)
+            std::snprintf(owner, sizeof owner, "%ld", long(getpid()));
+        else
+            std::snprintf(owner, sizeof owner, "%ld-%d", long(getpid()), second);
+        if (!temp_name_for(save.target_path, owner, save.temp_path)) return kIoPathNotFound;
+        if (!temp_in_use(save.temp_path)) break;
+    }
+    set_state(save, kSaveTemp);
+    // An existing target's replacement is private until its bits are set; a new file takes the
+    // usual bits.
+    const mode_t create_mode = existing ? 0600 : 0666;
+    int fd = open(save.temp_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
+    if (fd < 0 && errno == EEXIST) {
+        // The name holds our own process id and no save of ours uses it: a leftover of a process
+        // that had this id before.
+        unlink(save.temp_path);
+        fd = open(save.temp_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
     }
     if (fd < 0) {
-        file.temp_name[0] = '\0';
-        return kIoAccessDenied;
+        error = open_error(errno, save.temp_path, true);
+        set_state(save, kSaveFree);
+        return error;
     }
-    register_temp(file.temp_name);
-    if (exists) {
+    if (existing) {
         // Keep the owner where allowed (only a privileged user may give a file away), then the bits.
-        if (fchown(fd, info.st_uid, info.st_gid) != 0 && fchown(fd, uid_t(-1), info.st_gid) != 0) {
+        if (fchown(fd, existing->st_uid, existing->st_gid) != 0 &&
+            fchown(fd, uid_t(-1), existing->st_gid) != 0) {
             // the new file stays the saving user's own
         }
-        file.mode = info.st_mode & 07777;
-        fchmod(fd, mode_t(file.mode));
+        const mode_t wanted = existing->st_mode & 07777;
+        struct stat info;
+        if (fchmod(fd, wanted) != 0 && (fstat(fd, &info) != 0 || (info.st_mode & 07777) != wanted)) {
+            // The old bits cannot be given to a new file here: the caller writes the old file in
+            // place, which keeps them.
+            close(fd);
+            unlink(save.temp_path);
+            set_state(save, kSaveFree);
+            return kIoAccessDenied;
+        }
     }
-    std::snprintf(file.target_name, sizeof file.target_name, "%s", target);
-    file.fd = fd;
+    save.fd = fd;
     return kIoOk;
 }
 
@@ -221,18 +346,84 @@ bool NameInUse(const char* name) {
     return lstat(cut, &info) == 0 || errno != ENOENT;
 }
 
-// A replacement that failed: the new file goes, the target stays as it was.
-static void drop_temp(RecordFile& file) {
-    if (file.temp_name[0]) {
-        unlink(file.temp_name);
-        unregister_temp(file.temp_name);
-        file.temp_name[0] = '\0';
+// Opens the target for an in-place save and takes its old bytes. Returns 0, or an error number.
+static int open_in_place(Save& save, int slot, const struct stat& existing) {
+    int fd = -1;
+    int error = open_regular(save.target_path, O_RDWR, &existing, fd);
+    if (error != kIoOk) return error;
+    std::vector<unsigned char>& old_bytes = old_content[slot];
+    old_bytes.resize(size_t(existing.st_size));
+    size_t got = 0;
+    for (;;) {
+        if (got == old_bytes.size()) {
+            if (old_bytes.size() > kInPlaceMax) break;
+            old_bytes.resize(old_bytes.size() + 4096);  // it has grown since: take it all the same
+        }
+        const ssize_t n = pread(fd, old_bytes.data() + got, old_bytes.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return kIoReadError;
+        }
+        if (n == 0) break;
+        got += size_t(n);
     }
+    if (got > kInPlaceMax) {
+        close(fd);
+        return kIoAccessDenied;
+    }
+    old_bytes.resize(got);
+    new_content[slot].clear();
+    save.fd = fd;
+    save.old_bytes = old_bytes.data();
+    save.old_length = got;
+    set_state(save, kSaveInPlace);
+    return kIoOk;
+}
+
+int OpenRecordFileReplacing(RecordFile& file, const char* name) {
+    clear_record_file(file, name);
+    if (file.name[0] == '\0') return kIoFileNotFound;
+    const int slot = free_save_slot();
+    if (slot < 0) return kIoTooManyOpenFiles;
+    Save& save = files.saves[slot];
+    save.failed = false;
+    save.fd = -1;
+    save.old_bytes = nullptr;
+    save.old_length = 0;
+    save.temp_path[0] = '\0';
+
+    int error = resolve_links(file.name, save.target_path);
+    if (error != kIoOk) return error;
+    struct stat info;
+    const bool exists = stat(save.target_path, &info) == 0;
+    if (exists) {
+        // Only a regular file is replaced; a folder, pipe, socket or device is left alone unopened.
+        if (!S_ISREG(info.st_mode)) return kIoAccessDenied;
+        // Neither way of saving asks the file's own permission on its own: ask it here.
+        if (faccessat(AT_FDCWD, save.target_path, W_OK, AT_EACCESS) != 0)
+            return open_error(errno, save.target_path, true);
+    }
+    remove_leftovers(save.target_path);
+    const bool fits_in_memory = exists && size_t(info.st_size) <= kInPlaceMax;
+    if (fits_in_memory && info.st_nlink > 1) {
+        error = open_in_place(save, slot, info);
+    } else {
+        error = create_temp(save, exists ? &info : nullptr);
+        // A folder that may not take a new file, or a new file that cannot have the old one's
+        // bits: the file itself may still be written.
+        if (error == kIoAccessDenied && fits_in_memory) error = open_in_place(save, slot, info);
+    }
+    if (error != kIoOk) return error;
+    file.fd = save.fd;
+    file.save = slot;
+    return kIoOk;
 }
 
 int RecordCount(RecordFile& file, int32_t& count) {
     count = 0;
     if (file.fd < 0) return kIoFileNotOpen;
+    if (!file.holds_records) return kIoOk;
     struct stat info;
     if (fstat(file.fd, &info) != 0) return kIoReadError;
     const off_t records = info.st_size / kRecordSize;
@@ -242,13 +433,14 @@ int RecordCount(RecordFile& file, int32_t& count) {
 
 int SeekRecord(RecordFile& file, int32_t n) {
     if (file.fd < 0) return kIoFileNotOpen;
-    if (n < 0) return kIoReadError;
+    if (n < 0 || !file.holds_records) return kIoReadError;
     if (lseek(file.fd, off_t(n) * kRecordSize, SEEK_SET) < 0) return kIoReadError;
     return kIoOk;
 }
 
 int ReadRecord(RecordFile& file, void* record) {
     if (file.fd < 0) return kIoFileNotOpen;
+    if (!file.holds_records) return kIoReadError;
     char* at = static_cast<char*>(record);
     int got = 0;
     while (got < kRecordSize) {
@@ -260,75 +452,180 @@ int ReadRecord(RecordFile& file, void* record) {
     return kIoOk;
 }
 
-int WriteRecord(RecordFile& file, const void* record) {
-    if (file.fd < 0) return kIoFileNotOpen;
-    if (file.target_name[0] && !file.temp_name[0]) return kIoWriteError;  // its replacement already failed
-    bool fail = false;
-    if (files.writes_until_failure == 0) {
-        fail = true;  // stays at 0: every later write fails too, as on a full disk
-    } else if (files.writes_until_failure > 0) {
-        --files.writes_until_failure;
+// Takes one record write off the full-disk seam: true when this write is to fail.
+static bool seam_fails_write() {
+    if (files.writes_until_failure == 0) return true;  // stays at 0: a full disk stays full
+    if (files.writes_until_failure > 0) --files.writes_until_failure;
+    return false;
+}
+
+// Writes `length` bytes at the descriptor's position, or at `offset` when it is >= 0. Returns 0,
+// or the error number (a full disk and the file size limit are both a write error).
+static int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset) {
+    size_t put = 0;
+    while (put < length) {
+        const ssize_t n = offset < 0 ? write(fd, bytes + put, length - put)
+                                     : pwrite(fd, bytes + put, length - put, offset + off_t(put));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 && errno == EBADF ? kIoAccessDenied : kIoWriteError;
+        put += size_t(n);
     }
-    int error = kIoOk;
-    if (fail) {
-        error = kIoWriteError;
-    } else {
-        const char* at = static_cast<const char*>(record);
-        int put = 0;
-        while (put < kRecordSize) {
-            const ssize_t n = write(file.fd, at + put, size_t(kRecordSize - put));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = n < 0 && errno == EBADF ? kIoAccessDenied : kIoWriteError;
-                break;
-            }
-            put += int(n);
+    return kIoOk;
+}
+
+// A save that failed: its temporary file goes at once; the target stays as it was.
+static void fail_save(Save& save) {
+    save.failed = true;
+    if (save.state == kSaveTemp) {
+        unlink(save.temp_path);
+        set_state(save, kSaveHeld);
+    }
+}
+
+// The writes of WriteRecord and WriteBytes.
+static int write_bytes(RecordFile& file, const unsigned char* bytes, int length) {
+    if (file.fd < 0) return kIoFileNotOpen;
+    if (!file.holds_records) return kIoWriteError;
+    if (file.save >= 0) {
+        Save& save = files.saves[file.save];
+        if (save.failed) return kIoWriteError;
+        if (save.state == kSaveInPlace) {
+            // Kept until the close, which writes them all at once over the old bytes.
+            new_content[file.save].insert(new_content[file.save].end(), bytes, bytes + length);
+            return kIoOk;
         }
     }
-    if (error != kIoOk) drop_temp(file);
+    const int error =
+        seam_fails_write() ? kIoWriteError : write_all(file.fd, bytes, size_t(length), -1);
+    if (error != kIoOk && file.save >= 0) fail_save(files.saves[file.save]);
     return error;
 }
 
-int CloseRecordFile(RecordFile& file) {
-    if (file.fd < 0) return kIoFileNotOpen;
-    if (!file.target_name[0]) {
-        const int result = close(file.fd);
-        file.fd = -1;
-        return result == 0 || errno == EINTR ? kIoOk : kIoWriteError;
-    }
-    // A replacement: it goes in only once it is safely on the disk.
-    int error = file.temp_name[0] ? kIoOk : kIoWriteError;
-    if (error == kIoOk && fsync(file.fd) != 0) error = kIoWriteError;
-    if (close(file.fd) != 0 && errno != EINTR && error == kIoOk) error = kIoWriteError;
-    file.fd = -1;
-    if (error == kIoOk && rename(file.temp_name, file.target_name) != 0)
-        error = open_error(errno, file.target_name, true);
-    if (error != kIoOk) {
-        drop_temp(file);
-        file.target_name[0] = '\0';
-        return error;
-    }
-    unregister_temp(file.temp_name);
-    file.temp_name[0] = '\0';
-    // The rename itself reaches the disk with the folder.
+int WriteRecord(RecordFile& file, const void* record) {
+    return write_bytes(file, static_cast<const unsigned char*>(record), kRecordSize);
+}
+
+int WriteBytes(RecordFile& file, const void* bytes, int length) {
+    if (length <= 0) return file.fd < 0 ? kIoFileNotOpen : kIoOk;
+    return write_bytes(file, static_cast<const unsigned char*>(bytes), length);
+}
+
+// Makes a finished file and its name safe on the disk: the file's bytes, then the folder entry.
+static void sync_folder_of(const char* path) {
     char folder[kPathMax];
-    const char* slash = std::strrchr(file.target_name, '/');
-    std::snprintf(folder, sizeof folder, "%.*s", slash ? int(slash - file.target_name) + 1 : 1,
-                  slash ? file.target_name : ".");
+    const int folder_length = folder_length_of(path);
+    std::snprintf(folder, sizeof folder, "%.*s", folder_length ? folder_length : 1,
+                  folder_length ? path : ".");
     const int folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd >= 0) {
         fsync(folder_fd);
         close(folder_fd);
     }
-    file.target_name[0] = '\0';
+}
+
+// The close of a save by a new file: it goes in only once it is safely on the disk.
+static int close_by_rename(Save& save) {
+    int error = save.failed ? kIoWriteError : kIoOk;
+    if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
+    if (close(save.fd) != 0 && errno != EINTR && error == kIoOk) error = kIoWriteError;
+    save.fd = -1;
+    if (error == kIoOk && rename(save.temp_path, save.target_path) != 0)
+        error = open_error(errno, save.target_path, true);
+    if (error != kIoOk) {
+        fail_save(save);
+        return error;
+    }
+    sync_folder_of(save.target_path);
     return kIoOk;
 }
 
-void AbandonRecordFile(RecordFile& file) {
-    if (file.fd >= 0) close(file.fd);
+// Puts an in-place target's old bytes back. Async-signal-safe.
+static void restore_in_place(const Save& save) {
+    size_t put = 0;
+    while (put < save.old_length) {
+        const ssize_t n = pwrite(save.fd, save.old_bytes + put, save.old_length - put, off_t(put));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        put += size_t(n);
+    }
+    if (ftruncate(save.fd, off_t(save.old_length)) != 0) {
+        // nothing more can be done here: the new bytes are still in the program
+    }
+}
+
+// The close of an in-place save: the new bytes over the old ones in one write, then the file cut
+// to their length (a kill between the two leaves the new records with the old tail after them).
+static int close_in_place(Save& save, int slot) {
+    const std::vector<unsigned char>& bytes = new_content[slot];
+    int error = save.failed ? kIoWriteError : kIoOk;
+    if (error == kIoOk) {
+        size_t allowed = bytes.size();
+        for (size_t record = 0; record * kRecordSize < bytes.size(); ++record) {
+            if (seam_fails_write()) {
+                allowed = record * kRecordSize;
+                break;
+            }
+        }
+        set_state(save, kSaveInPlaceWriting);
+        error = write_all(save.fd, bytes.data(), allowed, 0);
+        if (error == kIoOk && allowed < bytes.size()) error = kIoWriteError;
+        if (error == kIoOk && ftruncate(save.fd, off_t(bytes.size())) != 0) error = kIoWriteError;
+        if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
+        if (error != kIoOk) {
+            restore_in_place(save);
+            fsync(save.fd);
+        }
+        set_state(save, kSaveHeld);
+    }
+    close(save.fd);
+    save.fd = -1;
+    return error;
+}
+
+// The file is done with its save slot.
+static void release_save(RecordFile& file) {
+    set_state(files.saves[file.save], kSaveFree);
+    old_content[file.save].clear();
+    new_content[file.save].clear();
+    file.save = -1;
     file.fd = -1;
-    drop_temp(file);
-    file.target_name[0] = '\0';
+}
+
+int CloseRecordFile(RecordFile& file) {
+    if (file.fd < 0) return kIoFileNotOpen;
+    if (file.save < 0) {
+        const int result = close(file.fd);
+        file.fd = -1;
+        return result == 0 || errno == EINTR ? kIoOk : kIoWriteError;
+    }
+    const int slot = file.save;
+    Save& save = files.saves[slot];
+    int error;
+    if (save.state == kSaveInPlace) {
+        error = close_in_place(save, slot);
+    } else if (save.state == kSaveTemp) {
+        error = close_by_rename(save);
+    } else {
+        // Its temporary file already went with a failed write.
+        close(save.fd);
+        save.fd = -1;
+        error = kIoWriteError;
+    }
+    release_save(file);
+    return error;
+}
+
+void AbandonRecordFile(RecordFile& file) {
+    if (file.save >= 0) {
+        Save& save = files.saves[file.save];
+        if (save.fd >= 0) close(save.fd);
+        save.fd = -1;
+        if (save.state == kSaveTemp) unlink(save.temp_path);
+        release_save(file);
+    } else if (file.fd >= 0) {
+        close(file.fd);
+    }
+    file.fd = -1;
 }
 
 void SetRecordWriteFailure(int after_writes) {
@@ -336,16 +633,23 @@ void SetRecordWriteFailure(int after_writes) {
 }
 
 void FilesRemoveTempFiles() {
-    for (int i = 0; i < kTempSlots; ++i) {
-        if (files.temp_used[i]) {
-            unlink(files.temp_paths[i]);
-            files.temp_used[i] = 0;
-        }
+    for (Save& save : files.saves) {
+        if (save.state == kSaveTemp) unlink(save.temp_path);
+        if (save.state == kSaveInPlaceWriting) restore_in_place(save);
+        if (save.state != kSaveFree) set_state(save, kSaveFree);
     }
 }
 
 void FilesReset() {
+    for (Save& save : files.saves) {
+        if (save.state != kSaveFree && save.fd >= 0) close(save.fd);
+    }
     FilesRemoveTempFiles();
+    for (int i = 0; i < kSaveSlots; ++i) {
+        files.saves[i].fd = -1;
+        old_content[i].clear();
+        new_content[i].clear();
+    }
     files.writes_until_failure = -1;
 }
 
@@ -357,7 +661,22 @@ int OpenTextFile(TextFile& file, const char* name) {
     file.position = 0;
     file.ended = false;
     cut_name(file.name, name);
-    return open_not_folder(file.name, O_RDONLY, file.fd);
+    struct stat info;
+    const int error = look_at(file.name, info, false);
+    if (error != kIoOk) return error;
+    if (S_ISREG(info.st_mode)) return open_regular(file.name, O_RDONLY, &info, file.fd);
+    if (!S_ISFIFO(info.st_mode)) return kIoAccessDenied;  // a folder, socket or device
+    // A pipe: the open does not wait for a writer, the reads wait for what it writes.
+    const int fd = open(file.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return open_error(errno, file.name, false);
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode)) {
+        close(fd);
+        return kIoAccessDenied;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.fd = fd;
+    return kIoOk;
 }
 
 // The next character without taking it: `ch` is -1 at the end of the file (a Ctrl-Z or the
@@ -368,9 +687,11 @@ static int peek_char(TextFile& file, int& ch) {
     if (file.ended) return kIoOk;
     if (file.position >= file.length) {
         ssize_t n;
-        do {
+        for (;;) {
             n = read(file.fd, file.buffer, sizeof file.buffer);
-        } while (n < 0 && errno == EINTR);
+            if (n >= 0 || errno != EINTR) break;
+            CheckSignal();  // a pipe's writer may keep us waiting
+        }
         if (n < 0) return kIoReadError;
         file.length = int(n);
         file.position = 0;
@@ -394,7 +715,7 @@ int ReadTextLine(TextFile& file, char* line) {
         int ch;
         const int error = peek_char(file, ch);
         if (error != kIoOk) return error;
-        if (ch < 0 || ch == '\r') break;  // the CR stays for SkipToNextLine
+        if (ch < 0 || ch == '\r' || ch == '\n') break;  // the line end stays for SkipToNextLine
         if (stored < kTextLineMax) line[stored++] = static_cast<char>(ch);
         ++file.position;
     }
@@ -409,6 +730,7 @@ int SkipToNextLine(TextFile& file) {
         if (error != kIoOk) return error;
         if (ch < 0) return kIoOk;
         ++file.position;
+        if (ch == '\n') return kIoOk;
         if (ch == '\r') break;
     }
     const int error = peek_char(file, ch);
@@ -427,19 +749,16 @@ int ReadTextNumber(TextFile& file, int32_t& value) {
         if (ch > 32) break;
         ++file.position;
     }
-    // The token is held in full up to a length no valid number reaches; a longer one is invalid.
-    char token[64];
-    int length = 0;
-    bool too_long = false;
+    NumberReader reader;
+    NumberStart(reader);
     for (;;) {
         const int error = peek_char(file, ch);
         if (error != kIoOk) return error;
         if (ch <= 32) break;
-        if (length < int(sizeof token)) token[length++] = static_cast<char>(ch);
-        else too_long = true;
+        NumberTake(reader, static_cast<char>(ch));
         ++file.position;
     }
-    if (too_long || !ParseNumber(token, length, value)) {
+    if (!NumberEnd(reader, value)) {
         value = 0;
         return kIoInvalidNumber;
     }
@@ -457,28 +776,54 @@ void CheckIo(int error, const char* what, const char* name) {
     if (error != kIoOk) RunTimeError(error, what, name);
 }
 
-bool ParseNumber(const char* token, int length, int32_t& value) {
-    int i = 0;
-    bool negative = false;
-    if (i < length && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
-    const bool hex = i < length && token[i] == '$';
-    if (hex) ++i;
-    if (i >= length) return false;
-    // Decimal values must fit the signed range; hexadecimal ones are a 32-bit pattern.
-    const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
-    uint64_t magnitude = 0;
-    for (; i < length; ++i) {
-        const char c = token[i];
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
-        magnitude = magnitude * (hex ? 16 : 10) + uint64_t(digit);
-        if (magnitude > limit) return false;
+// ---- numbers
+
+void NumberStart(NumberReader& reader) {
+    reader = NumberReader{0, false, false, false, false, 0};
+}
+
+void NumberTake(NumberReader& reader, char c) {
+    const int at = reader.taken++;
+    if (reader.bad) return;
+    const bool sign_before = at == 1 && !reader.hex && !reader.digits;
+    if (at == 0 && (c == '+' || c == '-')) {
+        reader.negative = c == '-';
+        return;
     }
-    uint32_t bits = static_cast<uint32_t>(magnitude);
-    if (negative) bits = 0u - bits;
+    if (c == '$' && !reader.hex && !reader.digits && (at == 0 || sign_before)) {
+        reader.hex = true;
+        return;
+    }
+    int digit;
+    if (c >= '0' && c <= '9')
+        digit = c - '0';
+    else if (reader.hex && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+    else if (reader.hex && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
+    else {
+        reader.bad = true;
+        return;
+    }
+    // Decimal values must fit the signed range; hexadecimal ones are a 32-bit pattern.
+    const uint64_t limit =
+        reader.hex ? 0xFFFFFFFFull : (reader.negative ? 2147483648ull : 2147483647ull);
+    reader.magnitude = reader.magnitude * (reader.hex ? 16 : 10) + uint64_t(digit);
+    reader.digits = true;
+    if (reader.magnitude > limit) reader.bad = true;
+}
+
+bool NumberEnd(const NumberReader& reader, int32_t& value) {
+    if (reader.bad || !reader.digits) return false;
+    uint32_t bits = static_cast<uint32_t>(reader.magnitude);
+    if (reader.negative) bits = 0u - bits;
     value = static_cast<int32_t>(bits);
     return true;
+}
+
+bool ParseNumber(const char* token, int length, int32_t& value) {
+    NumberReader reader;
+    NumberStart(reader);
+    for (int i = 0; i < length; ++i) NumberTake(reader, token[i]);
+    return NumberEnd(reader, value);
 }

@@ -10,40 +10,68 @@ constexpr int kTextLineMax = 255;   // characters of a text line that are stored
 // Every operation returns 0 or an error number of the run-time report (platform/program.h).
 // Callers that test the outcome look at it; the others pass it to CheckIo, which ends the program
 // with the report when it is not 0.
+//
+// Nothing here waits on a file: a named pipe, a socket or a device never blocks an open. Only a
+// regular file, or a link to one, holds records. A folder is refused at every open (error 5). Any
+// other file that is not a regular file (pipe, socket, character or block device) is never opened
+// for reading or writing: the record opens give a file that holds no records (RecordCount 0, so a
+// reader that wants a library of 32 records sees a wrong size; reads are error 100, writes 101),
+// and every write open refuses it (error 5).
 
 struct RecordFile {
     int fd;                         // -1 while closed
     char name[kFileNameBytes];      // as opened, for the report
-    char temp_name[4096];           // OpenRecordFileReplacing: the new file beside the target
-    char target_name[4096];         // OpenRecordFileReplacing: the file it replaces when closed
-    uint32_t mode;                  // permission bits to give the replacement
+    bool holds_records;             // false: not a regular file
+    int save;                       // OpenRecordFileReplacing: its save under way, else -1
 };
 
 // Opens an existing file for reading only.
 int OpenRecordFileRead(RecordFile& file, const char* name);
 // Opens an existing file in the default mode, reading and writing.
 int OpenRecordFile(RecordFile& file, const char* name);
-// Creates the file; an existing file of that name is truncated.
+// Creates the file; an existing regular file of that name is truncated.
 int CreateRecordFile(RecordFile& file, const char* name);
-// Creates a new file beside `name` (a symbolic link is followed to the file it names). Closing it
-// with CloseRecordFile replaces the target with it, keeping an existing target's permission
-// bits; AbandonRecordFile removes it and leaves the target as it was.
+// Starts a save of `name` that replaces it whole when CloseRecordFile succeeds and leaves it as it
+// was on every failure, AbandonRecordFile included. A symbolic link is followed to the file it
+// names (which need not exist yet); the link stays. The target must be a regular file or new.
+//   Normally the records go to a new file beside the target, `.NAME.glyph-save-PID.tmp` (NAME cut
+// so that the name stays within 255 bytes), which the close renames over the target, keeping an
+// existing target's permission bits and, where allowed, its owner. Such files
+// that a killed save left behind (their process gone) are removed when the next save of the same
+// target starts.
+//   When the target has other hard links, or its folder may not take a new file while the target
+// itself may be written, or the new file cannot be given the target's permission bits, the target
+// is written in place instead, so the links, the bits and the file stay one: the records are kept
+// until the close, which writes them over the old bytes and cuts the
+// file to their length; the old bytes are kept in memory meanwhile and put back when that write
+// fails (or a signal ends the program during it). A target over 1 MiB is not kept: it takes the
+// new-file way, and in a folder that may not take a new file it is refused (error 5).
 int OpenRecordFileReplacing(RecordFile& file, const char* name);
 // True when the folder holds an entry of that name, of any kind (a symbolic link counts, even one
 // that leads nowhere), or when it cannot tell: a name that is in use is never taken for a new file.
 bool NameInUse(const char* name);
-// Record count: the file length div 60.
+// Record count: the file length div 60 (0 for a file that holds no records).
 int RecordCount(RecordFile& file, int32_t& count);
 // Position at record n, counted from 0.
 int SeekRecord(RecordFile& file, int32_t n);
-// Exactly 60 bytes: a short read is error 100, a short write error 101.
+// Exactly 60 bytes: a short read is error 100, a short write (a full disk, the file size limit)
+// error 101. After a failed write of a save, the save has failed: the later writes and the close
+// are error 101 too.
 int ReadRecord(RecordFile& file, void* record);
 int WriteRecord(RecordFile& file, const void* record);
+// Writes `length` bytes after those written so far, for a file whose end is no whole record; as
+// WriteRecord otherwise (a save's bytes must go through here, never to `fd`: an in-place save
+// keeps them until the close). Counts as one write for the test seam.
+int WriteBytes(RecordFile& file, const void* bytes, int length);
+// Closes the file; for a save, puts the new content in place (see OpenRecordFileReplacing).
 int CloseRecordFile(RecordFile& file);
+// Closes the file; a save is dropped and leaves its target as it was.
 void AbandonRecordFile(RecordFile& file);
 
 // Test seam: when >= 0, the n-th record write from now on (0 = the next one) fails as a full disk
-// would (error 101), and every write after it too. -1 (the default) switches it off.
+// would (error 101), and every write after it too. -1 (the default) switches it off. An in-place
+// save writes its records at the close: there the records before the n-th reach the file before
+// the failure, and the close is error 101.
 void SetRecordWriteFailure(int after_writes);
 
 struct TextFile {
@@ -55,21 +83,36 @@ struct TextFile {
     bool ended;         // Ctrl-Z or the physical end has been met
 };
 
-// Opens a text file for reading only.
+// Opens a text file for reading only: a regular file or a pipe (a named pipe with no writer reads
+// as empty). Anything else is refused (error 5), a folder included.
 int OpenTextFile(TextFile& file, const char* name);
-// The characters up to, not including, the first CR, or up to a Ctrl-Z or the end of the file; a
-// lone LF does not end the line. The first 255 are stored in `line` (256 bytes), NUL-terminated.
+// The characters up to, not including, the line end (CR LF, a CR alone or an LF alone), or up to a
+// Ctrl-Z or the end of the file. The first 255 are stored in `line` (256 bytes), NUL-terminated.
 int ReadTextLine(TextFile& file, char* line);
-// Past the CR and one LF after it.
+// Past the line end: a CR and one LF after it, or an LF alone.
 int SkipToNextLine(TextFile& file);
-// As ReadNumber on the console (error 106 for a bad number); at the end of the file it reads 0.
+// As ReadNumber on the console, through the same NumberReader (error 106 for a bad number); at the
+// end of the file it reads 0.
 int ReadTextNumber(TextFile& file, int32_t& value);
 int CloseTextFile(TextFile& file);
 
 // Ends the program with the run-time report when `error` is not 0; PLACE is "what name".
 void CheckIo(int error, const char* what, const char* name);
 
-// Parses one number in the console's syntax from `token` (length `length`, no blanks):
-// optional "+" or "-", then decimal digits, or "$" and hexadecimal digits, fitting a signed
-// 32-bit value. Returns false for anything else.
+// One number in the console's syntax, taken a character at a time, so that a number of any length
+// is judged whole (leading zeros are no limit): optional "+" or "-", then decimal digits, or "$"
+// and hexadecimal digits, fitting a signed 32-bit value (hexadecimal: any 32-bit pattern).
+struct NumberReader {
+    int taken;  // characters so far
+    bool negative;
+    bool hex;
+    bool digits;  // at least one digit
+    bool bad;     // no longer a number
+    uint64_t magnitude;
+};
+void NumberStart(NumberReader& reader);
+void NumberTake(NumberReader& reader, char c);
+// The value of the characters taken; false when they are no number.
+bool NumberEnd(const NumberReader& reader, int32_t& value);
+// The same for `token` (length `length`, no blanks).
 bool ParseNumber(const char* token, int length, int32_t& value);

@@ -24,6 +24,39 @@ protected:
     }
 };
 
+// A parameter file with Linux line ends gives the same dialogue and menu as its CR LF twin.
+TEST_F(LoopTest, LinuxLineEndsGiveTheMenuOfTheCrLfTwin) {
+    WriteTestLibrary("lib.dat");
+    std::string transcripts[2];
+    for (int twin = 0; twin < 2; ++twin) {
+        const std::string end = twin == 0 ? "\r\n" : "\n";
+        SCOPED_TRACE(twin == 0 ? "CR LF" : "LF");
+        HeadlessReset();
+        WriteFile("params.txt", Path("lib.dat") + end + "8 1" + end + "10 20 0" + end + "1" + end);
+        EXPECT_EQ(RunDemo("b" + Path("params.txt") + "\n", {Reading(600, 300, 0)}), kScriptEndedCode);
+        ExpectMenuPixels({8, 1, 10, 20});
+        transcripts[twin] = HeadlessTranscript();
+    }
+    EXPECT_EQ(transcripts[1], transcripts[0]);
+    EXPECT_NE(transcripts[0].find("@8@1@10@20@0"), std::string::npos) << transcripts[0];
+}
+
+// The parameter file may be a pipe, as a shell's <(...) gives it.
+TEST_F(LoopTest, TheParameterFileMayBeAPipe) {
+    WriteTestLibrary("lib.dat");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string params = Path("lib.dat") + "\n3 5 0\n2\n";
+    ASSERT_EQ(write(fds[1], params.data(), params.size()), ssize_t(params.size()));
+    close(fds[1]);
+    const std::string name = "/dev/fd/" + std::to_string(fds[0]);
+    EXPECT_EQ(RunDemo("b" + name + "\n", {Reading(600, 300, 0)}), kScriptEndedCode);
+    close(fds[0]);
+    ExpectMenuPixels({3, 5});
+    EXPECT_NE(std::string(HeadlessTranscript()).find(name + "\n@3@5@0"), std::string::npos)
+        << HeadlessTranscript();
+}
+
 // Choice C opens glyphtry.dat in the current folder and shows icons 8, 1, 10 and 20 of it.
 TEST_F(LoopTest, TheBuiltInSetShowsItsFourIcons) {
     WriteTestLibrary("glyphtry.dat");

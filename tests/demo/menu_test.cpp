@@ -1,11 +1,14 @@
 // menu_test.cpp -- the icon menu loader: its pixels, what it records, its errors and their order
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -157,6 +160,39 @@ TEST_F(MenuTest, ACodeWithoutAMessagePrintsNothingAfterTheLeadIn) {
         EXPECT_EQ(ended, code);
         EXPECT_STREQ(HeadlessTranscript(), "Program halted. Error: \nPress any key ... ");
     }
+}
+
+// A named pipe, a socket or a device is there but holds no icons: the wrong file format, at once.
+// A folder cannot be opened as a file: not found, as before. An alarm ends the test if one waits.
+TEST_F(MenuTest, OddFilesAreRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path("socket").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+    alarm(20);
+    const struct {
+        std::string name;
+        int code;
+        const char* message;
+    } cases[] = {
+        {Path("fifo"), 6, "Wrong file format."},
+        {Path("socket"), 6, "Wrong file format."},
+        {"/dev/null", 6, "Wrong file format."},
+        {"/dev/zero", 6, "Wrong file format."},
+        {Path("folder"), 5, "Icon data file not found."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessReset();
+        EXPECT_EQ(Load(c.name, {1, 0, 0, 0, 0}), c.code);
+        EXPECT_EQ(std::string(HeadlessTranscript()),
+                  std::string("Program halted. Error: ") + c.message + "\nPress any key ... ");
+    }
+    alarm(0);
+    close(listener);
 }
 
 // The menu only reads its library, so a file that its user may not write still loads. Root may

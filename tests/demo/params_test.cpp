@@ -154,8 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileCase{"CrLf", "LIB\r\n8 1 10 20 0\r\n1\r\n", "LIB", "8,1,10,20,0, exit 1", "@8@1@10@20@0"},
         FileCase{"LoneCr", " LIB \r8\r1 0\r2 7\r", " LIB ", "8,1,0,0,0, exit 2", "@8@1@0"},
-        // A line feed alone does not end the first line: the whole file is the name.
-        FileCase{"LoneLf", "LIB\n8 1 0\n2\n", "LIB\n8 1 0\n2\n", "0,0,0,0,0, exit 0", "@0"},
+        // A line feed alone ends a line too, as the files of this system's own editors have it.
+        FileCase{"LoneLf", "LIB\n8 1 0\n2\n", "LIB", "8,1,0,0,0, exit 2", "@8@1@0"},
+        FileCase{"LfCr", "LIB\n\r8 1 0\n2\n", "LIB", "8,1,0,0,0, exit 2", "@8@1@0"},
         // Ctrl-Z ends the file: the numbers after it are never seen.
         FileCase{"CtrlZ", "LIB\r\n8 1\x1a 10 20 0\r\n1\r\n", "LIB", "8,1,0,0,0, exit 0", "@8@1@0"},
         FileCase{"CtrlZInName", "LI\x1a" "B\r\n8 0 1\r\n", "LI", "0,0,0,0,0, exit 0", "@0"},

@@ -5,6 +5,7 @@
 # Usage: window_test.sh SCENARIO GLYPHTRY SCREEN_CHECK LIBRARY
 #   choice_c    the built-in set with the sample library: the menu, a report, the exit
 #   choice_b    a parameter file: its echo on the terminal, its menu, its exit position
+#   choice_b_pipe  the same, the parameter file a pipe with Linux line ends
 #   menu_error  typed parameters naming a missing library: the message on the terminal, code 5
 #   type_ahead  keys typed before a prompt answer no prompt, the icon numbers typed ahead over
 #               several lines are kept, and the program ends with the terminal at a line start
@@ -134,8 +135,16 @@ if [ "$scenario" = wayland ]; then
     session="env -u DISPLAY WAYLAND_DISPLAY=glyph-$$ XDG_RUNTIME_DIR='$work/run'"
 fi
 
+# Started by a shell that notes its process number first; the paths hold no blanks or quotes.
+program=$glyphtry
+if [ "$scenario" = choice_b_pipe ]; then
+    # The parameter file is a pipe on descriptor 3, as a shell's <(...) gives one, with Linux line
+    # ends.
+    printf '%s\n' '#!/bin/bash' 'exec 3< <(printf "glyphtry.dat\n3 17 0\n2\n")' 'exec "$1"' >"$work/launch.sh"
+    program="bash $work/launch.sh $glyphtry"
+fi
 tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
-    "stty -g > '$work/modes_before'; $session LSAN_OPTIONS=suppressions='$leaks' sh -c 'echo \$\$ > $work/pid; exec $glyphtry' 2> '$work/err'; echo \$? > '$work/rc'; stty -g > '$work/modes_after'; printf END; sleep 3600"
+    "stty -g > '$work/modes_before'; $session LSAN_OPTIONS=suppressions='$leaks' sh -c 'echo \$\$ > $work/pid; exec $program' 2> '$work/err'; echo \$? > '$work/rc'; stty -g > '$work/modes_after'; printf END; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
 # shellcheck source=../window_picture.sh
@@ -203,14 +212,16 @@ case "$scenario" in
         wait_for "the window to close" window_gone
         pane_has "C" || fail "the answer C is not on the terminal"
         ;;
-    choice_b)
+    choice_b | choice_b_pipe)
+        params=menu.par
         printf 'glyphtry.dat\r\n3 17 0\r\n2\r\n' >"$work/menu.par"
+        [ "$scenario" = choice_b ] || params=/dev/fd/3
         # The Enter typed with the b was typed before the file name prompt: it answers nothing.
         send_keys b Enter
         wait_for "the file name prompt" pane_has "Enter file name with menu parameters : "
         sleep 0.5
         ! pane_has "No such file" || fail "the Enter typed ahead answered the file name prompt"
-        type_keys menu.par
+        type_keys "$params"
         press_enter
         wait_for "the echo of the list" pane_has "@3@17@0"
         wait_for "the window" find_window

@@ -3,7 +3,10 @@
 #include "editor/editor.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -475,6 +478,99 @@ TEST_F(EditorTest, SaveKeepsModeAndFollowsALink) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// A library with another hard link is written in place: both names show the saved icons, and
+// nothing extra is said.
+TEST_F(EditorTest, AHardLinkedLibraryShowsTheSavedIconsUnderBothNames) {
+    LibraryBytes library = PutTestLibrary();
+    ASSERT_EQ(link("lib.icn", "hard.icn"), 0);
+    ASSERT_EQ(
+        RunEditor("lib.icn\n\n", PointerScript().Click(CellX(4), CellY(2)).Click(kSaveX, kSaveY)),
+        0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n");
+    library.Set(1, 4, 2);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    EXPECT_EQ(ReadBytes(folder.File("hard.icn")), library.bytes);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"hard.icn", "lib.icn"}));
+}
+
+TEST_F(EditorTest, AFailingInPlaceWriteKeepsTheOldBytesAndAsksAgain) {
+    LibraryBytes library = PutTestLibrary();
+    ASSERT_EQ(link("lib.icn", "hard.icn"), 0);
+    for (int failing_write : {0, 17, 31}) {
+        SCOPED_TRACE(failing_write);
+        HeadlessReset();
+        SetRecordWriteFailure(failing_write);
+        const PointerScript script = PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
+        HeadlessSetInput("lib.icn\n\n");
+        HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+        EXPECT_EQ(GlyphwrMain(), 101);
+        // The seam stays on, so the answer that the ended input gives fails too, and the run ends.
+        const std::string report = "Runtime error 101 at close lib.icn.\n";
+        EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n" + report +
+                                    SavePrompt("lib.icn") + "\n" + report);
+        EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+        EXPECT_EQ(ReadBytes(folder.File("hard.icn")), TestLibrary().bytes);
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"hard.icn", "lib.icn"}));
+    }
+}
+
+// A save through a link to a file whose name is near the 255-byte limit: the temporary name beside
+// it is cut to fit.
+TEST_F(EditorTest, ALinkToALongNamedLibrarySaves) {
+    const std::string long_name(240, 'n');
+    LibraryBytes library = PutTestLibrary(long_name);
+    ASSERT_EQ(symlink(long_name.c_str(), "s.ico"), 0);
+    ASSERT_EQ(
+        RunEditor("s.ico\n\n", PointerScript().Click(CellX(10), CellY(11)).Click(kSaveX, kSaveY)),
+        0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "s.ico\n" + SavePrompt("s.ico") + "\n");
+    library.Set(1, 10, 11);
+    EXPECT_EQ(ReadBytes(folder.File(long_name)), library.bytes);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{long_name, "s.ico"}));
+}
+
+// A named pipe, a socket or a device given as the library holds no icons: the wrong file format,
+// at once. A folder cannot be opened: the new-file question. As a save target each is refused with
+// the run-time report, and the prompt comes again. An alarm ends the test if anything waits.
+TEST_F(EditorTest, OddFilesAreRefusedAtOnce) {
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", folder.File("socket").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(symlink("/dev/null", "null"), 0);
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    alarm(20);
+    for (const char* name : {"fifo", "socket", "null"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RunEditor(std::string(name) + "\nk"), 1);
+        EXPECT_EQ(Transcript(), kLoadPrompt + name + "\n" + kWrongFormat);
+    }
+    EXPECT_EQ(RunEditor("folder\nn"), 0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "folder\n" + kNewFileQuestion);
+
+    for (const char* name : {"fifo", "socket", "null", "folder"}) {
+        SCOPED_TRACE(name);
+        LibraryBytes library = PutTestLibrary();
+        ASSERT_EQ(RunEditor("lib.icn\n" + std::string(name) + "\nout.icn\n",
+                            PointerScript().Click(CellX(3), CellY(3)).Click(kSaveX, kSaveY)),
+                  0);
+        EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + name + "\n" +
+                                    "Runtime error 005 at create " + name + ".\n" +
+                                    SavePrompt("lib.icn") + "out.icn\n");
+        library.Set(1, 3, 3);
+        EXPECT_EQ(ReadBytes(folder.File("out.icn")), library.bytes);
+    }
+    alarm(0);
+    close(listener);
+    struct stat info;
+    ASSERT_EQ(lstat("fifo", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(lstat("null", &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
 // ---- golden screens
 
 struct GoldenSession {
@@ -549,13 +645,14 @@ TEST_F(EditorTest, GoldenScreens) {
     }
 }
 
-// ---- a read-only library, as an unprivileged user
+// ---- the editor as a process of its own: another user, a file size limit
 
-std::string RunAsNobody(const std::string& folder_path, const std::string& input_file,
-                        const std::string& steps, int& code) {
-    const std::string command = "cd " + folder_path +
-                                " && setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                                GLYPH_HEADLESS_RUN + " " + steps + " < " + input_file + " 2>&1";
+// Runs the headless editor in `folder_path` with the typed input of `input_file` and the pointer
+// readings `steps`, started through `launcher` (a command that ends by running its arguments).
+std::string RunHeadless(const std::string& folder_path, const std::string& launcher,
+                        const std::string& input_file, const std::string& steps, int& code) {
+    const std::string command = "cd " + folder_path + " && " + launcher + " " + GLYPH_HEADLESS_RUN +
+                                " " + steps + " < " + input_file + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[512];
@@ -566,15 +663,59 @@ std::string RunAsNobody(const std::string& folder_path, const std::string& input
     return output;
 }
 
+std::string RunAsNobody(const std::string& folder_path, const std::string& input_file,
+                        const std::string& steps, int& code) {
+    return RunHeadless(folder_path, "setpriv --reuid=65534 --regid=65534 --clear-groups",
+                       input_file, steps, code);
+}
+
+// The readings of a left click at (x, y).
+std::string ClickReadings(int x, int y) {
+    const std::string at = std::to_string(x) + "," + std::to_string(y);
+    return at + ",1 " + at + ",0";
+}
+
+// A writable library in a folder the user may not write: saved in place, with nothing extra said.
+TEST_F(EditorTest, ALibraryInAReadOnlyFolderSavesInPlace) {
+    LibraryBytes library = PutTestLibrary();
+    ASSERT_EQ(chmod("lib.icn", 0666), 0);
+    std::ofstream("input.txt") << "lib.icn\n\n";
+    ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+    const std::string steps = ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
+    int code = -1;
+    const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(output, kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n");
+    library.Set(1, 5, 6);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"input.txt", "lib.icn"}));
+}
+
+// Past the file size limit, with SIGXFSZ ignored, the write fails with EFBIG: error 101 and the
+// prompt again; the library stays as it was.
+TEST_F(EditorTest, TheFileSizeLimitIsAWriteErrorAndThePromptComesAgain) {
+    PutTestLibrary();
+    std::ofstream("input.txt") << "lib.icn\n\n";
+    int code = -1;
+    const std::string output =
+        RunHeadless(folder.Path(), "sh -c 'trap \"\" XFSZ; ulimit -f 1; exec \"$0\" \"$@\"'",
+                    "input.txt", ClickReadings(kSaveX, kSaveY), code);
+    EXPECT_EQ(code, 101) << output;
+    // The ended input answers the second prompt with the same name, which fails the same way.
+    const std::string report = "Runtime error 101 at write lib.icn.\n";
+    EXPECT_EQ(output, kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n" + report +
+                          SavePrompt("lib.icn") + "\n" + report);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"input.txt", "lib.icn"}));
+}
+
 TEST_F(EditorTest, ReadOnlyLibraryLoadsAndASaveToItFailsCleanly) {
     LibraryBytes library = PutTestLibrary();
     ASSERT_EQ(chmod("lib.icn", 0444), 0);
     ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
     std::ofstream("input.txt") << "lib.icn\n\nsecond.icn\n";
-    const std::string steps = std::to_string(CellX(5)) + "," + std::to_string(CellY(6)) + ",1 " +
-                              std::to_string(CellX(5)) + "," + std::to_string(CellY(6)) + ",0 " +
-                              std::to_string(kSaveX) + "," + std::to_string(kSaveY) + ",1 " +
-                              std::to_string(kSaveX) + "," + std::to_string(kSaveY) + ",0";
+    const std::string steps = ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
     int code = -1;
     const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
     EXPECT_EQ(code, 0) << output;

@@ -2,7 +2,9 @@
 // xdotool; the saved bytes, the unechoed key reads, and a screenshot against the headless screen
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +170,19 @@ class RealEditor : public ::testing::Test {
             return read;
         });
         return code;
+    }
+
+    // Answers the load prompt with `library`, sets cell (column, row) of icon 1 and chooses SAVE;
+    // true once the save prompt shows.
+    bool EditOneCellAndSave(const std::string& library, int column, int row) {
+        if (!PaneShows("Enter file name of icons to retrieve :")) return false;
+        Type(library);
+        Enter();
+        if (!FindWindow()) return false;
+        Pause(300);
+        Click(CellX(column), CellY(row));
+        Click(kSaveX, kSaveY);
+        return PaneShows("Enter path & file name to save (default: " + library + " ) :");
     }
 
     // Waits for the editor's window and takes its place on the screen.
@@ -407,6 +422,91 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, LostDisplay,
                              default: return std::string("WindowDestroyed");
                              }
                          });
+
+// SIGKILL in the middle of real saves: strace slows the editor's file calls once it is at the save
+// prompt, and the kill comes at a different point of each save. The library is the old or the new
+// one, whole; what a killed save leaves is named for it, and the next save removes it.
+TEST_F(RealEditor, KillsDuringSavesLeaveTheOldOrTheNewLibrary) {
+    LibraryBytes library = TestLibrary();
+    WriteBytes(folder.File("lib.icn"), library.bytes);
+    const int kill_after_ms[] = {5, 60, 110, 400};
+    int round = 0;
+    for (int delay : kill_after_ms) {
+        SCOPED_TRACE(delay);
+        ++round;
+        unlink(folder.File("pid").c_str());
+        const std::string command = "cd " + folder.Path() + " && DISPLAY=" + display +
+                                    " LSAN_OPTIONS=suppressions=" + GLYPH_LEAK_SUPPRESSIONS +
+                                    " sh -c \"echo \\$\\$ > pid; exec " + GLYPHWR_PATH +
+                                    "\"; exec sleep 600";
+        // Later rounds start afresh in the same pane: a server left without a session would end,
+        // and a new one could race with its ending.
+        const std::string start = round == 1 ? "new-session -d -s editor -x 100 -y 30 '"
+                                             : "respawn-pane -k -t editor '";
+        ASSERT_EQ(Shell(tmux + start + command + "'"), 0);
+        // The new editor has started once it has cleared the last round's save prompt.
+        ASSERT_TRUE(WaitFor([&] {
+            return FileExists(folder.File("pid")) &&
+                   Pane().find("Enter path & file name to save") == std::string::npos;
+        })) << Pane();
+        ASSERT_TRUE(EditOneCellAndSave("lib.icn", round + 5, round + 5)) << Pane();
+        const std::vector<uint8_t> pid_text = ReadBytes(folder.File("pid"));
+        const int pid = std::atoi(std::string(pid_text.begin(), pid_text.end()).c_str());
+        ASSERT_GT(pid, 0);
+        // The editor is no child of ours: a descriptor of the process makes sure that the kill
+        // reaches it, and no other process that got its number after it ended.
+        const int editor = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        ASSERT_GE(editor, 0);
+        // Each file call of the save takes 3 ms longer: about 120 ms for the whole save.
+        const std::string strace = "strace -qq -o /dev/null -p " + std::to_string(pid) +
+                                   " -e trace=openat,fchown,fchmod,write,fsync,rename,unlink" +
+                                   " -e inject=openat,fchown,fchmod,write,fsync,rename,unlink:" +
+                                   "delay_enter=3000 2>/dev/null & echo $! > " + folder.File("strace");
+        ASSERT_EQ(std::system(strace.c_str()), 0);
+        ASSERT_TRUE(WaitFor([&] {
+            FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+            if (status == nullptr) return false;
+            char line[256];
+            bool traced = false;
+            while (std::fgets(line, sizeof line, status) != nullptr)
+                if (std::strncmp(line, "TracerPid:", 10) == 0) traced = std::atoi(line + 10) != 0;
+            std::fclose(status);
+            return traced;
+        })) << "strace could not follow the editor";
+        Pause(300);  // it follows every thread of the editor before the delays begin
+        Enter();
+        Pause(delay);
+        syscall(SYS_pidfd_send_signal, editor, SIGKILL, nullptr, 0);
+        pollfd ended = {editor, POLLIN, 0};
+        ASSERT_EQ(poll(&ended, 1, 10000), 1) << "the editor did not end";
+        close(editor);
+        const std::vector<uint8_t> strace_pid = ReadBytes(folder.File("strace"));
+        WaitFor([&] {
+            const int tracer = std::atoi(std::string(strace_pid.begin(), strace_pid.end()).c_str());
+            return tracer <= 0 || kill(tracer, 0) != 0;
+        });
+
+        LibraryBytes edited = library;
+        edited.Set(1, round + 5, round + 5);
+        const std::vector<uint8_t> now = ReadBytes(folder.File("lib.icn"));
+        EXPECT_TRUE(now == library.bytes || now == edited.bytes) << "neither the old nor the new";
+        if (now == edited.bytes) library = edited;
+        for (const std::string& name : FolderEntries(folder.Path())) {
+            if (name.find(".glyph-save-") != std::string::npos) {
+                EXPECT_EQ(name, ".lib.icn.glyph-save-" + std::to_string(pid) + ".tmp");
+            }
+        }
+    }
+    // A save that is left alone still works and clears what the killed ones left.
+    Shell(tmux + "kill-session -t editor");
+    const PointerScript edit_and_save =
+        PointerScript().Click(CellX(20), CellY(15)).Click(kSaveX, kSaveY);
+    ASSERT_EQ(RunEditor("lib.icn\n\n", edit_and_save), 0);
+    library.Set(1, 20, 15);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    for (const std::string& name : FolderEntries(folder.Path()))
+        EXPECT_EQ(name.find(".glyph-save-"), std::string::npos) << name;
+}
 
 // Keys typed ahead answer no later question: "yes" and Enter at the new-file question take only
 // the y, and neither the rest nor what is typed while the window is open becomes the save name.

@@ -72,6 +72,12 @@ roundtrip)
         cmp -s rebuilt.dat "$library" || fail "dump then build of $library differs"
         [ "$(stat -c %s rebuilt.dat)" = 1920 ] || fail "the rebuilt library is not 1,920 bytes"
     done
+    # A text may come from a pipe, as a shell's <(...) gives one; and a library with a second hard
+    # link is saved under both names.
+    ln rebuilt.dat hard.dat
+    "$glyphlib" build <(cat "$patterns") -o rebuilt.dat || fail "build from a pipe failed"
+    cmp -s hard.dat patterns.dat || fail "build from a pipe into a hard-linked library differs"
+    rm hard.dat
     "$glyphlib" dump patterns.dat | grep -v '^$' >dumped.txt
     plain_text "$patterns" | cmp -s - dumped.txt || fail "dump of patterns.dat is not its source"
     "$glyphlib" dump "$sample" | grep -v '^$' >dumped.txt

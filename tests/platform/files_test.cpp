@@ -9,12 +9,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/headless/script.h"
 #include "platform/program.h"
@@ -316,10 +322,13 @@ struct HelperRun {
 };
 
 // Runs the helper (as the unprivileged user when `unprivileged`), optionally stopping it with
-// `stop_signal` once it has said "ready".
-HelperRun run_helper(const std::vector<std::string>& args, bool unprivileged, int stop_signal = 0) {
+// `stop_signal` once it has said "ready". `launcher`, when given, is a command that runs the
+// helper after it (a shell that sets limits, strace).
+HelperRun run_helper(const std::vector<std::string>& args, bool unprivileged, int stop_signal = 0,
+                     const std::vector<std::string>& launcher = {}) {
     std::vector<std::string> argv;
     if (unprivileged) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.insert(argv.end(), launcher.begin(), launcher.end());
     argv.push_back(GLYPH_PLATFORM_HELPER);
     argv.insert(argv.end(), args.begin(), args.end());
     int out[2];
@@ -376,15 +385,77 @@ TEST_F(FilesTest, AnUnprivilegedUserGetsAccessDeniedAndKeepsTheOldFile) {
     EXPECT_EQ(read_file(path("readonly.lib")), "old");
     EXPECT_EQ(run_helper({"open", path("readonly.lib")}, true).exit_code, 5);
 
+    // In a folder that may not take a new file, a file that may not be written stays refused.
     mkdir(path("locked").c_str(), 0755);
-    write_file("locked/lib", "old", 0666);
+    write_file("locked/readonly.lib", "old", 0444);
     chmod(path("locked").c_str(), 0555);
-    EXPECT_EQ(run_helper({"save", path("locked/lib"), "65"}, true).exit_code, 5);
-    EXPECT_EQ(read_file(path("locked/lib")), "old");
-    EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"lib"});
+    EXPECT_EQ(run_helper({"save", path("locked/readonly.lib"), "65"}, true).exit_code, 5);
+    EXPECT_EQ(read_file(path("locked/readonly.lib")), "old");
     EXPECT_EQ(run_helper({"create", path("locked/new")}, true).exit_code, 5);
+    EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"readonly.lib"});
 
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"locked", "open.lib", "readonly.lib"}));
+}
+
+// When the new file cannot be given the old one's permission bits (strace makes every fchmod
+// fail), the save writes the old file in place, which keeps them.
+TEST_F(FilesTest, ASaveKeepsTheBitsEvenWhereANewFileCannotHaveThem) {
+    // The leak check of the sanitizer build cannot work under a tracer.
+    const std::vector<std::string> refused_bits = {
+        "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-qq", "-o", "/dev/null", "-e",
+        "trace=fchmod", "-e", "inject=fchmod:error=EPERM"};
+    for (mode_t bits : {0644, 0}) {
+        SCOPED_TRACE(bits);
+        write_file("lib", "old", bits);
+        struct stat before;
+        ASSERT_EQ(stat(path("lib").c_str(), &before), 0);
+        EXPECT_EQ(run_helper({"save", path("lib"), "65"}, false, 0, refused_bits).exit_code, 0);
+        EXPECT_EQ(read_file(path("lib")), std::string(1920, 'A'));
+        struct stat after;
+        ASSERT_EQ(stat(path("lib").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+        EXPECT_EQ(after.st_mode & 07777, bits);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
+    }
+}
+
+// A folder the user may not write, holding a library the user may write: the save writes the file
+// in place, and says nothing about it.
+TEST_F(FilesTest, AWritableFileInAReadOnlyFolderIsSavedInPlace) {
+    mkdir(path("locked").c_str(), 0755);
+    write_file("locked/lib", std::string(1979, 'o'), 0666);
+    struct stat before;
+    ASSERT_EQ(stat(path("locked/lib").c_str(), &before), 0);
+    chmod(path("locked").c_str(), 0555);
+    const HelperRun run = run_helper({"save", path("locked/lib"), "65"}, true);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(read_file(path("locked/lib")), std::string(1920, 'A')) << "cut to the new length";
+    struct stat after;
+    ASSERT_EQ(stat(path("locked/lib").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"lib"});
+}
+
+// With SIGXFSZ ignored, a write past the file size limit fails with EFBIG: a write error, and the
+// old library stays, by either way of saving.
+TEST_F(FilesTest, TheFileSizeLimitIsAWriteErrorThatKeepsTheOldLibrary) {
+    const std::vector<std::string> limit = {"sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""};
+    write_file("lib", std::string(1920, 'o'));
+    HelperRun run = run_helper({"save", path("lib"), "65"}, false, 0, limit);
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.output, "Runtime error 101 at write " + path("lib") + ".\n");
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'o'));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
+
+    ASSERT_EQ(link(path("lib").c_str(), path("hard").c_str()), 0);
+    run = run_helper({"save", path("lib"), "65"}, false, 0, limit);
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.output, "Runtime error 101 at close " + path("lib") + ".\n");
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'o'));
+    EXPECT_EQ(read_file(path("hard")), std::string(1920, 'o'));
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"hard", "lib"}));
 }
 
 TEST_F(FilesTest, ASignalRemovesTheTemporaryFileAndEndsWith128PlusTheSignal) {
@@ -397,6 +468,87 @@ TEST_F(FilesTest, ASignalRemovesTheTemporaryFileAndEndsWith128PlusTheSignal) {
         EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
         EXPECT_EQ(read_file(path("lib")), "old");
     }
+    // An in-place save that a signal ends leaves the file as it was.
+    write_file("lib", "old");
+    ASSERT_EQ(link(path("lib").c_str(), path("hard").c_str()), 0);
+    const HelperRun run = run_helper({"hold", path("lib")}, false, SIGTERM);
+    EXPECT_EQ(run.exit_code, 128 + SIGTERM);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"hard", "lib"}));
+    EXPECT_EQ(read_file(path("hard")), "old");
+}
+
+// A signal the moment the temporary file has been made, before the save goes on: strace holds
+// the helper in the return from the create while the signal arrives, and the handler that runs
+// on that return must already know the file.
+TEST_F(FilesTest, ASignalRightAfterTheTemporaryFileIsMadeRemovesIt) {
+    write_file("lib", "old");
+    // The pipes' ends above the standard descriptors, which may be closed when the test starts.
+    int to_helper[2], from_helper[2];
+    ASSERT_EQ(pipe2(to_helper, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(from_helper, O_CLOEXEC), 0);
+    for (int* end : {&to_helper[0], &to_helper[1], &from_helper[0], &from_helper[1]}) {
+        const int moved = fcntl(*end, F_DUPFD_CLOEXEC, 3);
+        close(*end);
+        *end = moved;
+    }
+    const pid_t helper = fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+        dup2(to_helper[0], STDIN_FILENO);
+        dup2(from_helper[1], STDOUT_FILENO);
+        execl(GLYPH_PLATFORM_HELPER, GLYPH_PLATFORM_HELPER, "hold-on-cue", path("lib").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // A failed check must not leave the helper waiting (strace ends with it).
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{helper};
+    close(to_helper[0]);
+    close(from_helper[1]);
+    char ready[6];
+    ASSERT_EQ(read(from_helper[0], ready, sizeof ready), 6);
+    const std::string temp = path(".lib.glyph-save-" + std::to_string(helper) + ".tmp");
+    const std::string strace = "strace -qq -o /dev/null -p " + std::to_string(helper) + " -P " +
+                               temp + " -e trace=openat -e inject=openat:delay_exit=300000" +
+                               " 2>/dev/null & echo $!";
+    FILE* tracer = popen(strace.c_str(), "r");
+    ASSERT_NE(tracer, nullptr);
+    pclose(tracer);
+    // Followed once the helper's status names a tracer.
+    bool traced = false;
+    for (int wait = 0; wait < 200 && !traced; ++wait) {
+        FILE* status = std::fopen(("/proc/" + std::to_string(helper) + "/status").c_str(), "r");
+        char line[256];
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "TracerPid:", 10) == 0) traced = std::atoi(line + 10) != 0;
+        if (status) std::fclose(status);
+        if (!traced) usleep(10000);
+    }
+    ASSERT_TRUE(traced) << "strace could not follow the helper";
+    ASSERT_EQ(write(to_helper[1], "go", 1), 1);
+    // Within the delayed return from the create.
+    bool made = false;
+    for (int wait = 0; wait < 100 && !made; ++wait) {
+        made = access(temp.c_str(), F_OK) == 0;
+        if (!made) usleep(2000);
+    }
+    ASSERT_TRUE(made) << "the temporary file was not made";
+    kill(helper, SIGTERM);
+    int status = 0;
+    waitpid(helper, &status, 0);
+    reaper.pid = 0;
+    close(to_helper[1]);
+    close(from_helper[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
+    EXPECT_EQ(read_file(path("lib")), "old");
 }
 
 // ---- text files
@@ -409,7 +561,9 @@ struct LineCase {
 
 TEST_F(FilesTest, TextLinesEndAtCarriageReturnsAndTheFileAtCtrlZ) {
     const LineCase cases[] = {
-        {"CR LF, lone CR, lone LF", "one\r\ntwo\rthree\nfour\r\n", {"one", "two", "three\nfour"}},
+        {"CR LF, lone CR, lone LF", "one\r\ntwo\rthree\nfour\r\n", {"one", "two", "three", "four"}},
+        {"LF CR is two line ends", "a\n\rb\n\nc", {"a", "", "b", "", "c"}},
+        {"LF across the read buffer", std::string(4095, 'a') + "\nnext", {std::string(255, 'a'), "next"}},
         {"no line end at the end", "last", {"last"}},
         {"empty lines", "\r\n\r\nx", {"", "", "x"}},
         {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
@@ -457,6 +611,8 @@ TEST_F(FilesTest, TextNumbersAreSeparatedByBlanksAndReadAsZeroAtTheEnd) {
         {"letters after digits", "12x", {}, kIoInvalidNumber},
         {"too big", "2147483648", {}, kIoInvalidNumber},
         {"very long", std::string(100, '1'), {}, kIoInvalidNumber},
+        {"very long but small", std::string(70, '0') + "8 -" + std::string(90, '0') + "2147483648",
+         {8, INT32_MIN}, 0},
     };
     for (const TextNumberCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -476,12 +632,12 @@ TEST_F(FilesTest, TextNumbersAreSeparatedByBlanksAndReadAsZeroAtTheEnd) {
 }
 
 TEST_F(FilesTest, AParameterFileReadsAsNameLineThenNumbers) {
-    write_file("params", "my icons.dat \n\r\n8 1 10\r\n 20 0\r\n1 rest of line\r\nnot read");
+    write_file("params", "my icons.dat \t\r\n8 1 10\n 20 0\r\n1 rest of line\nnot read");
     TextFile file;
     ASSERT_EQ(OpenTextFile(file, path("params").c_str()), kIoOk);
     char line[kTextLineMax + 1];
     ASSERT_EQ(ReadTextLine(file, line), kIoOk);
-    EXPECT_STREQ(line, "my icons.dat \n") << "kept unchanged, the lone LF included";
+    EXPECT_STREQ(line, "my icons.dat \t") << "kept unchanged, blanks included";
     ASSERT_EQ(SkipToNextLine(file), kIoOk);
     int32_t value;
     for (int32_t expected : {8, 1, 10, 20, 0, 1}) {
@@ -492,6 +648,414 @@ TEST_F(FilesTest, AParameterFileReadsAsNameLineThenNumbers) {
     ASSERT_EQ(ReadTextLine(file, line), kIoOk);
     EXPECT_STREQ(line, "not read");
     CloseTextFile(file);
+}
+
+// Numbers read the same from a text file and from the console, whatever their length.
+TEST_F(FilesTest, TextFileAndConsoleReadEveryNumberAlike) {
+    const std::string zeros(70, '0');
+    const struct {
+        std::string token;
+        bool valid;
+        int32_t value;
+    } cases[] = {
+        {zeros + "8", true, 8},
+        {"+" + zeros + "2147483647", true, INT32_MAX},
+        {"-" + zeros + "2147483648", true, INT32_MIN},
+        {"$" + zeros + "FfFfFfFf", true, -1},
+        {"-$" + zeros + "10", true, -16},
+        {zeros + "2147483648", false, 0},
+        {zeros + "9x", false, 0},
+        {"$" + zeros + "100000000", false, 0},
+        {"+-1", false, 0},
+        {"1$", false, 0},
+        {"$", false, 0},
+        {"-", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        write_file("number", c.token + "\r\n");
+        TextFile file;
+        ASSERT_EQ(OpenTextFile(file, path("number").c_str()), kIoOk);
+        int32_t from_file = -99;
+        EXPECT_EQ(ReadTextNumber(file, from_file), c.valid ? kIoOk : kIoInvalidNumber);
+        CloseTextFile(file);
+
+        HeadlessReset();
+        HeadlessSetInput((c.token + "\n").c_str());
+        int32_t from_console = -99;
+        const int code = end_code([&] { from_console = ReadNumber(); });
+        EXPECT_EQ(code, c.valid ? -1 : kIoInvalidNumber);
+        if (c.valid) {
+            EXPECT_EQ(from_file, c.value);
+            EXPECT_EQ(from_console, c.value);
+        }
+    }
+}
+
+// ---- odd files: pipes, sockets, devices, folders
+
+// Every kind of file that is not a regular one, made in the test folder. Nothing may wait on any
+// of them: an alarm ends the test if something does.
+class OddFiles : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+        socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path("socket").c_str());
+        ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(socket_fd, 1), 0);
+        ASSERT_EQ(symlink("/dev/null", path("null").c_str()), 0);
+        // A block device node of a loop device: it is never opened, so which one does not matter.
+        has_block = mknod(path("block").c_str(), S_IFBLK | 0600, makedev(7, 200)) == 0;
+        mkdir(path("folder").c_str(), 0755);
+        alarm(20);
+    }
+    void TearDown() override {
+        alarm(0);
+        close(socket_fd);
+        FilesTest::TearDown();
+    }
+    std::vector<std::string> odd_names() const {
+        std::vector<std::string> names = {"fifo", "socket", "null"};
+        if (has_block) names.push_back("block");
+        return names;
+    }
+    int socket_fd = -1;
+    bool has_block = false;
+};
+
+TEST_F(OddFiles, OpenAtOnceAsFilesWithoutRecordsAndAreNeverWritten) {
+    for (const std::string& name : odd_names()) {
+        SCOPED_TRACE(name);
+        const std::string p = path(name);
+        for (bool read_write : {false, true}) {
+            RecordFile file;
+            ASSERT_EQ(read_write ? OpenRecordFile(file, p.c_str()) : OpenRecordFileRead(file, p.c_str()), kIoOk);
+            int32_t count = -1;
+            EXPECT_EQ(RecordCount(file, count), kIoOk);
+            EXPECT_EQ(count, 0);
+            char record[kRecordSize] = {};
+            EXPECT_EQ(SeekRecord(file, 0), kIoReadError);
+            EXPECT_EQ(ReadRecord(file, record), kIoReadError);
+            EXPECT_EQ(WriteRecord(file, record), kIoWriteError);
+            EXPECT_EQ(CloseRecordFile(file), kIoOk);
+        }
+        RecordFile file;
+        EXPECT_EQ(CreateRecordFile(file, p.c_str()), kIoAccessDenied);
+        EXPECT_EQ(OpenRecordFileReplacing(file, p.c_str()), kIoAccessDenied);
+        EXPECT_EQ(save_library(p, 'n'), kIoAccessDenied);
+        TextFile text;
+        const int text_error = OpenTextFile(text, p.c_str());
+        EXPECT_EQ(text_error, name == "fifo" ? kIoOk : kIoAccessDenied);
+        if (text_error == kIoOk) CloseTextFile(text);
+    }
+    // A folder is refused by every open, as before.
+    RecordFile file;
+    TextFile text;
+    EXPECT_EQ(OpenRecordFileRead(file, path("folder").c_str()), kIoAccessDenied);
+    EXPECT_EQ(OpenRecordFileReplacing(file, path("folder").c_str()), kIoAccessDenied);
+    EXPECT_EQ(OpenTextFile(text, path("folder").c_str()), kIoAccessDenied);
+    struct stat info;
+    ASSERT_EQ(lstat(path("null").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link to the device stays";
+}
+
+// A named pipe with no writer reads as an empty text file; one whose writer takes its time is read
+// whole, waiting for each part.
+TEST_F(OddFiles, APipeIsATextFile) {
+    TextFile file;
+    ASSERT_EQ(OpenTextFile(file, path("fifo").c_str()), kIoOk);
+    char line[kTextLineMax + 1];
+    EXPECT_EQ(ReadTextLine(file, line), kIoOk);
+    EXPECT_STREQ(line, "");
+    int32_t value = -1;
+    EXPECT_EQ(ReadTextNumber(file, value), kIoOk);
+    EXPECT_EQ(value, 0);
+    CloseTextFile(file);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(fds[0]);
+        const struct timespec pause_time = {0, 50 * 1000 * 1000};
+        ssize_t put = write(fds[1], "glyphtry.dat\n8 1", 16);
+        nanosleep(&pause_time, nullptr);
+        put += write(fds[1], "0 0\n2\n", 6);
+        _exit(put == 22 ? 0 : 1);
+    }
+    close(fds[1]);
+    const std::string name = "/dev/fd/" + std::to_string(fds[0]);
+    ASSERT_EQ(OpenTextFile(file, name.c_str()), kIoOk);
+    ASSERT_EQ(ReadTextLine(file, line), kIoOk);
+    EXPECT_STREQ(line, "glyphtry.dat");
+    ASSERT_EQ(SkipToNextLine(file), kIoOk);
+    for (int32_t expected : {8, 10, 0, 2, 0}) {
+        ASSERT_EQ(ReadTextNumber(file, value), kIoOk);
+        EXPECT_EQ(value, expected);
+    }
+    CloseTextFile(file);
+    close(fds[0]);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0);
+}
+
+// ---- temporary names, leftovers, in-place saves
+
+// The name of the save's temporary file while it is under way.
+std::vector<std::string> temp_entries(const std::vector<std::string>& names) {
+    std::vector<std::string> temps;
+    for (const std::string& name : names)
+        if (name.find(".glyph-save-") != std::string::npos) temps.push_back(name);
+    return temps;
+}
+
+TEST_F(FilesTest, TemporaryNamesSayWhatTheyAreAndStayWithinTheNameLimit) {
+    const std::string pid = std::to_string(getpid());
+    std::string accents;
+    for (int i = 0; i < 120; ++i) accents += "\xc3\xa9";  // 240 bytes of two-byte characters
+    const struct {
+        std::string target;
+        std::string temp;
+    } cases[] = {
+        {"lib.ico", ".lib.ico.glyph-save-" + pid + ".tmp"},
+        {std::string(240, 'x'), "." + std::string(254 - 16 - pid.size(), 'x') + ".glyph-save-" + pid + ".tmp"},
+        {accents, "." + accents.substr(0, (254 - 16 - pid.size()) & ~size_t(1)) + ".glyph-save-" + pid + ".tmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.size());
+        write_file(c.target, "old");
+        unlink(path("s.ico").c_str());
+        ASSERT_EQ(symlink(c.target.c_str(), path("s.ico").c_str()), 0);
+        RecordFile file;
+        ASSERT_EQ(OpenRecordFileReplacing(file, path("s.ico").c_str()), kIoOk);
+        const std::vector<std::string> temps = temp_entries(entries(dir));
+        ASSERT_EQ(temps.size(), 1u);
+        EXPECT_EQ(temps[0], c.temp);
+        EXPECT_LE(temps[0].size(), 255u);
+        AbandonRecordFile(file);
+        EXPECT_EQ(save_library(path("s.ico"), 'n'), kIoOk);
+        EXPECT_EQ(read_file(path(c.target)), std::string(1920, 'n'));
+        EXPECT_TRUE(temp_entries(entries(dir)).empty());
+        unlink(path(c.target).c_str());
+    }
+}
+
+// A pid that no process has now.
+long gone_pid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return long(child);
+}
+
+TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
+    const std::string gone = std::to_string(gone_pid());
+    const std::string alive = std::to_string(getppid());
+    write_file("lib", "old");
+    write_file("other", "old");
+    const std::string long_name(240, 'x');
+    write_file(long_name, "old");
+    const std::vector<std::string> removed = {
+        ".lib.glyph-save-" + gone + ".tmp",
+        ".lib.glyph-save-" + gone + "-2.tmp",
+        "." + std::string(254 - 16 - gone.size(), 'x') + ".glyph-save-" + gone + ".tmp",
+        ".new.glyph-save-" + gone + ".tmp",  // a killed first save of a library
+    };
+    const std::vector<std::string> kept = {
+        ".lib.glyph-save-" + alive + ".tmp",        // a live process's save
+        ".other.glyph-save-" + gone + ".tmp",       // another library's
+        ".li.glyph-save-" + gone + ".tmp",          // a library whose name starts the same
+        ".lib.glyph-save-" + gone + ".tmp~",        // not our name
+        "lib.glyph-save-" + gone + ".tmp",
+        ".lib.glyph-save-x" + gone + ".tmp",
+    };
+    for (const std::string& name : removed) write_file(name, "left");
+    for (const std::string& name : kept) write_file(name, "left");
+    EXPECT_EQ(save_library(path("lib"), 'n'), kIoOk);
+    ASSERT_EQ(symlink(long_name.c_str(), path("s.ico").c_str()), 0);  // names are cut at 79
+    EXPECT_EQ(save_library(path("s.ico"), 'n'), kIoOk);
+    EXPECT_EQ(save_library(path("new"), 'n'), kIoOk);
+    std::vector<std::string> expected = kept;
+    for (const char* name : {"lib", "new", "other", "s.ico"}) expected.push_back(name);
+    expected.push_back(long_name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(dir), expected);
+}
+
+TEST_F(FilesTest, AHardLinkedLibraryIsSavedInPlaceUnderBothNames) {
+    write_file("lib", std::string(1979, 'o'), 0640);
+    ASSERT_EQ(link(path("lib").c_str(), path("hard").c_str()), 0);
+    EXPECT_EQ(save_library(path("lib"), 'n'), kIoOk);
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'n'));
+    EXPECT_EQ(read_file(path("hard")), std::string(1920, 'n'));
+    struct stat lib, hard;
+    ASSERT_EQ(stat(path("lib").c_str(), &lib), 0);
+    ASSERT_EQ(stat(path("hard").c_str(), &hard), 0);
+    EXPECT_EQ(lib.st_ino, hard.st_ino);
+    EXPECT_EQ(lib.st_nlink, 2u);
+    EXPECT_EQ(lib.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"hard", "lib"}));
+}
+
+// A save whose end is no whole record (a text, an image), by either way of saving.
+TEST_F(FilesTest, ASaveMayEndWithAPartRecord) {
+    write_file("lib", std::string(3000, 'o'));
+    for (bool hard_linked : {false, true}) {
+        SCOPED_TRACE(hard_linked);
+        if (hard_linked) {
+            ASSERT_EQ(link(path("lib").c_str(), path("hard").c_str()), 0);
+        }
+        RecordFile file;
+        ASSERT_EQ(OpenRecordFileReplacing(file, path("lib").c_str()), kIoOk);
+        char record[kRecordSize];
+        std::memset(record, 'r', sizeof record);
+        ASSERT_EQ(WriteRecord(file, record), kIoOk);
+        ASSERT_EQ(WriteBytes(file, "tail", 4), kIoOk);
+        ASSERT_EQ(CloseRecordFile(file), kIoOk);
+        EXPECT_EQ(read_file(path("lib")), std::string(60, 'r') + "tail");
+        if (hard_linked) {
+            EXPECT_EQ(read_file(path("hard")), std::string(60, 'r') + "tail");
+        }
+    }
+}
+
+TEST_F(FilesTest, AFailingInPlaceWriteLeavesTheOldBytes) {
+    std::string old_content;
+    for (int i = 0; i < 1979; ++i) old_content += char('a' + i % 26);
+    write_file("lib", old_content);
+    ASSERT_EQ(link(path("lib").c_str(), path("hard").c_str()), 0);
+    for (int failing : {0, 1, 17, 31}) {
+        SCOPED_TRACE(failing);
+        SetRecordWriteFailure(failing);
+        RecordFile file;
+        ASSERT_EQ(OpenRecordFileReplacing(file, path("hard").c_str()), kIoOk);
+        char record[kRecordSize];
+        std::memset(record, 'n', sizeof record);
+        for (int n = 0; n < 32; ++n) ASSERT_EQ(WriteRecord(file, record), kIoOk) << "kept for the close";
+        EXPECT_EQ(CloseRecordFile(file), kIoWriteError);
+        AbandonRecordFile(file);
+        EXPECT_EQ(read_file(path("lib")), old_content);
+        EXPECT_EQ(read_file(path("hard")), old_content);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"hard", "lib"}));
+        SetRecordWriteFailure(-1);
+    }
+    // An abandoned in-place save never touched the file.
+    RecordFile file;
+    ASSERT_EQ(OpenRecordFileReplacing(file, path("lib").c_str()), kIoOk);
+    char record[kRecordSize] = {};
+    ASSERT_EQ(WriteRecord(file, record), kIoOk);
+    AbandonRecordFile(file);
+    EXPECT_EQ(read_file(path("lib")), old_content);
+    EXPECT_EQ(save_library(path("lib"), 'n'), kIoOk);
+    EXPECT_EQ(read_file(path("hard")), std::string(1920, 'n'));
+}
+
+// The steps of the helper's slowed save: "r", "o", 32 times ".", "c", then its end.
+constexpr int kSaveSteps = 35;
+
+// Starts a slowed save by the helper and lets it run past `steps` of its steps; returns its pid, or
+// -1. With kSaveSteps the save runs to its end and the helper is gone: it returns 0. `marks` is
+// the read end of the helper's output, left open so that its next mark does not end it.
+pid_t run_slow_save_to(const std::string& name, char byte, int micros, int steps, int& marks) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        const std::string byte_text = std::to_string(int(byte));
+        const std::string micros_text = std::to_string(micros);
+        execl(GLYPH_PLATFORM_HELPER, GLYPH_PLATFORM_HELPER, "slow-save", name.c_str(),
+              byte_text.c_str(), micros_text.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char mark;
+    int seen = 0;
+    while ((steps >= kSaveSteps || seen < steps) && read(out[0], &mark, 1) == 1) ++seen;
+    marks = out[0];
+    if (steps < kSaveSteps) return pid;
+    waitpid(pid, nullptr, 0);
+    return 0;
+}
+
+// SIGKILL at every step of saves that a helper slows down, a random moment after the step: the
+// library is the old content or the new, whole, every time; a killed save's temporary file names
+// itself, and the next save removes it. Run by both ways of saving.
+TEST_F(FilesTest, KillsDuringSavesLeaveTheOldOrTheNewLibraryWhole) {
+    std::mt19937 random(12345);
+    const int micros = 30;  // after each step
+    std::uniform_int_distribution<int> step_of_kill(1, kSaveSteps - 1);
+    std::uniform_int_distribution<long> kill_after(0, 2 * micros);
+    const struct {
+        bool hard_linked;
+        int rounds;
+    } ways[] = {{false, 200}, {true, 50}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.hard_linked ? "in place" : "by a new file");
+        char content = 'a';
+        write_file("lib", std::string(1920, content));
+        if (way.hard_linked) {
+            ASSERT_EQ(link(path("lib").c_str(), path("hard").c_str()), 0);
+        }
+        int old_kept = 0, new_saved = 0, left_behind = 0;
+        for (int round = 0; round < way.rounds; ++round) {
+            const char next = char('a' + (content - 'a' + 1) % 26);
+            // Now and then a save that runs to its end, so that the new content shows too.
+            const int steps = round % 12 == 11 ? kSaveSteps : step_of_kill(random);
+            int marks = -1;
+            const pid_t pid = run_slow_save_to(path("lib"), next, micros, steps, marks);
+            ASSERT_GE(pid, 0);
+            if (pid > 0) {
+                const long wait_micros = kill_after(random);
+                const struct timespec pause_time = {0, wait_micros * 1000};
+                nanosleep(&pause_time, nullptr);
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            close(marks);
+
+            const std::string now = read_file(path("lib"));
+            if (now == std::string(1920, content)) {
+                ++old_kept;
+            } else {
+                ASSERT_EQ(now, std::string(1920, next)) << "round " << round << ": neither old nor new";
+                ++new_saved;
+                content = next;
+            }
+            if (way.hard_linked) {
+                ASSERT_EQ(read_file(path("hard")), now);
+            }
+            const std::vector<std::string> temps = temp_entries(entries(dir));
+            if (!temps.empty()) {
+                ++left_behind;
+                ASSERT_EQ(temps, std::vector<std::string>{".lib.glyph-save-" + std::to_string(pid) + ".tmp"});
+            }
+            // The next save still works, and clears what the killed one left.
+            if (round % 10 == 9 || !temps.empty()) {
+                content = next;
+                ASSERT_EQ(save_library(path("lib"), content), kIoOk);
+                ASSERT_EQ(read_file(path("lib")), std::string(1920, content));
+                ASSERT_TRUE(temp_entries(entries(dir)).empty());
+            }
+        }
+        const std::string counts = std::to_string(old_kept) + " old, " + std::to_string(new_saved) +
+                                   " new, " + std::to_string(left_behind) + " left behind";
+        RecordProperty(way.hard_linked ? "in_place" : "by_new_file", counts);
+        EXPECT_GT(old_kept, 0) << counts;
+        EXPECT_GT(new_saved, 0) << counts;
+        if (!way.hard_linked) {
+            EXPECT_GT(left_behind, 0) << "no kill landed in the middle of a save: " << counts;
+        }
+        unlink(path("hard").c_str());
+    }
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
-// platform_helper.cpp -- a small program for the platform tests that need a real process: another user, a signal, a terminal
+// platform_helper.cpp -- a small program for the platform tests that need a real process: another
+// user, a signal, a terminal
 //
 //   platform_helper save NAME BYTE   writes 32 records of BYTE to NAME through a safe replace
 //   platform_helper open NAME        opens NAME as an existing record file, reading and writing
 //   platform_helper create NAME      creates NAME and writes one record
 //   platform_helper hold NAME        starts a safe replace of NAME, writes one record, prints
 //                                    "ready" and waits for a signal
+//   platform_helper hold-on-cue NAME prints "ready", waits for a key, then does as "hold" does
+//   platform_helper slow-save NAME BYTE MICROSECONDS
+//                                    saves as "save" does, printing a character at each step ("r"
+//                                    before the open, "o" after it, "." after each record, "c"
+//                                    before the close) and sleeping that long after each, so that
+//                                    a kill can be aimed at any step of the save
 //   platform_helper keys             prints "ready", then the code of each key read until "q",
 //                                    then reads one line and prints "line=" and the line
 //   platform_helper exit-in-key      prints "ready" and waits for a key; another thread calls
@@ -15,12 +22,15 @@
 //   platform_helper crash NAME       as hold, then a fault of the machine (a write to a page
 //                                    that may not be touched)
 // Failures end it with the run-time report on standard output; the exit code is the error number.
+#include <sys/prctl.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -62,6 +72,23 @@ static int run(int argc, char** argv) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
         CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "slow-save") == 0 && argc > 4) {
+        const long micros = std::atol(argv[4]);
+        const struct timespec pause_time = {micros / 1000000, (micros % 1000000) * 1000};
+        prctl(PR_SET_TIMERSLACK, 1UL);  // sleeps as short as asked
+        const auto step = [&](const char* mark) {
+            TerminalWrite(mark, 1);
+            nanosleep(&pause_time, nullptr);
+        };
+        step("r");
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        step("o");
+        for (int n = 1; n <= 32; ++n) {
+            CheckIo(WriteRecord(file, record), "write", name);
+            step(".");
+        }
+        step("c");
+        CheckIo(CloseRecordFile(file), "close", name);
     } else if (std::strcmp(mode, "open") == 0) {
         CheckIo(OpenRecordFile(file, name), "open", name);
         CheckIo(CloseRecordFile(file), "close", name);
@@ -93,11 +120,18 @@ static int run(int argc, char** argv) {
         if (page == MAP_FAILED) return 1;
         *static_cast<volatile int*>(page) = 1;
         return 1;  // not reached
-    } else if (std::strcmp(mode, "hold") == 0) {
+    } else if (std::strcmp(mode, "hold") == 0 || std::strcmp(mode, "hold-on-cue") == 0) {
+        if (std::strcmp(mode, "hold-on-cue") == 0) {
+            TerminalWrite("ready\n", 6);
+            ReadKey();
+        }
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         CheckIo(WriteRecord(file, record), "write", name);
         TerminalWrite("ready\n", 6);
-        for (;;) pause();
+        for (;;) {
+            pause();
+            CheckSignal();  // an ending signal that leaves the ending to the program
+        }
     } else {
         return 2;
     }
@@ -112,6 +146,8 @@ int main(int argc, char** argv) {
         code = run(argc, argv);
     } catch (const ProgramEnd& end) {
         code = end.code;
+    } catch (const SignalEnd& end) {
+        code = 128 + end.signal_number;
     }
     PlatformShutdown();
     return code;

@@ -34,6 +34,7 @@ static void read_as_text_file(const uint8_t* data, size_t size) {
         const size_t length = std::strlen(line);
         check(length <= size_t(kTextLineMax));
         check(std::memchr(line, '\r', length) == nullptr);
+        check(std::memchr(line, '\n', length) == nullptr);
         check(std::memchr(line, 26, length) == nullptr);
         check(SkipToNextLine(file) == kIoOk);
     }
