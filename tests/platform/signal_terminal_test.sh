@@ -7,29 +7,9 @@ set -euo pipefail
 helper=$1
 # Under the address sanitizer its own fault handler would take the program's place.
 export ASAN_OPTIONS=handle_segv=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
-work=$(mktemp -d)
-socket=glyph_signal_terminal_$$
-
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "signal_terminal_test: $*" >&2
-    for f in "$work"/*; do echo "--- $f:" >&2; cat "$f" >&2 || true; done
-    exit 1
-}
-
-wait_for() {
-    local i
-    for ((i = 0; i < 100; i++)); do
-        if [ -s "$1" ] && grep -qF -- "$2" "$1"; then return 0; fi
-        sleep 0.1
-    done
-    fail "no '$2' in $1"
-}
+test_name=signal_terminal_test
+# shellcheck source=tmux_panes.sh
+. "$(dirname "$(realpath "$0")")/tmux_panes.sh"
 
 # One pane per signal, all at once; each records its modes before and after and its status.
 signals=(HUP INT QUIT TERM XFSZ SEGV ABRT)
