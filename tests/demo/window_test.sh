@@ -131,12 +131,6 @@ wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 . "$(dirname "$(realpath "$0")")/../window_picture.sh"
 window=
 picture=
-# Finds the window and where its picture lies on the screen.
-find_window() {
-    window=$(xdotool search --onlyvisible --name '^glyphtry$' | head -n 1)
-    [ -n "$window" ] || return 1
-    picture=$(window_picture "$window")
-}
 
 # Moves the pointer to the middle of the block that shows picture pixel (x, y).
 point_at() {
@@ -173,7 +167,7 @@ report() { echo "Selected icon, coordinates, & button : $1   "; }
 case "$scenario" in
     choice_c)
         type_keys c
-        wait_for "the window" find_window
+        wait_for "the window" find_window '^glyphtry$'
         # On an X display nothing of SDL is loaded.
         pid=$(xdotool getwindowpid "$window")
         [ -r "/proc/$pid/maps" ] || fail "no process $pid for the window"
@@ -204,7 +198,7 @@ case "$scenario" in
         type_keys "$params"
         press_enter
         wait_for "the echo of the list" pane_has "@3@17@0"
-        wait_for "the window" find_window
+        wait_for "the window" find_window '^glyphtry$'
         point_at 600 300
         expect_screen 3,17
         # Position 1 is not the exit: it is reported and the demonstration goes on.
@@ -237,7 +231,7 @@ case "$scenario" in
         ;;
     display_lost)
         type_keys c
-        wait_for "the window" find_window
+        wait_for "the window" find_window '^glyphtry$'
         point_at 600 300
         expect_screen 8,1,10,20
         kill "$xvfb_pid"

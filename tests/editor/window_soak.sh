@@ -46,13 +46,7 @@ pid=$(cat "$work/pid")
 
 window=
 picture=
-# Finds the window and where its picture lies on the screen.
-find_window() {
-    window=$(xdotool search --onlyvisible --name '^glyphwr' | head -n 1)
-    [ -n "$window" ] || return 1
-    picture=$(window_picture "$window")
-}
-wait_for "the window" find_window
+wait_for "the window" find_window '^glyphwr'
 read -r left top pw ph <<<"$picture"
 
 # The window point of screen pixel (x, y).
