@@ -1,4 +1,5 @@
-# window_picture.sh -- for test scripts to source: where a program's picture lies on the X screen.
+# window_picture.sh -- for test scripts to source: a program's window on the X screen, and where
+# its picture lies in it.
 # shellcheck shell=bash
 
 # Prints "left top width height" of the picture in window $1: the largest 4:3 rectangle that fits
@@ -13,4 +14,12 @@ window_picture() {
     if [ $((w * 3)) -le $((h * 4)) ]; then pw=$w ph=$((w * 3 / 4)); else ph=$h pw=$((h * 4 / 3)); fi
     [ "$pw" -ge 640 ] && [ "$ph" -ge 350 ] || return 1
     echo "$((x + (w - pw) / 2)) $((y + (h - ph) / 2)) $pw $ph"
+}
+
+# Finds the visible window whose name matches the pattern $1, and where its picture lies: sets
+# `window` and `picture` ("left top width height"). Fails while there is none, or it is too small.
+find_window() {
+    window=$(xdotool search --onlyvisible --name "$1" | head -n 1)
+    [ -n "$window" ] || return 1
+    picture=$(window_picture "$window")
 }

@@ -89,9 +89,22 @@ static bool wait_for_input(int timeout_ms) {
     }
 }
 
+// A terminal that has gone away (its window closed, its connection dropped) ends every read and
+// refuses every request with EIO. That is a hang-up even when its signal never reaches this
+// process, or reaches it only later: the kernel signals the terminal's session leader, and a shell
+// in between may pass it on late or not at all. One ignored by whoever started the program stays
+// ignored, as the signal itself would be.
+static bool terminal_hung_up() {
+    if (!input_is_tty()) return false;
+    struct termios modes;
+    if (tcgetattr(STDIN_FILENO, &modes) == 0 || errno != EIO) return false;
+    struct sigaction hang_up;
+    return sigaction(SIGHUP, nullptr, &hang_up) != 0 || hang_up.sa_handler != SIG_IGN;
+}
+
 // The wait for input also watches the descriptor that an ending signal makes readable, so a
 // signal that came at any moment before or during the wait is acted on. A hang-up also ends the
-// input: the signal is acted on first, so that the end of the input never passes for an answer.
+// input: it is acted on first, so that the end of the input never passes for an answer.
 static int read_one() {
     for (;;) {
         wait_for_input(-1);
@@ -100,6 +113,7 @@ static int read_one() {
         if (n == 1) return b;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) continue;  // another reader took it first
+        if (terminal_hung_up()) NoteEndingSignal(SIGHUP);
         CheckSignal();
         return -1;  // the end, or an input that can no longer be read
     }

@@ -29,8 +29,10 @@ leaks="$(dirname "$(realpath "$0")")/../system_leaks.supp"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphtry-window.XXXXXX")
 socket="glyphtry-window-$$"
-xvfb_pid=
+pane=demo
 failed=0
+# shellcheck source=../private_display.sh
+. "$(dirname "$(realpath "$0")")/../private_display.sh"
 
 weston_pid=
 cleanup() {
@@ -39,10 +41,7 @@ cleanup() {
         kill "$weston_pid" 2>/dev/null || true
         wait "$weston_pid" 2>/dev/null || true
     fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_xvfb
     if [ "${GLYPH_KEEP:-0}" = 1 ]; then
         [ "$failed" = 0 ] || echo "--- screenshots and logs kept in $work" >&2
     else
@@ -67,22 +66,6 @@ fail() {
     exit 1
 }
 
-# Waits up to 15 seconds for a command to succeed.
-wait_for() {
-    local what=$1 i
-    shift
-    for i in $(seq 150); do
-        if "$@" 2>/dev/null; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
-
-# The pane as captured has no trailing spaces, so neither has the text looked for.
-pane_has() {
-    local want="${1%"${1##*[! ]}"}"
-    tmux -L "$socket" capture-pane -p -t demo | grep -qF -- "$want"
-}
 type_keys() { tmux -L "$socket" send-keys -t demo -l -- "$1"; }
 # Keys sent in one go, as a quick hand types them: "b Enter".
 send_keys() { tmux -L "$socket" send-keys -t demo "$@"; }
@@ -115,10 +98,7 @@ fi
 # window: it follows the pointer by the moves it sees, and would lose its place outside.
 screen_size=1280x1024
 [ "$scenario" != wayland ] || screen_size=1280x960
-Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for "Xvfb to start" test -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$screen_size"
 session="DISPLAY=$DISPLAY"
 
 if [ "$scenario" = wayland ]; then
@@ -143,7 +123,7 @@ if [ "$scenario" = choice_b_pipe ]; then
     printf '%s\n' '#!/bin/bash' 'exec 3< <(printf "glyphtry.dat\n3 17 0\n2\n")' 'exec "$1"' >"$work/launch.sh"
     program="bash $work/launch.sh $glyphtry"
 fi
-tmux -L "$socket" -f /dev/null new-session -d -s demo -x 100 -y 30 -c "$work" \
+start_pane \
     "stty -g > '$work/modes_before'; $session LSAN_OPTIONS=suppressions='$leaks' sh -c 'echo \$\$ > $work/pid; exec $program' 2> '$work/err'; echo \$? > '$work/rc'; stty -g > '$work/modes_after'; printf END; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
@@ -151,12 +131,6 @@ wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 . "$(dirname "$(realpath "$0")")/../window_picture.sh"
 window=
 picture=
-# Finds the window and where its picture lies on the screen.
-find_window() {
-    window=$(xdotool search --onlyvisible --name '^glyphtry$' | head -n 1)
-    [ -n "$window" ] || return 1
-    picture=$(window_picture "$window")
-}
 
 # Moves the pointer to the middle of the block that shows picture pixel (x, y).
 point_at() {
@@ -193,7 +167,7 @@ report() { echo "Selected icon, coordinates, & button : $1   "; }
 case "$scenario" in
     choice_c)
         type_keys c
-        wait_for "the window" find_window
+        wait_for "the window" find_window '^glyphtry$'
         # On an X display nothing of SDL is loaded.
         pid=$(xdotool getwindowpid "$window")
         [ -r "/proc/$pid/maps" ] || fail "no process $pid for the window"
@@ -224,7 +198,7 @@ case "$scenario" in
         type_keys "$params"
         press_enter
         wait_for "the echo of the list" pane_has "@3@17@0"
-        wait_for "the window" find_window
+        wait_for "the window" find_window '^glyphtry$'
         point_at 600 300
         expect_screen 3,17
         # Position 1 is not the exit: it is reported and the demonstration goes on.
@@ -257,7 +231,7 @@ case "$scenario" in
         ;;
     display_lost)
         type_keys c
-        wait_for "the window" find_window
+        wait_for "the window" find_window '^glyphtry$'
         point_at 600 300
         expect_screen 8,1,10,20
         kill "$xvfb_pid"

@@ -12,14 +12,15 @@ seconds=${3:-60}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphwr-soak.XXXXXX")
 socket="glyphwr-soak-$$"
-xvfb_pid=
+pane=soak
+# shellcheck source=../private_display.sh
+. "$(dirname "$(realpath "$0")")/../private_display.sh"
+# shellcheck source=../window_picture.sh
+. "$(dirname "$(realpath "$0")")/../window_picture.sh"
 
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,25 +31,11 @@ fail() {
     exit 1
 }
 
-wait_for() {
-    local what=$1 i
-    shift
-    for i in $(seq 150); do
-        if "$@" 2>/dev/null; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
-
-pane_has() { tmux -L "$socket" capture-pane -p -t soak | grep -qF -- "$1"; }
 resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for "Xvfb to start" test -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb 1280x1024
 
-tmux -L "$socket" -f /dev/null new-session -d -s soak -x 100 -y 30 -c "$work" \
+start_pane \
     "DISPLAY=$DISPLAY sh -c 'echo \$\$ > pid; exec \"$glyphwr\"'; echo \$? > rc; sleep 3600"
 wait_for "the load prompt" pane_has "Enter file name of icons to retrieve :"
 tmux -L "$socket" send-keys -t soak -l "soak.icn"
@@ -58,19 +45,9 @@ tmux -L "$socket" send-keys -t soak -l "y"
 pid=$(cat "$work/pid")
 
 window=
-find_window() {
-    window=$(xdotool search --onlyvisible --name '^glyphwr' | head -n 1)
-    [ -n "$window" ]
-}
-wait_for "the window" find_window
-info=$(xwininfo -id "$window")
-wx=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-wy=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-ww=$(awk '/Width:/ {print $NF}' <<<"$info")
-wh=$(awk '/Height:/ {print $NF}' <<<"$info")
-if [ $((ww * 3)) -le $((wh * 4)) ]; then pw=$ww ph=$((ww * 3 / 4)); else ph=$wh pw=$((wh * 4 / 3)); fi
-left=$((wx + (ww - pw) / 2))
-top=$((wy + (wh - ph) / 2))
+picture=
+wait_for "the window" find_window '^glyphwr'
+read -r left top pw ph <<<"$picture"
 
 # The window point of screen pixel (x, y).
 at() { echo "$((left + (2 * $1 + 1) * pw / 1280)) $((top + (2 * $2 + 1) * ph / 700))"; }

@@ -140,6 +140,15 @@ class RealEditor : public ::testing::Test {
                         command + "'"),
                   0);
     }
+    // Answers the started editor's load prompt with `library`, an existing file, and waits for the
+    // editing window.
+    void OpenInTheWindow(const std::string& library) {
+        ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
+        Type(library);
+        Enter();
+        ASSERT_TRUE(FindWindow()) << Pane();
+        Pause(300);
+    }
     // Starts the editor and answers its load prompt with a file that is not there.
     void StartAtTheNewFileQuestion() {
         StartEditor();
@@ -303,11 +312,7 @@ TEST_F(RealEditor, EditAndSaveAsTheHeadlessRunDoes) {
                                         ScreenPixels() + kScreenWidth * kScreenHeight);
 
     StartEditor();
-    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
-    Type("lib.icn");
-    Enter();
-    ASSERT_TRUE(FindWindow()) << Pane();
-    Pause(300);
+    ASSERT_NO_FATAL_FAILURE(OpenInTheWindow("lib.icn"));
     for (size_t i = 0; i < script.steps.size(); i += 2) {
         const ScriptStep& press = script.steps[i];
         Click(press.x, press.y, press.buttons);
@@ -393,11 +398,7 @@ TEST_P(LostDisplay, TheEditsCanStillBeSaved) {
     LibraryBytes library = TestLibrary();
     WriteBytes(folder.File("lib.icn"), library.bytes);
     StartEditor();
-    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
-    Type("lib.icn");
-    Enter();
-    ASSERT_TRUE(FindWindow()) << Pane();
-    Pause(300);
+    ASSERT_NO_FATAL_FAILURE(OpenInTheWindow("lib.icn"));
     Click(CellX(7), CellY(3));
     Click(CellX(20), CellY(18));
     LoseDisplay();
@@ -673,10 +674,7 @@ TEST_F(RealEditorSignal, AFileSizeLimitLeavesTheLibraryAndNoTemporaryFile) {
 TEST_F(RealEditorSignal, NoEditsNoRescueFile) {
     WriteBytes(folder.File("lib.icn"), TestLibrary().bytes);
     StartEditorWatched();
-    ASSERT_TRUE(PaneShows("Enter file name of icons to retrieve :")) << Pane();
-    Type("lib.icn");
-    Enter();
-    ASSERT_TRUE(FindWindow()) << Pane();
+    ASSERT_NO_FATAL_FAILURE(OpenInTheWindow("lib.icn"));
     Click(CellX(3), CellY(3), 2);  // a cell already clear
     Shell("kill -INT " + std::to_string(EditorPid()));
     EXPECT_EQ(ExitCode(), 128 + SIGINT) << Pane();

@@ -7,29 +7,9 @@ set -euo pipefail
 helper=$1
 # Under the address sanitizer its own fault handler would take the program's place.
 export ASAN_OPTIONS=handle_segv=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
-work=$(mktemp -d)
-socket=glyph_signal_terminal_$$
-
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "signal_terminal_test: $*" >&2
-    for f in "$work"/*; do echo "--- $f:" >&2; cat "$f" >&2 || true; done
-    exit 1
-}
-
-wait_for() {
-    local i
-    for ((i = 0; i < 100; i++)); do
-        if [ -s "$1" ] && grep -qF -- "$2" "$1"; then return 0; fi
-        sleep 0.1
-    done
-    fail "no '$2' in $1"
-}
+test_name=signal_terminal_test
+# shellcheck source=tmux_panes.sh
+. "$(dirname "$(realpath "$0")")/tmux_panes.sh"
 
 # One pane per signal, all at once; each records its modes before and after and its status.
 signals=(HUP INT QUIT TERM XFSZ SEGV ABRT)
@@ -52,4 +32,15 @@ for s in "${signals[@]}"; do
     [ "$(cat "$work/$s.rc")" = "$expected" ] || fail "SIG$s: exit status $(cat "$work/$s.rc"), not $expected"
     cmp -s "$work/$s.before" "$work/$s.after" || fail "SIG$s left the terminal in the key mode"
 done
+# The terminal goes away under a key wait with no hang-up signal reaching the program: it runs in
+# a session of its own, as under a shell that passes the signal on late or never. The end of the
+# input is the hang-up all the same, never an answer.
+tmux -L "$socket" -f /dev/null new-session -d -s gone -x 80 -y 25 \
+    "setsid sh -c '$helper catch $work/gone.icn > $work/gone.out; echo \$? > $work/gone.rc'; sleep 60"
+wait_for "$work/gone.out" "ready"
+tmux -L "$socket" kill-session -t gone
+wait_for "$work/gone.rc" ""
+[ "$(cat "$work/gone.rc")" = 129 ] || fail "a terminal gone away: exit status $(cat "$work/gone.rc"), not 129"
+grep -qx "noticed 1" "$work/gone.out" || fail "a terminal gone away was not taken for a hang-up"
+[ -z "$(find "$work" -name '*glyph-save-*')" ] || fail "a terminal gone away left a temporary file"
 exit 0

@@ -5,30 +5,9 @@
 # Usage: terminal_test.sh path/to/platform_helper
 set -euo pipefail
 helper=$1
-work=$(mktemp -d)
-socket=glyph_terminal_$$
-
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "terminal_test: $*" >&2
-    for f in "$work"/*; do echo "--- $f:" >&2; cat "$f" >&2 || true; done
-    exit 1
-}
-
-# Waits up to 10 s for file $1 to hold the text $2.
-wait_for() {
-    local i
-    for ((i = 0; i < 100; i++)); do
-        if [ -f "$1" ] && grep -qF -- "$2" "$1"; then return 0; fi
-        sleep 0.1
-    done
-    fail "no '$2' in $1"
-}
+test_name=terminal_test
+# shellcheck source=tmux_panes.sh
+. "$(dirname "$(realpath "$0")")/tmux_panes.sh"
 
 # Runs the helper's key loop in a pane of its own; records the terminal modes before and after,
 # and the exit code.

@@ -1,0 +1,46 @@
+# private_display.sh -- for the window test scripts to source: a private Xvfb and a private tmux
+# server for one test, and the waits on them. The sourcing script sets `work` (its folder),
+# `socket` (its tmux server's name) and `pane` (the session its program runs in), and defines
+# `fail`, which reports a failure and exits.
+# shellcheck shell=bash
+
+xvfb_pid=
+
+# Waits up to 15 seconds for a command to succeed.
+wait_for() {
+    local what=$1 i
+    shift
+    for i in $(seq 150); do
+        if "$@" 2>/dev/null; then return 0; fi
+        sleep 0.1
+    done
+    fail "timed out waiting for $what"
+}
+
+# Starts an Xvfb with a screen of $1 (WIDTHxHEIGHT) on a display number it picks itself, and makes
+# it this shell's DISPLAY.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_for "Xvfb to start" test -s "$work/display"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+stop_xvfb() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+
+# Runs the shell command $1 in the pane, a terminal of 100 x 30 starting in the work folder.
+start_pane() {
+    tmux -L "$socket" -f /dev/null new-session -d -s "$pane" -x 100 -y 30 -c "$work" "$1"
+}
+
+# True when the pane shows the text $1. The pane as captured has no trailing spaces, so neither
+# has the text looked for.
+pane_has() {
+    local want="${1%"${1##*[! ]}"}"
+    tmux -L "$socket" capture-pane -p -t "$pane" | grep -qF -- "$want"
+}
