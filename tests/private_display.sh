@@ -18,9 +18,11 @@ wait_for() {
 }
 
 # Starts an Xvfb with a screen of $1 (WIDTHxHEIGHT) on a display number it picks itself, and makes
-# it this shell's DISPLAY.
+# it this shell's DISPLAY. It never resets: a server that resets when its last client leaves drops
+# every connection still being set up, so a program starting just as a short-lived client (an
+# xdotool search) comes and goes would find no display.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     wait_for "Xvfb to start" test -s "$work/display"
     export DISPLAY=":$(head -n 1 "$work/display")"

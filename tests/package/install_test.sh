@@ -67,11 +67,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$work/menu-pc" </dev/null >"$work/no-display.
     fail "without a display the pkg-config build ended with $rc"
 
 # ---- the example on its own display
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+# shellcheck source=../private_display.sh
+. "$source/tests/private_display.sh"
+start_xvfb 1280x1024
 
 "$work/menu/menu" </dev/null >"$work/menu.out" 2>"$work/menu.log" &
 menu_pid=$!

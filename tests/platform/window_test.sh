@@ -60,7 +60,7 @@ shows_picture() {
 
 # One run against a fresh Xvfb started with the extra arguments given.
 run_pass() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" \
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for ((i = 0; i < 100; i++)); do
