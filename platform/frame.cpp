@@ -52,6 +52,32 @@ void ScreenToFrame(const FrameLayout& layout, int x, int y, int& wx, int& wy) {
     wy = layout.y + layout.row_start[y];
 }
 
+void PointerTrackStart(PointerTrack& track) {
+    track.fed_x = kScreenWidth / 2;
+    track.fed_y = kScreenHeight / 2;
+    track.warp_wx = track.warp_wy = -1;
+}
+
+void PointerWarped(PointerTrack& track, int wx, int wy, int x, int y, bool awaited) {
+    track.warp_wx = awaited ? wx : -1;
+    track.warp_wy = awaited ? wy : -1;
+    track.warp_x = x;
+    track.warp_y = y;
+    track.fed_x = x;
+    track.fed_y = y;
+}
+
+void PointerReported(PointerTrack& track, int wx, int wy, int& x, int& y) {
+    if (wx == track.warp_wx && wy == track.warp_wy) {
+        x = track.warp_x;
+        y = track.warp_y;
+    } else {
+        track.warp_wx = track.warp_wy = -1;
+    }
+    track.fed_x = x;
+    track.fed_y = y;
+}
+
 void ComposeCursor(const CursorView& view, uint8_t* picture) {
     if (!view.visible) return;
     int left = view.x - view.hotspot_x;

@@ -29,6 +29,26 @@ void FrameToScreen(const FrameLayout& layout, int wx, int wy, int& x, int& y);
 // whenever the picture is at least 640 x 350. (x, y) is clamped to the screen first.
 void ScreenToFrame(const FrameLayout& layout, int x, int y, int& wx, int& wy);
 
+// The pointer as a window backend last fed it to the driver, and the driver's last warp. A warp
+// comes back from the display as a pointer report at the window pixel warped to; that echo is no
+// move of the user's, so the driver's own place stands for it.
+struct PointerTrack {
+    int fed_x, fed_y;      // the screen pixel last fed
+    int warp_wx, warp_wy;  // the window pixel of the warp awaited, -1 when none is
+    int warp_x, warp_y;    // the screen pixel that warp went to
+};
+
+// A new window: the pointer fed at the screen's middle, no warp awaited.
+void PointerTrackStart(PointerTrack& track);
+
+// The driver moved the pointer to screen pixel (x, y), window pixel (wx, wy); `awaited` when the
+// display was asked to warp there, so that its echo will come.
+void PointerWarped(PointerTrack& track, int wx, int wy, int x, int y, bool awaited);
+
+// A pointer report at window pixel (wx, wy) over screen pixel (x, y): sets (x, y) to the place to
+// feed, the warp's own on its echo, and notes it as fed. Any other report ends the wait for it.
+void PointerReported(PointerTrack& track, int wx, int wy, int& x, int& y);
+
 // One pixel under the cursor: ANDed with the screen-mask bit, then XORed with the cursor-mask bit,
 // each expanded to all four colour bits. 1/0 leaves the pixel, 0/0 gives black, 0/1 white, 1/1 the
 // inverted colour (brown 6 becomes light blue 9).

@@ -64,10 +64,8 @@ struct SdlWindow {
     bool redraw_all;  // the last frame was given up: the next one, when due, is drawn whole
     Clock::time_point last_present;
     Clock::duration frame_time;
-    // The pointer as fed to the driver, and the place of the last warp, whose echo is not news.
     uint16_t buttons;
-    int fed_x, fed_y;
-    int warp_wx, warp_wy, warp_x, warp_y;
+    PointerTrack pointer;  // as fed to the driver, and the warp whose echo is not news
 };
 
 SdlLibrary sdl{};
@@ -250,16 +248,8 @@ static void present_if_due() {
 
 static void feed_pointer(int wx, int wy) {
     int x, y;
-    if (wx == win.warp_wx && wy == win.warp_wy) {
-        // The window reporting the warp the driver asked for: the driver's place stands.
-        x = win.warp_x;
-        y = win.warp_y;
-    } else {
-        FrameToScreen(win.layout, wx, wy, x, y);
-        win.warp_wx = win.warp_wy = -1;
-    }
-    win.fed_x = x;
-    win.fed_y = y;
+    FrameToScreen(win.layout, wx, wy, x, y);
+    PointerReported(win.pointer, wx, wy, x, y);
     MouseDriverFeed(x, y, win.buttons);
 }
 
@@ -307,7 +297,7 @@ static bool handle_event(const SDL_Event& event) {
                     // Buttons let go in another window are never reported here.
                     if (win.buttons) {
                         win.buttons = 0;
-                        MouseDriverFeed(win.fed_x, win.fed_y, 0);
+                        MouseDriverFeed(win.pointer.fed_x, win.pointer.fed_y, 0);
                         return true;
                     }
                     return false;
@@ -356,12 +346,6 @@ static void pump() {
 static void warp(int x, int y) {
     int wx, wy;
     ScreenToFrame(win.layout, x, y, wx, wy);
-    win.warp_wx = wx;
-    win.warp_wy = wy;
-    win.warp_x = x;
-    win.warp_y = y;
-    win.fed_x = x;
-    win.fed_y = y;
     // Motion made since the driver's last reading is dropped, as a move to a point means. When
     // the pointer already stands on that picture pixel, it is not warped: a warp comes back as a
     // motion event, which would wake every poll of a program that moves the pointer to where it
@@ -371,11 +355,9 @@ static void warp(int x, int y) {
     int mx, my, px, py;
     sdl.SDL_GetMouseState(&mx, &my);
     FrameToScreen(win.layout, mx, my, px, py);
-    if (px == x && py == y) {
-        win.warp_wx = win.warp_wy = -1;
-        return;
-    }
-    sdl.SDL_WarpMouseInWindow(win.window, wx, wy);
+    const bool warped = px != x || py != y;
+    PointerWarped(win.pointer, wx, wy, x, y, warped);
+    if (warped) sdl.SDL_WarpMouseInWindow(win.window, wx, wy);
 }
 
 // The first client area: 1280 x 960, or the largest 4:3 size that fits the display.
@@ -420,7 +402,7 @@ static void open_window(const char* title) {
     win.need_full = true;
     win.redraw_all = false;
     win.buttons = 0;
-    win.warp_wx = win.warp_wy = -1;
+    PointerTrackStart(win.pointer);
     win.last_present = Clock::time_point{};
     present();
 }

@@ -88,10 +88,8 @@ struct X11Window {
     bool need_full;
     Clock::time_point last_present;
     Clock::duration frame_time;
-    // The pointer as fed to the driver, and the place of the last warp, whose echo is not news.
     uint16_t buttons;
-    int fed_x, fed_y;
-    int warp_wx, warp_wy, warp_x, warp_y;
+    PointerTrack pointer;  // as fed to the driver, and the warp whose echo is not news
     // Where the newest event read put the pointer, in window pixels.
     bool pointer_known;
     int pointer_wx, pointer_wy;
@@ -516,15 +514,7 @@ static void read_events() {
 // Hands the pointer of a queued event to the driver: (wx, wy) in window pixels, (x, y) the screen
 // pixel under it.
 static void feed_pointer(int wx, int wy, int x, int y) {
-    if (wx == x11.warp_wx && wy == x11.warp_wy) {
-        // The server reporting the warp the driver asked for: the driver's place stands.
-        x = x11.warp_x;
-        y = x11.warp_y;
-    } else {
-        x11.warp_wx = x11.warp_wy = -1;
-    }
-    x11.fed_x = x;
-    x11.fed_y = y;
+    PointerReported(x11.pointer, wx, wy, x, y);
     MouseDriverFeed(x, y, x11.buttons);
 }
 
@@ -568,7 +558,7 @@ static bool hand_over(const xcb_generic_event_t& event) {
             // Buttons let go in another window are never reported here.
             if (!x11.buttons) return false;
             x11.buttons = 0;
-            MouseDriverFeed(x11.fed_x, x11.fed_y, 0);
+            MouseDriverFeed(x11.pointer.fed_x, x11.pointer.fed_y, 0);
             return true;
         case XCB_CLIENT_MESSAGE:
             MouseDriverCloseRequested();
@@ -632,12 +622,6 @@ static void warp(int x, int y) {
     PipeGuard guard;
     int wx, wy;
     ScreenToFrame(x11.layout, x, y, wx, wy);
-    x11.warp_wx = wx;
-    x11.warp_wy = wy;
-    x11.warp_x = x;
-    x11.warp_y = y;
-    x11.fed_x = x;
-    x11.fed_y = y;
     // Motion made since the driver's last reading is dropped, as a move to a point means.
     read_events();
     for (int i = 0; i < x11.queue_count; ++i) {
@@ -651,10 +635,11 @@ static void warp(int x, int y) {
         int px, py;
         FrameToScreen(x11.layout, x11.pointer_wx, x11.pointer_wy, px, py);
         if (px == x && py == y) {
-            x11.warp_wx = x11.warp_wy = -1;
+            PointerWarped(x11.pointer, wx, wy, x, y, false);
             return;
         }
     }
+    PointerWarped(x11.pointer, wx, wy, x, y, true);
     xcb_warp_pointer(x11.connection, XCB_NONE, x11.window, 0, 0, 0, 0, static_cast<int16_t>(wx),
                      static_cast<int16_t>(wy));
     x11.pointer_known = true;
@@ -959,9 +944,7 @@ static void open_window(const char* title) {
     x11.last_present = Clock::time_point{};
     x11.frame_time = std::chrono::microseconds(16667);
     x11.buttons = 0;
-    x11.fed_x = kScreenWidth / 2;
-    x11.fed_y = kScreenHeight / 2;
-    x11.warp_wx = x11.warp_wy = -1;
+    PointerTrackStart(x11.pointer);
     x11.pointer_known = false;
     x11.queue_first = x11.queue_count = 0;
 }

@@ -437,6 +437,35 @@ TEST(Frame, ScaledPictureAgreesWithThePointer) {
     }
 }
 
+// A warp's echo stands for the driver's place until another report comes: that one is the user's
+// move, and so is a report at the warp's window pixel after it.
+TEST(Frame, OnlyTheAwaitedEchoOfAWarpKeepsTheDriversPlace) {
+    PointerTrack track;
+    PointerTrackStart(track);
+    EXPECT_EQ(track.fed_x, 320);
+    EXPECT_EQ(track.fed_y, 175);
+    struct Report {
+        int wx, wy, x, y, fed_x, fed_y;
+    };
+    const auto report = [&](const Report& r) {
+        int x = r.x, y = r.y;
+        PointerReported(track, r.wx, r.wy, x, y);
+        EXPECT_EQ(x, r.fed_x) << "report at (" << r.wx << ", " << r.wy << ")";
+        EXPECT_EQ(y, r.fed_y) << "report at (" << r.wx << ", " << r.wy << ")";
+        EXPECT_EQ(track.fed_x, r.fed_x);
+        EXPECT_EQ(track.fed_y, r.fed_y);
+    };
+    // A small window, where window pixel (100, 40) shows screen pixel (200, 79), not (201, 80).
+    PointerWarped(track, 100, 40, 201, 80, true);
+    report({100, 40, 200, 79, 201, 80});
+    report({7, 3, 14, 6, 14, 6});
+    report({100, 40, 200, 79, 200, 79});
+    // A warp not asked of the display (the pointer was there) awaits no echo.
+    PointerWarped(track, 100, 40, 201, 80, false);
+    EXPECT_EQ(track.fed_x, 201);
+    report({100, 40, 200, 79, 200, 79});
+}
+
 TEST(Frame, PartialRedrawTouchesOnlyTheChangedRect) {
     std::vector<uint8_t> before(kScreenWidth * kScreenHeight, kBlue), after = before;
     after[17 * kScreenWidth + 600] = kYellow;
