@@ -53,9 +53,20 @@ static struct {
 static std::vector<unsigned char> old_content[kSaveSlots];
 static std::vector<unsigned char> new_content[kSaveSlots];
 
-// Copies a user's name, cut to the 79 characters that are used (as the terminal counts them).
-static void cut_name(char (&to)[kFileNameBytes], const char* name) {
-    CopyText(to, name ? name : "", kFileNameMax);
+// The errno of the last failure that came from a system call; 0 after a failure of our own.
+static int last_errno = 0;
+
+// Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
+// kernel's own reason.
+static bool copy_name(char (&to)[kFileNameBytes], const char* name) {
+    if (!name) name = "";
+    const size_t length = std::strlen(name);
+    if (length >= sizeof to) {
+        to[0] = '\0';
+        return false;
+    }
+    std::memcpy(to, name, length + 1);
+    return true;
 }
 
 // The length of the folder part of `path`, its last slash included (0: the current folder).
@@ -80,6 +91,7 @@ static bool folder_exists(const char* path) {
 
 // The error number of a failed open or create of `path`.
 static int open_error(int error, const char* path, bool creating) {
+    last_errno = error;
     switch (error) {
         case ENOENT:
             return (creating || !folder_exists(path)) ? kIoPathNotFound : kIoFileNotFound;
@@ -124,19 +136,22 @@ static int open_regular(const char* name, int flags, const struct stat* expected
     return kIoOk;
 }
 
-static void clear_record_file(RecordFile& file, const char* name) {
+// Returns 0, or the error of a name too long to be a path.
+static int clear_record_file(RecordFile& file, const char* name) {
+    last_errno = 0;
     file.fd = -1;
     file.holds_records = true;
     file.save = -1;
-    cut_name(file.name, name);
+    return copy_name(file.name, name) ? kIoOk : open_error(ENAMETOOLONG, "", false);
 }
 
 // The opens of an existing file: a folder is refused, a file that holds no records is held by a
 // path descriptor only.
 static int open_existing(RecordFile& file, const char* name, int flags) {
-    clear_record_file(file, name);
+    int error = clear_record_file(file, name);
+    if (error != kIoOk) return error;
     struct stat info;
-    const int error = look_at(file.name, info, false);
+    error = look_at(file.name, info, false);
     if (error != kIoOk) return error;
     if (S_ISDIR(info.st_mode)) return kIoAccessDenied;
     if (!S_ISREG(info.st_mode)) {
@@ -157,7 +172,8 @@ int OpenRecordFile(RecordFile& file, const char* name) {
 }
 
 int CreateRecordFile(RecordFile& file, const char* name) {
-    clear_record_file(file, name);
+    const int error = clear_record_file(file, name);
+    if (error != kIoOk) return error;
     struct stat info;
     if (look_at(file.name, info, true) == kIoOk && !S_ISREG(info.st_mode)) return kIoAccessDenied;
     return open_regular(file.name, O_RDWR | O_CREAT | O_TRUNC, nullptr, file.fd);
@@ -340,10 +356,8 @@ static int create_temp(Save& save, const struct stat* existing) {
 }
 
 bool NameInUse(const char* name) {
-    char cut[kFileNameBytes];
-    cut_name(cut, name);
     struct stat info;
-    return lstat(cut, &info) == 0 || errno != ENOENT;
+    return lstat(name, &info) == 0 || errno != ENOENT;
 }
 
 // Opens the target for an in-place save and takes its old bytes. Returns 0, or an error number.
@@ -382,7 +396,7 @@ static int open_in_place(Save& save, int slot, const struct stat& existing) {
 }
 
 int OpenRecordFileReplacing(RecordFile& file, const char* name) {
-    clear_record_file(file, name);
+    if (clear_record_file(file, name) != kIoOk) return kIoPathNotFound;
     if (file.name[0] == '\0') return kIoFileNotFound;
     const int slot = free_save_slot();
     if (slot < 0) return kIoTooManyOpenFiles;
@@ -446,6 +460,7 @@ int ReadRecord(RecordFile& file, void* record) {
     while (got < kRecordSize) {
         const ssize_t n = read(file.fd, at + got, size_t(kRecordSize - got));
         if (n < 0 && errno == EINTR) continue;
+        last_errno = n < 0 ? errno : 0;
         if (n <= 0) return n < 0 && errno == EBADF ? kIoAccessDenied : kIoReadError;
         got += int(n);
     }
@@ -467,6 +482,7 @@ static int write_all(int fd, const unsigned char* bytes, size_t length, off_t of
         const ssize_t n = offset < 0 ? write(fd, bytes + put, length - put)
                                      : pwrite(fd, bytes + put, length - put, offset + off_t(put));
         if (n < 0 && errno == EINTR) continue;
+        last_errno = n < 0 ? errno : 0;
         if (n <= 0) return n < 0 && errno == EBADF ? kIoAccessDenied : kIoWriteError;
         put += size_t(n);
     }
@@ -660,7 +676,8 @@ int OpenTextFile(TextFile& file, const char* name) {
     file.length = 0;
     file.position = 0;
     file.ended = false;
-    cut_name(file.name, name);
+    last_errno = 0;
+    if (!copy_name(file.name, name)) return open_error(ENAMETOOLONG, "", false);
     struct stat info;
     const int error = look_at(file.name, info, false);
     if (error != kIoOk) return error;
@@ -770,6 +787,37 @@ int CloseTextFile(TextFile& file) {
     close(file.fd);
     file.fd = -1;
     return kIoOk;
+}
+
+const char* FileErrorText(int error) {
+    if (last_errno != 0) {
+        // strerror's words, with a small first letter, to stand after "NAME: ".
+        static char words[128];
+        std::snprintf(words, sizeof words, "%s", std::strerror(last_errno));
+        if (words[0] >= 'A' && words[0] <= 'Z' && !(words[1] >= 'A' && words[1] <= 'Z'))
+            words[0] = char(words[0] - 'A' + 'a');
+        return words;
+    }
+    switch (error) {
+        case kIoFileNotFound:
+            return "no such file";
+        case kIoPathNotFound:
+            return "no such folder";
+        case kIoTooManyOpenFiles:
+            return "too many open files";
+        case kIoAccessDenied:
+            return "permission denied";
+        case kIoReadError:
+            return "read error";
+        case kIoWriteError:
+            return "write error (is the disk full?)";
+        case kIoFileNotOpen:
+            return "the file is not open";
+        case kIoInvalidNumber:
+            return "not a number";
+        default:
+            return "input/output error";
+    }
 }
 
 void CheckIo(int error, const char* what, const char* name) {

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 constexpr int kRecordSize = 60;
-constexpr int kFileNameMax = 79;    // longer names are cut, between characters
-constexpr int kFileNameBytes = kFileNameMax * 4 + 1;  // a UTF-8 character takes up to 4 bytes
+// A name is used whole, as the user gave it, up to what the kernel takes (a longer one is refused:
+// "file name too long"). The programs' own prompts keep their shorter limits visible as they are
+// typed, so no name is ever cut into another one here.
+constexpr int kFileNameBytes = 4096;  // PATH_MAX, its NUL included
 constexpr int kTextLineMax = 255;   // characters of a text line that are stored
 
 // Every operation returns 0 or an error number of the run-time report (platform/program.h).
@@ -95,6 +97,11 @@ int SkipToNextLine(TextFile& file);
 // end of the file it reads 0.
 int ReadTextNumber(TextFile& file, int32_t& value);
 int CloseTextFile(TextFile& file);
+
+// The system's words for why the last failed operation here failed ("permission denied",
+// "read-only file system", "file name too long", ...), for a message that names the real cause;
+// when the failure came from no system call, the words of `error`, the number it returned.
+const char* FileErrorText(int error);
 
 // Ends the program with the run-time report when `error` is not 0; PLACE is "what name".
 void CheckIo(int error, const char* what, const char* name);

@@ -210,13 +210,30 @@ TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"folder", "plain"}));
 }
 
-TEST_F(FilesTest, NamesAreCutTo79Characters) {
-    std::string name = path(std::string(120, 'n'));
+// A name is used whole: one that shares its first 79 characters with another file is its own file,
+// and a name past the kernel's limits is refused with the kernel's reason, never cut.
+TEST_F(FilesTest, NamesAreUsedWholeAndTooLongOnesAreRefused) {
+    const std::string first = path(std::string(100, 'n'));
+    const std::string second = first + ".bak";
+    write_file(first.substr(dir.size() + 1), std::string(1920, 'o'), 0644);
     RecordFile file;
-    ASSERT_EQ(CreateRecordFile(file, name.c_str()), kIoOk);
-    EXPECT_EQ(std::string(file.name), name.substr(0, 79));
+    ASSERT_EQ(CreateRecordFile(file, second.c_str()), kIoOk);
+    EXPECT_EQ(std::string(file.name), second);
     CloseRecordFile(file);
-    EXPECT_EQ(entries(dir), std::vector<std::string>{name.substr(dir.size() + 1, 79 - dir.size() - 1)});
+    EXPECT_EQ(read_file(first), std::string(1920, 'o'));
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{first.substr(dir.size() + 1),
+                                                      second.substr(dir.size() + 1)}));
+    const std::string long_entry = path(std::string(300, 'x'));  // one entry past 255 bytes
+    const std::string long_path = path(std::string(5000, 'y'));  // a path past 4095 bytes
+    for (const std::string& name : {long_entry, long_path}) {
+        EXPECT_NE(OpenRecordFileRead(file, name.c_str()), kIoOk);
+        EXPECT_STREQ(FileErrorText(kIoPathNotFound), "file name too long");
+        EXPECT_NE(OpenRecordFileReplacing(file, name.c_str()), kIoOk);
+        TextFile text;
+        EXPECT_NE(OpenTextFile(text, name.c_str()), kIoOk);
+        EXPECT_STREQ(FileErrorText(kIoPathNotFound), "file name too long");
+    }
+    EXPECT_EQ(entries(dir).size(), 2u);
 }
 
 TEST_F(FilesTest, TheRunTimeReportNamesTheErrorAndThePlace) {
