@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/frame.h"
 #include "platform/program.h"
 
 // A poll while no window is open: nothing can come but a signal, and the poll still must not spin.
@@ -38,11 +39,7 @@ bool PointerDevicePresent() {
 }
 
 void WindowOpen(const char* title) {
-    if (!backend()) {
-        static const char kMessage[] = "Cannot open the graphics window: no display is named\n";
-        TerminalWrite(kMessage, sizeof kMessage - 1);
-        EndProgram(1);
-    }
+    if (!backend()) FailToOpenWindow("no display is named");
     backend()->open(title);
 }
 

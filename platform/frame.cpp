@@ -1,12 +1,35 @@
-// frame.cpp -- the frame a window shows: letterbox, pointer mapping, nearest-neighbour scaling and
-// the cursor composed over a copy of the picture; pure functions, so the tests can check them
+// frame.cpp -- the kit every window backend shares: first size, letterbox and borders, pacing,
+// pointer and buttons, warps, nearest-neighbour scaling and the cursor over a copy of the picture;
+// pure functions but for the driver feeds and the failure, so the tests can check them
 #include "platform/frame.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+
+#include "platform/backend.h"
+#include "platform/program.h"
 
 static int clamp_int(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
+}
+
+void FirstWindowSize(int display_w, int display_h, int& w, int& h) {
+    w = kFirstWindowWidth;
+    h = kFirstWindowHeight;
+    const int units = std::min(display_w / 4, display_h / 3);
+    if (units * 4 < w) {
+        w = std::max(units * 4, kMinWindowWidth);
+        h = std::max(units * 3, kMinWindowHeight);
+    }
+}
+
+void FailToOpenWindow(const char* why) {
+    static const char kStart[] = "Cannot open the graphics window: ";
+    TerminalWrite(kStart, sizeof kStart - 1);
+    if (why) TerminalWrite(why, static_cast<int>(std::strlen(why)));
+    TerminalWrite("\n", 1);
+    EndProgram(1);
 }
 
 void LayOutFrame(int window_w, int window_h, FrameLayout& layout) {
@@ -52,9 +75,50 @@ void ScreenToFrame(const FrameLayout& layout, int x, int y, int& wx, int& wy) {
     wy = layout.y + layout.row_start[y];
 }
 
+int FrameBorders(const FrameLayout& l, FrameRect (&borders)[4]) {
+    const FrameRect all[4] = {
+        {        0,         0,             l.window_w,                    l.y},
+        {        0, l.y + l.h,             l.window_w, l.window_h - l.y - l.h},
+        {        0,       l.y,                    l.x,                    l.h},
+        {l.x + l.w,       l.y, l.window_w - l.x - l.w,                    l.h}
+    };
+    int count = 0;
+    for (const FrameRect& r : all)
+        if (r.w > 0 && r.h > 0) borders[count++] = r;
+    return count;
+}
+
+int64_t FrameClockUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void FramePacingStart(FramePacing& pacing, int refresh_hz) {
+    pacing.frame_us = refresh_hz > 0 ? 1000000 / refresh_hz : kFrameUs;
+    pacing.any_shown = false;
+    pacing.shown_us = 0;
+}
+
+void FramePresented(FramePacing& pacing, int64_t now_us) {
+    pacing.any_shown = true;
+    pacing.shown_us = now_us;
+}
+
+int64_t FrameDueInUs(const FramePacing& pacing, int64_t now_us) {
+    if (!pacing.any_shown) return 0;
+    const int64_t since = now_us - pacing.shown_us;
+    return since >= pacing.frame_us ? 0 : pacing.frame_us - since;
+}
+
+int FrameWaitMs(const FramePacing& pacing, int64_t now_us) {
+    return static_cast<int>((FrameDueInUs(pacing, now_us) + 999) / 1000);
+}
+
 void PointerTrackStart(PointerTrack& track) {
     track.fed_x = kScreenWidth / 2;
     track.fed_y = kScreenHeight / 2;
+    track.buttons = 0;
     track.warp_wx = track.warp_wy = -1;
 }
 
@@ -76,6 +140,53 @@ void PointerReported(PointerTrack& track, int wx, int wy, int& x, int& y) {
     }
     track.fed_x = x;
     track.fed_y = y;
+}
+
+void FeedPointer(PointerTrack& track, int wx, int wy, int x, int y) {
+    PointerReported(track, wx, wy, x, y);
+    MouseDriverFeed(x, y, track.buttons);
+}
+
+uint16_t PointerButtonBit(int number) {
+    switch (number) {
+        case 1:
+            return 1;  // left
+        case 2:
+            return 4;  // middle
+        case 3:
+            return 2;  // right
+        default:
+            return 0;  // the wheel and the rest
+    }
+}
+
+bool PointerButtonChanged(PointerTrack& track, uint16_t bit, bool pressed) {
+    const uint16_t before = track.buttons;
+    if (pressed)
+        track.buttons |= bit;
+    else
+        track.buttons &= static_cast<uint16_t>(~bit);
+    return track.buttons != before;
+}
+
+bool ReleaseButtonsOnFocusLoss(PointerTrack& track) {
+    if (!track.buttons) return false;
+    track.buttons = 0;
+    MouseDriverFeed(track.fed_x, track.fed_y, 0);
+    return true;
+}
+
+bool PlanWarp(PointerTrack& track, const FrameLayout& layout, bool pointer_known, int pointer_wx,
+              int pointer_wy, int x, int y, int& wx, int& wy) {
+    ScreenToFrame(layout, x, y, wx, wy);
+    bool there = false;
+    if (pointer_known) {
+        int px, py;
+        FrameToScreen(layout, pointer_wx, pointer_wy, px, py);
+        there = px == x && py == y;
+    }
+    PointerWarped(track, wx, wy, x, y, !there);
+    return !there;
 }
 
 void ComposeCursor(const CursorView& view, uint8_t* picture) {

@@ -1,10 +1,25 @@
-// frame.h -- the frame a window shows: the picture letterboxed at 4:3, scaled without blur, the
-// pointer mapped back to screen pixels, and the mouse cursor composed over a copy of the picture
+// frame.h -- the kit every window backend shares: the first window size, the picture letterboxed
+// at 4:3 with its borders, scaled without blur, frame pacing, the pointer and its buttons mapped to
+// the driver's, the warp rules, and the cursor composed over a copy of the picture
 #pragma once
 #include <cstdint>
 
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
+
+// The first client area is 1280 x 960, or the largest 4:3 size that fits the display; a window is
+// never made smaller than 320 x 240.
+constexpr int kFirstWindowWidth = 1280;
+constexpr int kFirstWindowHeight = 960;
+constexpr int kMinWindowWidth = 320;
+constexpr int kMinWindowHeight = 240;
+
+// The first client area for a display (or its usable part) of display_w x display_h pixels.
+void FirstWindowSize(int display_w, int display_h, int& w, int& h);
+
+// Tells the user the graphics window cannot be opened, "Cannot open the graphics window: " and
+// `why` on a line of its own, and ends the program with exit code 1.
+[[noreturn]] void FailToOpenWindow(const char* why);
 
 // Where the picture lies in a window's client area, and where each screen column and row starts.
 // The picture is the largest 4:3 rectangle that fits, centred; the rest is black border.
@@ -29,16 +44,52 @@ void FrameToScreen(const FrameLayout& layout, int wx, int wy, int& x, int& y);
 // whenever the picture is at least 640 x 350. (x, y) is clamped to the screen first.
 void ScreenToFrame(const FrameLayout& layout, int x, int y, int& wx, int& wy);
 
+// A rectangle of window pixels.
+struct FrameRect {
+    int x, y, w, h;
+};
+
+// The client area around the picture, the black border: the non-empty ones of the strips above,
+// below, left and right of it, in that order, into `borders`. Returns how many there are.
+int FrameBorders(const FrameLayout& layout, FrameRect (&borders)[4]);
+
+// At most one frame is presented per display frame: 16,667 us, a 60 Hz display's, unless the
+// display tells its own rate. Times are microseconds on FrameClockUs's clock.
+constexpr int64_t kFrameUs = 16667;
+struct FramePacing {
+    int64_t frame_us;  // one display frame
+    bool any_shown;
+    int64_t shown_us;  // when the last frame was presented
+};
+
+// Microseconds on a steady clock, for the pacing.
+int64_t FrameClockUs();
+
+// A new window on a display of `refresh_hz` frames a second (0 or less: not known, so 60): no
+// frame presented yet, so the first is due at once.
+void FramePacingStart(FramePacing& pacing, int refresh_hz);
+
+// A frame was presented at `now_us`.
+void FramePresented(FramePacing& pacing, int64_t now_us);
+
+// Microseconds from `now_us` until a frame may be presented again: 0 when the last one is a
+// display frame or more ago.
+int64_t FrameDueInUs(const FramePacing& pacing, int64_t now_us);
+
+// The same in milliseconds, rounded up, for a wait that is to end with the frame due.
+int FrameWaitMs(const FramePacing& pacing, int64_t now_us);
+
 // The pointer as a window backend last fed it to the driver, and the driver's last warp. A warp
 // comes back from the display as a pointer report at the window pixel warped to; that echo is no
 // move of the user's, so the driver's own place stands for it.
 struct PointerTrack {
     int fed_x, fed_y;      // the screen pixel last fed
+    uint16_t buttons;      // the driver's button bits held: 1 left, 2 right, 4 middle
     int warp_wx, warp_wy;  // the window pixel of the warp awaited, -1 when none is
     int warp_x, warp_y;    // the screen pixel that warp went to
 };
 
-// A new window: the pointer fed at the screen's middle, no warp awaited.
+// A new window: the pointer fed at the screen's middle, no button held, no warp awaited.
 void PointerTrackStart(PointerTrack& track);
 
 // The driver moved the pointer to screen pixel (x, y), window pixel (wx, wy); `awaited` when the
@@ -48,6 +99,33 @@ void PointerWarped(PointerTrack& track, int wx, int wy, int x, int y, bool await
 // A pointer report at window pixel (wx, wy) over screen pixel (x, y): sets (x, y) to the place to
 // feed, the warp's own on its echo, and notes it as fed. Any other report ends the wait for it.
 void PointerReported(PointerTrack& track, int wx, int wy, int& x, int& y);
+
+// Hands a pointer report at window pixel (wx, wy) over screen pixel (x, y) to the driver with the
+// buttons held, by way of PointerReported.
+void FeedPointer(PointerTrack& track, int wx, int wy, int x, int y);
+
+// The driver's button bit for a button as X and SDL number them, 1 left, 2 middle, 3 right; 0 for
+// the wheel and the rest, which the driver does not know.
+uint16_t PointerButtonBit(int number);
+
+// A press (`pressed`) or release of the button with driver bit `bit`: true when that changed the
+// buttons held.
+bool PointerButtonChanged(PointerTrack& track, uint16_t bit, bool pressed);
+
+// The window lost the focus. Buttons let go in another window are never reported to this one, so
+// the held ones are let go now: a release fed to the driver at the place last fed. True when any
+// was held.
+bool ReleaseButtonsOnFocusLoss(PointerTrack& track);
+
+// The driver moves the pointer to screen pixel (x, y): gives the window pixel (wx, wy) that shows
+// it, notes the warp, and says whether the display must be asked to warp there. The motion made
+// since the driver's last reading is for the backend to drop, as a move to a point means. When the
+// pointer already stands on that picture pixel (its window pixel `pointer_wx`, `pointer_wy`, when
+// `pointer_known`), it is not warped: a warp comes back as a motion event, which would wake every
+// poll of a program that moves the pointer to where it is on each pass (the editor does, while a
+// button is held on its grid).
+bool PlanWarp(PointerTrack& track, const FrameLayout& layout, bool pointer_known, int pointer_wx,
+              int pointer_wy, int x, int y, int& wx, int& wy);
 
 // One pixel under the cursor: ANDed with the screen-mask bit, then XORed with the cursor-mask bit,
 // each expanded to all four colour bits. 1/0 leaves the pixel, 0/0 gives black, 0/1 white, 1/1 the

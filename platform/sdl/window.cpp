@@ -5,11 +5,8 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/backend.h"
 #include "platform/desktop.h"
@@ -20,15 +17,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // SDL gives no descriptor to wait on beside the signals' own, so a wait with nothing to do sleeps
 // in SDL for at most this long before it looks for an ending signal again.
 constexpr int kLongestWaitMs = 500;
-constexpr int kFirstWidth = 1280;  // the first client area, 4:3
-constexpr int kFirstHeight = 960;
-constexpr int kMinWidth = 320;
-constexpr int kMinHeight = 240;
 
 // The SDL functions used, looked up in the library when it is loaded.
 #define GLYPH_SDL_FUNCTIONS(F)                                                                    \
@@ -62,10 +53,8 @@ struct SdlWindow {
     uint32_t colours_format;
     bool need_full;   // an exposure or a resize: the next frame is due at once, and whole
     bool redraw_all;  // the last frame was given up: the next one, when due, is drawn whole
-    Clock::time_point last_present;
-    Clock::duration frame_time;
-    uint16_t buttons;
-    PointerTrack pointer;  // as fed to the driver, and the warp whose echo is not news
+    FramePacing pacing;
+    PointerTrack pointer;  // as fed to the driver, buttons held, the warp whose echo is not news
 };
 
 SdlLibrary sdl{};
@@ -172,15 +161,6 @@ static void map_colours(const SDL_PixelFormat* format) {
     win.colours_format = format->format;
 }
 
-// The client area around the picture, as four rectangles (some of them empty).
-static void border_rects(SDL_Rect (&borders)[4]) {
-    const FrameLayout& l = win.layout;
-    borders[0] = {0, 0, l.window_w, l.y};
-    borders[1] = {0, l.y + l.h, l.window_w, l.window_h - l.y - l.h};
-    borders[2] = {0, l.y, l.x, l.h};
-    borders[3] = {l.x + l.w, l.y, l.window_w - l.x - l.w, l.h};
-}
-
 // Draws the screen rectangle x0 <= x < x1, y0 <= y < y1 of the next picture into the window's
 // surface and shows it; the borders too when `full`.
 static void present_on_surface(SDL_Surface* target, bool full, int x0, int y0, int x1, int y1) {
@@ -189,10 +169,12 @@ static void present_on_surface(SDL_Surface* target, bool full, int x0, int y0, i
     uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
     int pitch_px = target->pitch / 4;
     if (full) {
-        SDL_Rect borders[4];
-        border_rects(borders);
-        for (const SDL_Rect& r : borders)
-            if (r.w > 0 && r.h > 0) sdl.SDL_FillRect(target, &r, win.colours[kBlack]);
+        FrameRect borders[4];
+        const int count = FrameBorders(win.layout, borders);
+        for (int i = 0; i < count; ++i) {
+            const SDL_Rect r = {borders[i].x, borders[i].y, borders[i].w, borders[i].h};
+            sdl.SDL_FillRect(target, &r, win.colours[kBlack]);
+        }
     }
     ScaleFrame(win.layout, pictures.next, win.colours, x0, y0, x1, y1, pixels, pitch_px);
     if (SDL_MUSTLOCK(target)) sdl.SDL_UnlockSurface(target);
@@ -212,7 +194,7 @@ static void present_on_surface(SDL_Surface* target, bool full, int x0, int y0, i
 // Shows the picture with the cursor over it, redrawing only what changed since the last frame
 // (everything after a resize or an exposure).
 static void present() {
-    win.last_present = Clock::now();
+    FramePresented(win.pacing, FrameClockUs());
     SDL_Surface* target = target_surface();
     int x0, y0, x1, y1;
     if (!target) {
@@ -235,36 +217,20 @@ static bool picture_changed() {
     return FrameOutdated(pictures);
 }
 
-// How long until a frame may be presented again: at most one per display frame.
-static Clock::duration until_frame_due() {
-    Clock::duration since = Clock::now() - win.last_present;
-    return since >= win.frame_time ? Clock::duration::zero() : win.frame_time - since;
-}
-
 static void present_if_due() {
-    if ((picture_changed() || win.need_full) && until_frame_due() == Clock::duration::zero())
+    if ((picture_changed() || win.need_full) && FrameDueInUs(win.pacing, FrameClockUs()) == 0)
         present();
 }
 
 static void feed_pointer(int wx, int wy) {
     int x, y;
     FrameToScreen(win.layout, wx, wy, x, y);
-    PointerReported(win.pointer, wx, wy, x, y);
-    MouseDriverFeed(x, y, win.buttons);
+    FeedPointer(win.pointer, wx, wy, x, y);
 }
 
-static uint16_t button_bit(uint8_t sdl_button) {
-    switch (sdl_button) {
-        case SDL_BUTTON_LEFT:
-            return 1;
-        case SDL_BUTTON_RIGHT:
-            return 2;
-        case SDL_BUTTON_MIDDLE:
-            return 4;
-        default:
-            return 0;
-    }
-}
+// SDL numbers its buttons as X does.
+static_assert(SDL_BUTTON_LEFT == 1 && SDL_BUTTON_MIDDLE == 2 && SDL_BUTTON_RIGHT == 3,
+              "PointerButtonBit takes SDL's button numbers");
 
 // Hands one event to the driver or the presenter. True when it changed the buttons: the caller
 // then leaves the remaining events for the next driver call, so that every press and release is
@@ -277,15 +243,12 @@ static bool handle_event(const SDL_Event& event) {
             return false;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            uint16_t bit = button_bit(event.button.button);
+            const uint16_t bit = PointerButtonBit(event.button.button);
             if (!bit || event.button.windowID != sdl.SDL_GetWindowID(win.window)) return false;
-            uint16_t before = win.buttons;
-            if (event.type == SDL_MOUSEBUTTONDOWN)
-                win.buttons |= bit;
-            else
-                win.buttons &= static_cast<uint16_t>(~bit);
+            const bool changed =
+                PointerButtonChanged(win.pointer, bit, event.type == SDL_MOUSEBUTTONDOWN);
             feed_pointer(event.button.x, event.button.y);
-            return win.buttons != before;
+            return changed;
         }
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -294,13 +257,7 @@ static bool handle_event(const SDL_Event& event) {
                     win.need_full = true;
                     return false;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    // Buttons let go in another window are never reported here.
-                    if (win.buttons) {
-                        win.buttons = 0;
-                        MouseDriverFeed(win.pointer.fed_x, win.pointer.fed_y, 0);
-                        return true;
-                    }
-                    return false;
+                    return ReleaseButtonsOnFocusLoss(win.pointer);
                 case SDL_WINDOWEVENT_CLOSE:
                     MouseDriverCloseRequested();
                     return true;
@@ -325,8 +282,7 @@ static bool take_events() {
 
 static int wait_limit_ms() {
     if (!picture_changed() && !win.need_full) return kLongestWaitMs;
-    const auto due = std::chrono::duration_cast<std::chrono::microseconds>(until_frame_due());
-    return static_cast<int>((due.count() + 999) / 1000);
+    return FrameWaitMs(win.pacing, FrameClockUs());
 }
 
 static void pump() {
@@ -344,66 +300,39 @@ static void pump() {
 }
 
 static void warp(int x, int y) {
-    int wx, wy;
-    ScreenToFrame(win.layout, x, y, wx, wy);
-    // Motion made since the driver's last reading is dropped, as a move to a point means. When
-    // the pointer already stands on that picture pixel, it is not warped: a warp comes back as a
-    // motion event, which would wake every poll of a program that moves the pointer to where it
-    // is on each pass (the editor does, while a button is held on its grid).
+    // Motion made since the driver's last reading is dropped.
     sdl.SDL_PumpEvents();
     sdl.SDL_FlushEvent(SDL_MOUSEMOTION);
-    int mx, my, px, py;
+    int mx, my, wx, wy;
     sdl.SDL_GetMouseState(&mx, &my);
-    FrameToScreen(win.layout, mx, my, px, py);
-    const bool warped = px != x || py != y;
-    PointerWarped(win.pointer, wx, wy, x, y, warped);
-    if (warped) sdl.SDL_WarpMouseInWindow(win.window, wx, wy);
-}
-
-// The first client area: 1280 x 960, or the largest 4:3 size that fits the display.
-static void first_size(int& w, int& h) {
-    w = kFirstWidth;
-    h = kFirstHeight;
-    SDL_Rect usable;
-    if (sdl.SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
-    int units = std::min(usable.w / 4, usable.h / 3);
-    if (units * 4 < w) {
-        w = std::max(units * 4, kMinWidth);
-        h = std::max(units * 3, kMinHeight);
-    }
-}
-
-[[noreturn]] static void fail_to_open(const char* what) {
-    std::string message = "Cannot open the graphics window: ";
-    message += what;
-    message += "\n";
-    TerminalWrite(message.data(), static_cast<int>(message.size()));
-    EndProgram(1);
+    if (PlanWarp(win.pointer, win.layout, true, mx, my, x, y, wx, wy))
+        sdl.SDL_WarpMouseInWindow(win.window, wx, wy);
 }
 
 static void open_window(const char* title) {
     if (win.window) return;
-    if (!start_video()) fail_to_open(sdl.handle ? sdl.SDL_GetError() : "SDL cannot be loaded");
+    if (!start_video()) FailToOpenWindow(sdl.handle ? sdl.SDL_GetError() : "SDL cannot be loaded");
+    // The first size by the display's usable part, when SDL knows it.
     int w, h;
-    first_size(w, h);
+    SDL_Rect usable;
+    if (sdl.SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        usable = {0, 0, kFirstWindowWidth, kFirstWindowHeight};
+    FirstWindowSize(usable.w, usable.h, w, h);
     SDL_Window* window = sdl.SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
                                               SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
-    if (!window) fail_to_open(sdl.SDL_GetError());
-    sdl.SDL_SetWindowMinimumSize(window, kMinWidth, kMinHeight);
+    if (!window) FailToOpenWindow(sdl.SDL_GetError());
+    sdl.SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
     // The driver draws its own cursor; the system's would only hide it.
     sdl.SDL_ShowCursor(SDL_DISABLE);
-    win.frame_time = std::chrono::microseconds(16667);
     SDL_DisplayMode mode;
-    if (sdl.SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
-        win.frame_time = std::chrono::microseconds(1000000 / mode.refresh_rate);
+    const bool mode_known = sdl.SDL_GetWindowDisplayMode(window, &mode) == 0;
+    FramePacingStart(win.pacing, mode_known ? mode.refresh_rate : 0);
     win.window = window;
     win.layout = FrameLayout{};
     win.colours_format = 0;
     win.need_full = true;
     win.redraw_all = false;
-    win.buttons = 0;
     PointerTrackStart(win.pointer);
-    win.last_present = Clock::time_point{};
     present();
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "platform/backend.h"
@@ -39,7 +38,6 @@ namespace {
 // wait grows, poll by poll, to the longest.
 constexpr int kIdleWaitMs = 10;
 constexpr int kLongestIdleWaitMs = 250;
-constexpr int kPixelsPerScreen = kScreenWidth * kScreenHeight;
 
 // Kinds of pointer event, as host.js queues them.
 enum PointerEventKind : int {
@@ -56,8 +54,6 @@ struct WebWindow {
     std::vector<uint32_t> pixels;  // the canvas's backing store, one RGBA word a pixel
     uint32_t colours[16] = {};
     bool need_full = true;
-    uint32_t shown_screen_generation = 0;
-    uint32_t shown_cursor_generation = 0;
     uint16_t buttons = 0;
     // Under pointer lock the driver's own position moves by the pointer's motion; what a move
     // leaves over of a screen pixel waits for the next one.
@@ -65,14 +61,8 @@ struct WebWindow {
     int idle_wait_ms = kIdleWaitMs;
 };
 
-// The picture with the cursor as last shown, and the next one.
-struct Pictures {
-    uint8_t shown[kPixelsPerScreen];
-    uint8_t next[kPixelsPerScreen];
-};
-
 WebWindow win;
-Pictures pictures;
+FramePictures pictures;
 
 }  // namespace
 
@@ -108,8 +98,7 @@ static void fit_canvas() {
 }
 
 static bool picture_changed() {
-    return win.need_full || ScreenGeneration() != win.shown_screen_generation ||
-           MouseCursorGeneration() != win.shown_cursor_generation;
+    return win.need_full || FrameOutdated(pictures);
 }
 
 // Shows the picture with the cursor over it, drawing only what changed since the last frame
@@ -117,20 +106,16 @@ static bool picture_changed() {
 static bool present() {
     if (!win.open) return false;
     if (web_canvas_resized()) fit_canvas();
-    win.shown_screen_generation = ScreenGeneration();
-    win.shown_cursor_generation = MouseCursorGeneration();
-    std::memcpy(pictures.next, ScreenPixels(), kPixelsPerScreen);
-    ComposeCursor(MouseCursorView(), pictures.next);
-    int x0 = 0, y0 = 0, x1 = kScreenWidth, y1 = kScreenHeight;
+    int x0, y0, x1, y1;
     const bool full = win.need_full;
-    if (!full && !ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1)) return false;
+    if (!TakeNextFrame(pictures, full, x0, y0, x1, y1)) return false;
     win.need_full = false;
     const FrameLayout& l = win.layout;
     ScaleFrame(l, pictures.next, win.colours, x0, y0, x1, y1, win.pixels.data(), l.window_w);
     int wx = 0, wy = 0, ww = l.window_w, wh = l.window_h;
     if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
     if (ww > 0 && wh > 0) web_put_pixels(win.pixels.data(), l.window_w, l.window_h, wx, wy, ww, wh);
-    std::memcpy(pictures.shown, pictures.next, kPixelsPerScreen);
+    FrameShown(pictures);
     return true;
 }
 

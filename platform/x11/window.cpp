@@ -12,7 +12,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +28,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kFirstWidth = 1280;  // the first client area, 4:3
-constexpr int kFirstHeight = 960;
-constexpr int kMinWidth = 320;
-constexpr int kMinHeight = 240;
 // Pointer events, focus losses and closes waiting for the driver calls that take them, in order.
 constexpr int kQueueSize = 128;
 
@@ -86,10 +79,8 @@ struct X11Window {
     xcb_gcontext_t window_gc;
     FrameLayout layout;
     bool need_full;
-    Clock::time_point last_present;
-    Clock::duration frame_time;
-    uint16_t buttons;
-    PointerTrack pointer;  // as fed to the driver, and the warp whose echo is not news
+    FramePacing pacing;
+    PointerTrack pointer;  // as fed to the driver, buttons held, the warp whose echo is not news
     // Where the newest event read put the pointer, in window pixels.
     bool pointer_known;
     int pointer_wx, pointer_wy;
@@ -188,32 +179,12 @@ static void disconnect() {
     x11.screen = nullptr;
 }
 
-[[noreturn]] static void fail_to_open(const char* what) {
-    std::string message = "Cannot open the graphics window: ";
-    message += what;
-    message += "\n";
+[[noreturn]] static void fail_to_open(const char* why) {
     disconnect();
-    TerminalWrite(message.data(), static_cast<int>(message.size()));
-    EndProgram(1);
+    FailToOpenWindow(why);
 }
 
 // ---- presenting
-
-// The client area around the picture, as four rectangles (some of them empty).
-static void border_rects(xcb_rectangle_t (&borders)[4], int& count) {
-    const FrameLayout& l = x11.layout;
-    const int all[4][4] = {
-        {        0,         0,             l.window_w,                    l.y},
-        {        0, l.y + l.h,             l.window_w, l.window_h - l.y - l.h},
-        {        0,       l.y,                    l.x,                    l.h},
-        {l.x + l.w,       l.y, l.window_w - l.x - l.w,                    l.h}
-    };
-    count = 0;
-    for (const auto& r : all)
-        if (r[2] > 0 && r[3] > 0)
-            borders[count++] = {static_cast<int16_t>(r[0]), static_cast<int16_t>(r[1]),
-                                static_cast<uint16_t>(r[2]), static_cast<uint16_t>(r[3])};
-}
 
 // Sends the screen rectangle x0 <= x < x1, y0 <= y < y1 of the next picture, in the pixmap's
 // colours, to the server's pixmap, a strip of rows at a time.
@@ -312,9 +283,12 @@ static void scale_on_server(int left, int top, int width, int height) {
 static void present_on_server(bool full, int x0, int y0, int x1, int y1) {
     if (full) {
         const xcb_render_color_t black = {0, 0, 0, 0xFFFF};
+        FrameRect rects[4];
+        const int count = FrameBorders(x11.layout, rects);
         xcb_rectangle_t borders[4];
-        int count;
-        border_rects(borders, count);
+        for (int i = 0; i < count; ++i)
+            borders[i] = {static_cast<int16_t>(rects[i].x), static_cast<int16_t>(rects[i].y),
+                          static_cast<uint16_t>(rects[i].w), static_cast<uint16_t>(rects[i].h)};
         if (count > 0)
             xcb_render_fill_rectangles(x11.connection, XCB_RENDER_PICT_OP_SRC, x11.server.target,
                                        black, static_cast<uint32_t>(count), borders);
@@ -361,7 +335,7 @@ static void present_as_image(bool full, int x0, int y0, int x1, int y1) {
 // Shows the picture with the cursor over it, redrawing only what changed since the last frame
 // (everything after a resize or an exposure).
 static void present() {
-    x11.last_present = Clock::now();
+    FramePresented(x11.pacing, FrameClockUs());
     int x0, y0, x1, y1;
     const bool full = x11.need_full;
     if (!TakeNextFrame(pictures.frame, full, x0, y0, x1, y1)) return;
@@ -378,23 +352,14 @@ static bool picture_changed() {
     return x11.need_full || FrameOutdated(pictures.frame);
 }
 
-// How long until a frame may be presented again: at most one per display frame, and at once when
-// the last one was longer ago than that.
-static Clock::duration until_frame_due() {
-    const Clock::duration since = Clock::now() - x11.last_present;
-    return since >= x11.frame_time ? Clock::duration::zero() : x11.frame_time - since;
-}
-
 static void present_if_due() {
-    if (picture_changed() && until_frame_due() == Clock::duration::zero()) present();
+    if (picture_changed() && FrameDueInUs(x11.pacing, FrameClockUs()) == 0) present();
 }
 
 // The milliseconds a wait may last: until the next frame is due when there is a picture to show,
 // otherwise for as long as nothing happens (-1).
 static int wait_limit_ms() {
-    if (!picture_changed()) return -1;
-    const auto due = std::chrono::duration_cast<std::chrono::microseconds>(until_frame_due());
-    return static_cast<int>((due.count() + 999) / 1000);
+    return picture_changed() ? FrameWaitMs(x11.pacing, FrameClockUs()) : -1;
 }
 
 // ---- events
@@ -511,26 +476,6 @@ static void read_events() {
     if (xcb_connection_has_error(x11.connection)) x11.lost = true;
 }
 
-// Hands the pointer of a queued event to the driver: (wx, wy) in window pixels, (x, y) the screen
-// pixel under it.
-static void feed_pointer(int wx, int wy, int x, int y) {
-    PointerReported(x11.pointer, wx, wy, x, y);
-    MouseDriverFeed(x, y, x11.buttons);
-}
-
-static uint16_t button_bit(uint8_t x_button) {
-    switch (x_button) {
-        case 1:
-            return 1;  // left
-        case 2:
-            return 4;  // middle
-        case 3:
-            return 2;  // right
-        default:
-            return 0;  // the wheel and the rest
-    }
-}
-
 // Hands one queued event to the driver. True when it changed the buttons or closed the window:
 // the rest waits for the next driver call, so that every press and release is seen by a poll of
 // its own.
@@ -538,28 +483,21 @@ static bool hand_over(const xcb_generic_event_t& event) {
     switch (event_type(event)) {
         case XCB_MOTION_NOTIFY: {
             const xcb_motion_notify_event_t e = pointer_event(event);
-            feed_pointer(e.event_x, e.event_y, e.root_x, e.root_y);
+            FeedPointer(x11.pointer, e.event_x, e.event_y, e.root_x, e.root_y);
             return false;
         }
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE: {
             const xcb_motion_notify_event_t e = pointer_event(event);
-            const uint16_t bit = button_bit(e.detail);
+            const uint16_t bit = PointerButtonBit(e.detail);
             if (!bit) return false;
-            const uint16_t before = x11.buttons;
-            if (event_type(event) == XCB_BUTTON_PRESS)
-                x11.buttons |= bit;
-            else
-                x11.buttons &= static_cast<uint16_t>(~bit);
-            feed_pointer(e.event_x, e.event_y, e.root_x, e.root_y);
-            return x11.buttons != before;
+            const bool changed =
+                PointerButtonChanged(x11.pointer, bit, event_type(event) == XCB_BUTTON_PRESS);
+            FeedPointer(x11.pointer, e.event_x, e.event_y, e.root_x, e.root_y);
+            return changed;
         }
         case XCB_FOCUS_OUT:
-            // Buttons let go in another window are never reported here.
-            if (!x11.buttons) return false;
-            x11.buttons = 0;
-            MouseDriverFeed(x11.pointer.fed_x, x11.pointer.fed_y, 0);
-            return true;
+            return ReleaseButtonsOnFocusLoss(x11.pointer);
         case XCB_CLIENT_MESSAGE:
             MouseDriverCloseRequested();
             return true;
@@ -620,26 +558,16 @@ static void pump() {
 static void warp(int x, int y) {
     if (x11.lost) return;
     PipeGuard guard;
-    int wx, wy;
-    ScreenToFrame(x11.layout, x, y, wx, wy);
-    // Motion made since the driver's last reading is dropped, as a move to a point means.
+    // Motion made since the driver's last reading is dropped.
     read_events();
     for (int i = 0; i < x11.queue_count; ++i) {
         xcb_generic_event_t& event = x11.queue[(x11.queue_first + i) % kQueueSize];
         if (event_type(event) == XCB_MOTION_NOTIFY) event.response_type = 0;
     }
-    // When the pointer already stands on that picture pixel, it is not warped: a warp comes back
-    // as a motion event, which would wake every poll of a program that moves the pointer to where
-    // it is on each pass (the editor does, while a button is held on its grid).
-    if (x11.pointer_known) {
-        int px, py;
-        FrameToScreen(x11.layout, x11.pointer_wx, x11.pointer_wy, px, py);
-        if (px == x && py == y) {
-            PointerWarped(x11.pointer, wx, wy, x, y, false);
-            return;
-        }
-    }
-    PointerWarped(x11.pointer, wx, wy, x, y, true);
+    int wx, wy;
+    if (!PlanWarp(x11.pointer, x11.layout, x11.pointer_known, x11.pointer_wx, x11.pointer_wy, x,
+                  y, wx, wy))
+        return;
     xcb_warp_pointer(x11.connection, XCB_NONE, x11.window, 0, 0, 0, 0, static_cast<int16_t>(wx),
                      static_cast<int16_t>(wy));
     x11.pointer_known = true;
@@ -865,13 +793,8 @@ static void open_window(const char* title) {
         xcb_intern_atom(c, 0, 12, "_NET_WM_NAME"), xcb_intern_atom(c, 0, 11, "UTF8_STRING"),
         xcb_intern_atom(c, 0, 11, "_NET_WM_PID")};
 
-    // The first client area: 1280 x 960, or the largest 4:3 size that fits the screen.
-    int w = kFirstWidth, h = kFirstHeight;
-    const int units = std::min(screen->width_in_pixels / 4, screen->height_in_pixels / 3);
-    if (units * 4 < w) {
-        w = std::max(units * 4, kMinWidth);
-        h = std::max(units * 3, kMinHeight);
-    }
+    int w, h;
+    FirstWindowSize(screen->width_in_pixels, screen->height_in_pixels, w, h);
     const int left = std::max(0, (screen->width_in_pixels - w) / 2);
     const int top = std::max(0, (screen->height_in_pixels - h) / 2);
 
@@ -925,8 +848,8 @@ static void open_window(const char* title) {
     hints[2] = static_cast<uint32_t>(top);
     hints[3] = static_cast<uint32_t>(w);
     hints[4] = static_cast<uint32_t>(h);
-    hints[5] = kMinWidth;
-    hints[6] = kMinHeight;
+    hints[5] = kMinWindowWidth;
+    hints[6] = kMinWindowHeight;
     set_property(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
 
     start_server_picture(visual->visual_id);
@@ -941,9 +864,7 @@ static void open_window(const char* title) {
     x11.open = true;
     x11.lost = false;
     x11.need_full = true;
-    x11.last_present = Clock::time_point{};
-    x11.frame_time = std::chrono::microseconds(16667);
-    x11.buttons = 0;
+    FramePacingStart(x11.pacing, 0);
     PointerTrackStart(x11.pointer);
     x11.pointer_known = false;
     x11.queue_first = x11.queue_count = 0;

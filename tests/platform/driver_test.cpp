@@ -1,5 +1,5 @@
 // driver_test.cpp -- the mouse driver against the headless stand-in: register results, show level,
-// reset, ranges, presses, warps, cursor masks, close and script end; and the frame the window shows
+// reset, ranges, presses, warps, cursor masks, close, script end and the call record
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "tests/support/lopsided_cursor.h"
 
 namespace {
 
@@ -31,21 +32,6 @@ protected:
 
 ScriptStep reading(uint16_t x, uint16_t y, uint16_t buttons) {
     return {ScriptStep::kReading, x, y, buttons};
-}
-
-// A lopsided cursor: an inverting column at the left edge, a white bottom-right corner pixel, a
-// black top row; the rest transparent.
-struct MaskBlock {
-    uint16_t screen_mask[16];
-    uint16_t cursor_mask[16];
-};
-MaskBlock lopsided_masks() {
-    MaskBlock block;
-    for (int row = 0; row < 16; ++row) {
-        block.screen_mask[row] = row == 0 ? 0x0000 : 0xFFFE;  // row 0 black, else col 15 white
-        block.cursor_mask[row] = row == 0 ? 0x0000 : 0x8001;  // col 0 inverted, col 15 white
-    }
-    return block;
 }
 
 // ---- register results: one driver session, each row a call and the ten words it leaves
@@ -287,213 +273,6 @@ TEST_F(DriverTest, CursorNeverEntersTheFramebuffer) {
     ComposeCursor(MouseCursorView(), copy.data());
     EXPECT_NE(0, std::memcmp(before.data(), copy.data(), copy.size()));
     CloseGraphics();
-}
-
-// ---- the frame: cursor composition, layout, pointer mapping, scaling
-
-TEST(CursorComposition, MaskBitPairs) {
-    struct Case {
-        uint8_t under;
-        bool screen_bit, cursor_bit;
-        uint8_t shown;
-    };
-    const Case cases[] = {
-        {kBrown, true, false, kBrown},      {kBrown, false, false, kBlack},
-        {kBrown, false, true, kWhite},      {kBrown, true, true, kLightBlue},
-        {kBlack, true, true, kWhite},       {kLightGreen, true, true, kMagenta},
-        {kWhite, false, false, kBlack},     {kBlack, false, true, kWhite},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.shown, CursorPixel(c.under, c.screen_bit, c.cursor_bit))
-            << int(c.under) << " with " << c.screen_bit << "/" << c.cursor_bit;
-}
-
-TEST(CursorComposition, BlockSitsAtHotspotAndIsClipped) {
-    std::vector<uint8_t> picture(kScreenWidth * kScreenHeight, kBrown);
-    MaskBlock block = lopsided_masks();
-    CursorView view{};
-    view.visible = true;
-    view.hotspot_x = 2;
-    view.hotspot_y = 3;
-    std::memcpy(view.screen_mask, block.screen_mask, sizeof block.screen_mask);
-    std::memcpy(view.cursor_mask, block.cursor_mask, sizeof block.cursor_mask);
-    auto at = [&](int x, int y) { return int(picture[y * kScreenWidth + x]); };
-
-    view.x = 102;
-    view.y = 203;  // block's top-left at (100, 200)
-    ComposeCursor(view, picture.data());
-    EXPECT_EQ(kBlack, at(100, 200));      // row 0 black
-    EXPECT_EQ(kBlack, at(115, 200));
-    EXPECT_EQ(kLightBlue, at(100, 201));  // column 0 inverted
-    EXPECT_EQ(kBrown, at(101, 201));      // transparent
-    EXPECT_EQ(kWhite, at(115, 215));      // bottom-right white
-    EXPECT_EQ(kBrown, at(99, 201));
-    EXPECT_EQ(kBrown, at(116, 215));
-    EXPECT_EQ(kBrown, at(100, 216));
-
-    // At the bottom-right corner only the block's top-left part shows.
-    std::fill(picture.begin(), picture.end(), kBrown);
-    view.x = 639 + 2;
-    view.y = 349 + 2;  // top-left at (639, 348)
-    ComposeCursor(view, picture.data());
-    EXPECT_EQ(kBlack, at(639, 348));
-    EXPECT_EQ(kLightBlue, at(639, 349));
-    EXPECT_EQ(kBrown, at(638, 349));
-
-    view.visible = false;
-    std::fill(picture.begin(), picture.end(), kBrown);
-    ComposeCursor(view, picture.data());
-    EXPECT_EQ(kBrown, at(639, 348));
-}
-
-TEST(Frame, LetterboxIsTheLargestCentred4To3) {
-    struct Case {
-        int window_w, window_h, x, y, w, h;
-    };
-    const Case cases[] = {
-        {1280, 960, 0, 0, 1280, 960}, {1280, 1024, 0, 32, 1280, 960},
-        {1600, 960, 160, 0, 1280, 960}, {801, 600, 0, 0, 800, 600},
-        {1001, 750, 0, 0, 1000, 750}, {640, 480, 0, 0, 640, 480},
-    };
-    for (const Case& c : cases) {
-        FrameLayout layout;
-        LayOutFrame(c.window_w, c.window_h, layout);
-        EXPECT_EQ(c.x, layout.x) << c.window_w << "x" << c.window_h;
-        EXPECT_EQ(c.y, layout.y) << c.window_w << "x" << c.window_h;
-        EXPECT_EQ(c.w, layout.w) << c.window_w << "x" << c.window_h;
-        EXPECT_EQ(c.h, layout.h) << c.window_w << "x" << c.window_h;
-    }
-}
-
-TEST(Frame, PointerMapsToFloorOfItsShareOfThePicture) {
-    FrameLayout layout;
-    LayOutFrame(1600, 1000, layout);  // picture 1333 x 1000 at (133, 0)
-    ASSERT_EQ(133, layout.x);
-    ASSERT_EQ(1333, layout.w);
-    struct Case {
-        int wx, wy, x, y;
-    };
-    const Case cases[] = {
-        {133, 0, 0, 0},          {134, 2, 0, 0},       {136, 3, 1, 1},
-        {133 + 1332, 999, 639, 349}, {0, 500, 0, 175},  {1599, 1500, 639, 349},
-        {133 + 666, 333, 319, 116},  {-40, -7, 0, 0},
-    };
-    for (const Case& c : cases) {
-        int x, y;
-        FrameToScreen(layout, c.wx, c.wy, x, y);
-        EXPECT_EQ(c.x, x) << "window pixel " << c.wx << ", " << c.wy;
-        EXPECT_EQ(c.y, y) << "window pixel " << c.wx << ", " << c.wy;
-    }
-}
-
-// The picture is drawn with the pointer's own mapping: every window pixel of the picture shows
-// the screen pixel the pointer reads there, the border stays as it was, rows and columns differ in
-// size by at most one, and a warp lands on a pixel that reads back as its target.
-TEST(Frame, ScaledPictureAgreesWithThePointer) {
-    std::vector<uint8_t> picture(kScreenWidth * kScreenHeight);
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x)
-            picture[y * kScreenWidth + x] = static_cast<uint8_t>((x * 7 + y * 3 + x / 5) % 16);
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = 0x100u + i;
-    const int sizes[][2] = {{1280, 960}, {1100, 800}, {641, 481}, {2560, 1920}, {1919, 1080}};
-    for (const auto& size : sizes) {
-        FrameLayout layout;
-        LayOutFrame(size[0], size[1], layout);
-        std::vector<uint32_t> window(size_t(size[0]) * size[1], 0xDEAD);
-        ScaleFrame(layout, picture.data(), colours, 0, 0, kScreenWidth, kScreenHeight,
-                   window.data(), size[0]);
-        int wrong = 0;
-        for (int wy = 0; wy < size[1]; ++wy) {
-            for (int wx = 0; wx < size[0]; ++wx) {
-                bool inside = wx >= layout.x && wx < layout.x + layout.w && wy >= layout.y &&
-                              wy < layout.y + layout.h;
-                uint32_t want = 0xDEAD;
-                if (inside) {
-                    int x, y;
-                    FrameToScreen(layout, wx, wy, x, y);
-                    want = colours[picture[y * kScreenWidth + x]];
-                }
-                if (window[size_t(wy) * size[0] + wx] != want && wrong++ < 3)
-                    ADD_FAILURE() << size[0] << "x" << size[1] << " at " << wx << ", " << wy;
-            }
-        }
-        EXPECT_EQ(0, wrong) << size[0] << "x" << size[1];
-        int min_h = 1 << 30, max_h = 0;
-        for (int y = 0; y < kScreenHeight; ++y) {
-            int h = layout.row_start[y + 1] - layout.row_start[y];
-            min_h = std::min(min_h, h);
-            max_h = std::max(max_h, h);
-        }
-        EXPECT_LE(max_h - min_h, 1) << size[0] << "x" << size[1];
-        for (int x = 0; x < kScreenWidth; x += 13) {
-            for (int y = 0; y < kScreenHeight; y += 7) {
-                int wx, wy, bx, by;
-                ScreenToFrame(layout, x, y, wx, wy);
-                FrameToScreen(layout, wx, wy, bx, by);
-                EXPECT_TRUE(bx == x && by == y) << size[0] << "x" << size[1] << " " << x << "," << y;
-            }
-        }
-    }
-}
-
-// A warp's echo stands for the driver's place until another report comes: that one is the user's
-// move, and so is a report at the warp's window pixel after it.
-TEST(Frame, OnlyTheAwaitedEchoOfAWarpKeepsTheDriversPlace) {
-    PointerTrack track;
-    PointerTrackStart(track);
-    EXPECT_EQ(track.fed_x, 320);
-    EXPECT_EQ(track.fed_y, 175);
-    struct Report {
-        int wx, wy, x, y, fed_x, fed_y;
-    };
-    const auto report = [&](const Report& r) {
-        int x = r.x, y = r.y;
-        PointerReported(track, r.wx, r.wy, x, y);
-        EXPECT_EQ(x, r.fed_x) << "report at (" << r.wx << ", " << r.wy << ")";
-        EXPECT_EQ(y, r.fed_y) << "report at (" << r.wx << ", " << r.wy << ")";
-        EXPECT_EQ(track.fed_x, r.fed_x);
-        EXPECT_EQ(track.fed_y, r.fed_y);
-    };
-    // A small window, where window pixel (100, 40) shows screen pixel (200, 79), not (201, 80).
-    PointerWarped(track, 100, 40, 201, 80, true);
-    report({100, 40, 200, 79, 201, 80});
-    report({7, 3, 14, 6, 14, 6});
-    report({100, 40, 200, 79, 200, 79});
-    // A warp not asked of the display (the pointer was there) awaits no echo.
-    PointerWarped(track, 100, 40, 201, 80, false);
-    EXPECT_EQ(track.fed_x, 201);
-    report({100, 40, 200, 79, 200, 79});
-}
-
-TEST(Frame, PartialRedrawTouchesOnlyTheChangedRect) {
-    std::vector<uint8_t> before(kScreenWidth * kScreenHeight, kBlue), after = before;
-    after[17 * kScreenWidth + 600] = kYellow;
-    after[40 * kScreenWidth + 3] = kRed;
-    int x0, y0, x1, y1;
-    ASSERT_TRUE(ChangedRect(before.data(), after.data(), x0, y0, x1, y1));
-    EXPECT_EQ(3, x0);
-    EXPECT_EQ(601, x1);
-    EXPECT_EQ(17, y0);
-    EXPECT_EQ(41, y1);
-    EXPECT_FALSE(ChangedRect(before.data(), before.data(), x0, y0, x1, y1));
-
-    FrameLayout layout;
-    LayOutFrame(1280, 1024, layout);
-    std::vector<uint32_t> window(1280 * 1024, 7);
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = 0x100u + i;
-    ScaleFrame(layout, after.data(), colours, 600, 17, 601, 18, window.data(), 1280);
-    int wx, wy, ww, wh;
-    FrameRectInWindow(layout, 600, 17, 601, 18, wx, wy, ww, wh);
-    EXPECT_EQ(1200, wx);
-    EXPECT_EQ(32 + 47, wy);  // ceil(17 * 960 / 350) = 47
-    EXPECT_EQ(2, ww);
-    EXPECT_EQ(3, wh);
-    int touched = 0;
-    for (size_t i = 0; i < window.size(); ++i) touched += window[i] != 7;
-    EXPECT_EQ(ww * wh, touched);
-    EXPECT_EQ(colours[kYellow], window[size_t(wy) * 1280 + wx + 1]);
 }
 
 // The record is a ring of the newest 64 calls, oldest first, however many calls came before.
