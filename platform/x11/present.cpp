@@ -1,0 +1,342 @@
+// present.cpp -- the X backend's frames: the picture with the driver's cursor over it, letterboxed
+// and scaled by the server through RENDER from a pixmap in memory shared with it where it can, or
+// scaled here and sent whole where the server cannot
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <xcb/render.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/frame.h"
+#include "platform/screen.h"
+#include "platform/x11/transform.h"
+#include "platform/x11/x11.h"
+
+namespace {
+
+// The server keeps the picture at its own size and scales it into the window, so the client
+// holds no window-sized image: the changed rows go up in strips of this many.
+constexpr int kStripRows = 16;
+// Beyond this many affine tiles for a full picture, the projective transform is used.
+constexpr int kMostAffineTiles = 16;
+constexpr size_t kPixmapBytes = size_t{kScreenWidth} * kScreenHeight * 4;
+
+// The server side of the picture: a 640 x 350 pixmap with a picture on it that samples the nearest
+// pixel, drawn into the window's own picture.
+struct ServerPicture {
+    bool active;
+    xcb_pixmap_t pixmap;
+    // A server on this machine keeps the pixmap's pixels in memory shared with it, where the
+    // picture is written without sending it. The next frame is written there only once the
+    // server has answered a request sent after the last drawing that read it.
+    uint32_t* shared;
+    xcb_get_input_focus_cookie_t reads_done;
+    bool reads_pending;
+    xcb_gcontext_t gc;
+    xcb_render_picture_t source;
+    xcb_render_picture_t target;
+};
+
+struct Presenter {
+    ServerPicture server;
+    // Where the server cannot scale: the window's picture on this side and the context that
+    // sends it.
+    std::vector<uint32_t> image;
+    xcb_gcontext_t window_gc;
+    FramePictures frame;
+    uint32_t strip[kScreenWidth * kStripRows];  // rows on their way to the server's pixmap
+};
+
+Presenter pr;
+
+}  // namespace
+
+// Sends the screen rectangle x0 <= x < x1, y0 <= y < y1 of the next picture, in the pixmap's
+// colours, to the server's pixmap, a strip of rows at a time.
+static void upload_rows(int x0, int y0, int x1, int y1) {
+    const int width = x1 - x0;
+    ServerPicture& s = pr.server;
+    if (s.shared) {
+        if (s.reads_pending)
+            std::free(xcb_get_input_focus_reply(x11.connection, s.reads_done, nullptr));
+        s.reads_pending = false;
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* src = pr.frame.next + y * kScreenWidth + x0;
+            uint32_t* out = s.shared + y * kScreenWidth + x0;
+            for (int x = 0; x < width; ++x) out[x] = x11.pixmap_colours[src[x] & 0x0F];
+        }
+        return;
+    }
+    for (int y = y0; y < y1; y += kStripRows) {
+        const int rows = std::min(kStripRows, y1 - y);
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* src = pr.frame.next + (y + r) * kScreenWidth + x0;
+            uint32_t* out = pr.strip + r * width;
+            for (int x = 0; x < width; ++x) out[x] = x11.pixmap_colours[src[x] & 0x0F];
+        }
+        xcb_put_image(x11.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pr.server.pixmap, pr.server.gc,
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(rows),
+                      static_cast<int16_t>(x0), static_cast<int16_t>(y), 0, 24,
+                      static_cast<uint32_t>(width * rows * 4),
+                      reinterpret_cast<const uint8_t*>(pr.strip));
+    }
+}
+
+// Has the server scale the window rectangle (left, top, width, height, relative to the picture's
+// top-left corner) from its pixmap: window pixel (px, py) shows screen pixel
+// (floor(px * 640 / w), floor(py * 350 / h)), as FrameToScreen maps the pointer.
+static void scale_on_server(int left, int top, int width, int height) {
+    const ServerPicture& s = pr.server;
+    const FrameLayout& l = x11.layout;
+    long d = kAffineScale;
+    int run_w = ExactRun(l.w, kScreenWidth, d);
+    int run_h = ExactRun(l.h, kScreenHeight, d);
+    const long tiles = static_cast<long>((l.w + run_w - 1) / run_w) * ((l.h + run_h - 1) / run_h);
+    if (tiles > kMostAffineTiles) {
+        d = kServerScale;
+        run_w = ExactRun(l.w, kScreenWidth, d);
+        run_h = ExactRun(l.h, kScreenHeight, d);
+    }
+    for (int ty = top; ty < top + height; ty += run_h) {
+        for (int tx = left; tx < left + width; tx += run_w) {
+            xcb_render_transform_t transform{};
+            static_assert(sizeof(xcb_render_fixed_t) == sizeof(int32_t), "a fixed is 32 bits");
+            AxisTerms(tx, l.w, kScreenWidth, d, transform.matrix11, transform.matrix13);
+            AxisTerms(ty, l.h, kScreenHeight, d, transform.matrix22, transform.matrix23);
+            transform.matrix33 = static_cast<xcb_render_fixed_t>(d);
+            xcb_render_set_picture_transform(x11.connection, s.source, transform);
+            xcb_render_composite(x11.connection, XCB_RENDER_PICT_OP_SRC, s.source, XCB_NONE,
+                                 s.target, 0, 0, 0, 0, static_cast<int16_t>(l.x + tx),
+                                 static_cast<int16_t>(l.y + ty),
+                                 static_cast<uint16_t>(std::min(run_w, left + width - tx)),
+                                 static_cast<uint16_t>(std::min(run_h, top + height - ty)));
+        }
+    }
+}
+
+// Shows the screen rectangle x0 <= x < x1, y0 <= y < y1 of the next picture through the server;
+// the borders too when `full`.
+static void present_on_server(bool full, int x0, int y0, int x1, int y1) {
+    if (full) {
+        const xcb_render_color_t black = {0, 0, 0, 0xFFFF};
+        FrameRect rects[4];
+        const int count = FrameBorders(x11.layout, rects);
+        xcb_rectangle_t borders[4];
+        for (int i = 0; i < count; ++i)
+            borders[i] = {static_cast<int16_t>(rects[i].x), static_cast<int16_t>(rects[i].y),
+                          static_cast<uint16_t>(rects[i].w), static_cast<uint16_t>(rects[i].h)};
+        if (count > 0)
+            xcb_render_fill_rectangles(x11.connection, XCB_RENDER_PICT_OP_SRC, pr.server.target,
+                                       black, static_cast<uint32_t>(count), borders);
+    }
+    upload_rows(x0, y0, x1, y1);
+    int wx, wy, ww, wh;
+    FrameRectInWindow(x11.layout, x0, y0, x1, y1, wx, wy, ww, wh);
+    if (ww > 0 && wh > 0) scale_on_server(wx - x11.layout.x, wy - x11.layout.y, ww, wh);
+    if (pr.server.shared) {
+        pr.server.reads_done = xcb_get_input_focus(x11.connection);
+        pr.server.reads_pending = true;
+    }
+}
+
+// A server without the rendering extension: the window's picture is scaled here and the changed
+// rows are sent whole, in requests the server accepts.
+static void present_as_image(bool full, int x0, int y0, int x1, int y1) {
+    const FrameLayout& l = x11.layout;
+    const size_t size = static_cast<size_t>(l.window_w) * l.window_h;
+    if (size == 0) return;
+    if (pr.image.size() != size) {
+        pr.image.assign(size, x11.colours[kBlack]);
+        full = true;
+    } else if (full) {
+        std::fill(pr.image.begin(), pr.image.end(), x11.colours[kBlack]);
+    }
+    ScaleFrame(l, pr.frame.next, x11.colours, x0, y0, x1, y1, pr.image.data(), l.window_w);
+    int wx = 0, wy = 0, ww = l.window_w, wh = l.window_h;
+    if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
+    const uint32_t row_bytes = static_cast<uint32_t>(l.window_w) * 4;
+    const uint32_t request_bytes = xcb_get_maximum_request_length(x11.connection) * 4;
+    const int rows_per_request =
+        std::max<int>(1, std::min<uint32_t>(64, (request_bytes - 64) / row_bytes));
+    for (int y = wy; y < wy + wh; y += rows_per_request) {
+        const int rows = std::min(rows_per_request, wy + wh - y);
+        xcb_put_image(x11.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x11.window, pr.window_gc,
+                      static_cast<uint16_t>(l.window_w), static_cast<uint16_t>(rows), 0,
+                      static_cast<int16_t>(y), 0, 24, row_bytes * rows,
+                      reinterpret_cast<const uint8_t*>(pr.image.data() +
+                                                       static_cast<size_t>(y) * l.window_w));
+    }
+}
+
+// Shows the picture with the cursor over it, redrawing only what changed since the last frame
+// (everything after a resize or an exposure).
+static void present() {
+    FramePresented(x11.pacing, FrameClockUs());
+    int x0, y0, x1, y1;
+    const bool full = x11.need_full;
+    if (!TakeNextFrame(pr.frame, full, x0, y0, x1, y1)) return;
+    x11.need_full = false;
+    if (pr.server.active)
+        present_on_server(full, x0, y0, x1, y1);
+    else
+        present_as_image(full, x0, y0, x1, y1);
+    FrameShown(pr.frame);
+    xcb_flush(x11.connection);
+}
+
+static bool picture_changed() {
+    return x11.need_full || FrameOutdated(pr.frame);
+}
+
+void X11PresentIfDue() {
+    if (picture_changed() && FrameDueInUs(x11.pacing, FrameClockUs()) == 0) present();
+}
+
+int X11WaitLimitMs() {
+    return picture_changed() ? FrameWaitMs(x11.pacing, FrameClockUs()) : -1;
+}
+
+// Makes `pixmap` (640 x 350, 24 bits) in memory shared with the server, when the server is on
+// this machine and can; returns its pixels, or null.
+static uint32_t* shared_pixmap(xcb_pixmap_t pixmap) {
+    xcb_connection_t* c = x11.connection;
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!shm || !shm->present) return nullptr;
+    xcb_shm_query_version_reply_t* version =
+        xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+    // Segments handed over as descriptors came with version 1.2.
+    const bool usable = version && version->shared_pixmaps &&
+                        (version->major_version > 1 || version->minor_version >= 2);
+    std::free(version);
+    if (!usable) return nullptr;
+    // The memory is a file as the system counts it: beyond the user's limit on file sizes, making
+    // it would raise SIGXFSZ. The picture is then sent instead.
+    struct rlimit file_size;
+    if (getrlimit(RLIMIT_FSIZE, &file_size) == 0 && file_size.rlim_cur != RLIM_INFINITY &&
+        file_size.rlim_cur < kPixmapBytes)
+        return nullptr;
+    const int fd = memfd_create("glyph-picture", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* memory = MAP_FAILED;
+    if (ftruncate(fd, kPixmapBytes) == 0)
+        memory = mmap(nullptr, kPixmapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    const xcb_shm_seg_t segment = xcb_generate_id(c);
+    // The connection closes the descriptor once it is sent.
+    const xcb_void_cookie_t attached = xcb_shm_attach_fd_checked(c, segment, fd, 0);
+    const xcb_void_cookie_t made = xcb_shm_create_pixmap_checked(
+        c, pixmap, x11.window, kScreenWidth, kScreenHeight, 24, segment, 0);
+    xcb_generic_error_t* attach_error = xcb_request_check(c, attached);
+    xcb_generic_error_t* make_error = xcb_request_check(c, made);
+    const bool refused = attach_error || make_error;
+    std::free(attach_error);
+    std::free(make_error);
+    // The pixmap holds the segment for as long as it lives.
+    if (!attach_error) xcb_shm_detach(c, segment);
+    if (refused) {
+        munmap(memory, kPixmapBytes);
+        return nullptr;
+    }
+    return static_cast<uint32_t*>(memory);
+}
+
+static void release_shared_pixmap() {
+    if (pr.server.shared) munmap(pr.server.shared, kPixmapBytes);
+    pr.server.shared = nullptr;
+}
+
+// On a server with the rendering extension, sets up the server's copy of the picture; false when
+// there is none or the server refuses any of it.
+static bool start_server_picture(xcb_visualid_t visual) {
+    xcb_connection_t* c = x11.connection;
+    ServerPicture& s = pr.server;
+    s = ServerPicture{};
+    const xcb_query_extension_reply_t* render = xcb_get_extension_data(c, &xcb_render_id);
+    if (!render || !render->present) return false;
+    xcb_render_query_version_cookie_t version_asked = xcb_render_query_version(c, 0, 11);
+    xcb_render_query_pict_formats_cookie_t formats_asked = xcb_render_query_pict_formats(c);
+    xcb_render_query_version_reply_t* version =
+        xcb_render_query_version_reply(c, version_asked, nullptr);
+    xcb_render_query_pict_formats_reply_t* formats =
+        xcb_render_query_pict_formats_reply(c, formats_asked, nullptr);
+    const bool recent = version && (version->major_version > 0 || version->minor_version >= 6);
+    std::free(version);
+    if (!recent || !formats) {
+        std::free(formats);
+        return false;
+    }
+    xcb_render_pictformat_t window_format = 0, pixmap_format = 0;
+    for (auto screens = xcb_render_query_pict_formats_screens_iterator(formats); screens.rem;
+         xcb_render_pictscreen_next(&screens))
+        for (auto depths = xcb_render_pictscreen_depths_iterator(screens.data); depths.rem;
+             xcb_render_pictdepth_next(&depths))
+            for (auto visuals = xcb_render_pictdepth_visuals_iterator(depths.data); visuals.rem;
+                 xcb_render_pictvisual_next(&visuals))
+                if (visuals.data->visual == visual) window_format = visuals.data->format;
+    for (auto all = xcb_render_query_pict_formats_formats_iterator(formats); all.rem;
+         xcb_render_pictforminfo_next(&all)) {
+        const xcb_render_pictforminfo_t& f = *all.data;
+        if (f.type == XCB_RENDER_PICT_TYPE_DIRECT && f.depth == 24 && f.direct.red_shift == 16 &&
+            f.direct.red_mask == 0xFF && f.direct.green_shift == 8 && f.direct.green_mask == 0xFF &&
+            f.direct.blue_shift == 0 && f.direct.blue_mask == 0xFF && f.direct.alpha_mask == 0)
+            pixmap_format = f.id;
+    }
+    std::free(formats);
+    if (!window_format || !pixmap_format) return false;
+
+    s.pixmap = xcb_generate_id(c);
+    s.gc = xcb_generate_id(c);
+    s.source = xcb_generate_id(c);
+    s.target = xcb_generate_id(c);
+    static const char kNearest[] = "nearest";
+    s.shared = shared_pixmap(s.pixmap);
+    const xcb_void_cookie_t made[] = {
+        s.shared
+            ? xcb_no_operation_checked(c)
+            : xcb_create_pixmap_checked(c, 24, s.pixmap, x11.window, kScreenWidth, kScreenHeight),
+        xcb_create_gc_checked(c, s.gc, s.pixmap, 0, nullptr),
+        xcb_render_create_picture_checked(c, s.source, s.pixmap, pixmap_format, 0, nullptr),
+        xcb_render_set_picture_filter_checked(c, s.source, sizeof kNearest - 1, kNearest, 0,
+                                              nullptr),
+        xcb_render_create_picture_checked(c, s.target, x11.window, window_format, 0, nullptr),
+    };
+    bool refused = false;
+    for (const xcb_void_cookie_t& cookie : made) {
+        xcb_generic_error_t* error = xcb_request_check(c, cookie);
+        if (error) refused = true;
+        std::free(error);
+    }
+    if (!refused) {
+        s.active = true;
+        return true;
+    }
+    // What the server made is freed; requests about what it refused only bring errors, unread.
+    xcb_render_free_picture(c, s.target);
+    xcb_render_free_picture(c, s.source);
+    xcb_free_gc(c, s.gc);
+    xcb_free_pixmap(c, s.pixmap);
+    release_shared_pixmap();
+    s = ServerPicture{};
+    return false;
+}
+
+void X11StartPicture(xcb_visualid_t visual) {
+    if (start_server_picture(visual)) return;
+    pr.window_gc = xcb_generate_id(x11.connection);
+    xcb_create_gc(x11.connection, pr.window_gc, x11.window, 0, nullptr);
+}
+
+void X11StopPicture() {
+    release_shared_pixmap();
+    pr.server = ServerPicture{};
+    pr.window_gc = 0;
+    std::vector<uint32_t>().swap(pr.image);
+}
