@@ -72,14 +72,16 @@ TEST_F(EditorTest, BlankAnswerIsANameNotTheDefault) {
     EXPECT_STREQ(LibraryFileName, "  ");
 }
 
-TEST_F(EditorTest, AnswersAreCutAt67Characters) {
+// A name is kept to 67 characters as it is typed: the characters past it are refused with a bell,
+// so the name shown is the name used.
+TEST_F(EditorTest, AnswersStopAt67CharactersWithABellForEachRefused) {
     const std::string name67(67, 'a');
     const std::string typed = name67 + "bcd";
     const std::string renamed = std::string(60, 'r') + "0123456";  // 67 characters
     ASSERT_EQ(RunEditor(typed + "\ny" + renamed + "XYZ\n", PointerScript().Click(kSaveX, kSaveY)),
               0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + typed + "\n" + kNewFileQuestion + "\n" +
-                                SavePrompt(name67) + renamed + "XYZ\n");
+    EXPECT_EQ(Transcript(), kLoadPrompt + name67 + "\a\a\a\n" + kNewFileQuestion + "\n" +
+                                SavePrompt(name67) + renamed + "\a\a\a\n");
     EXPECT_TRUE(FileExists(folder.File(renamed)));
     EXPECT_FALSE(FileExists(folder.File(renamed + "X")));
     EXPECT_STREQ(LibraryFileName, renamed.c_str());
