@@ -81,8 +81,6 @@ void ScreenReset();
 void ConsoleReset();
 void FilesReset();
 void MouseDriverReset();
-// No ending signal noted, none caught.
-void SignalsReset();
 // The headless window: closed, no pointer script, no warp yet, a display and a mouse present.
 void HeadlessWindowReset();
 // The headless terminal: no typed input, empty transcript, no signal at its end.
@@ -96,11 +94,6 @@ void HeadlessSignal(int signal_number);
 // whose in-place save was cut short while it was written. Async-signal-safe: the signal handler
 // calls it too.
 void FilesRemoveTempFiles();
-// Called by the signal handler, and by the headless stand-in for a scripted signal: notes the
-// ending signal for the waits and makes SignalWaitFd() readable. False when it is not to be
-// noted (the program is not catching, or one is noted already): the program must end at once.
-// Async-signal-safe.
-bool NoteEndingSignal(int signal_number);
 // Starting graphics sets a video mode, which puts the console cursor at column 1, row 1.
 void ConsoleGraphicsStarted();
 // Closing graphics returns to the text screen: the console's next text starts a line of its own.

@@ -1,6 +1,8 @@
 // program.h -- ending the program: one exception type carries the exit code to main
 #pragma once
 
+#include "platform/signals.h"
+
 // Thrown by any code that ends the program. main catches it, releases the platform's
 // resources and returns `code`; a test catches it and checks `code`.
 struct ProgramEnd {
@@ -15,27 +17,6 @@ struct WindowCloseRequest {};
 // broke, or another client destroyed the window. A program that catches only WindowCloseRequest
 // treats it as a close; one that must tell the two apart catches this first.
 struct DisplayLost : WindowCloseRequest {};
-
-// Thrown by a wait (a mouse driver poll, a key or line read) when an ending signal (hang-up,
-// terminate, interrupt, quit, the file size limit) has arrived while the program catches them.
-// Each program's main decides what to do before it ends with exit code 128 + signal_number.
-struct SignalEnd {
-    int signal_number;
-};
-
-// A descriptor that becomes readable once an ending signal has arrived, for blocking waits to
-// watch beside their own (-1: none).
-int SignalWaitFd();
-// Throws SignalEnd, once, when an ending signal has arrived. Every wait calls it when it wakes.
-void CheckSignal();
-
-// While catching, the first ending signal is noted for the waits to act on (CheckSignal throws
-// SignalEnd), so that the program can keep its user's work before it ends. A second one before
-// the program has ended, and any while not catching, ends the program at once: terminal restored,
-// temporary files removed, exit code 128 + signal. Off at start and from shut-down on. A closed
-// output pipe (SIGPIPE) always ends at once. A fault (SIGSEGV, SIGABRT) restores the terminal and
-// removes the temporary files, then takes its default course.
-void CatchEndingSignals(bool catching);
 
 // Ends the program with the exit code: throws ProgramEnd.
 [[noreturn]] void EndProgram(int code);

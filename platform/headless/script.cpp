@@ -2,6 +2,7 @@
 #include "platform/headless/script.h"
 
 #include "platform/backend.h"
+#include "platform/signals.h"
 
 void HeadlessReset() {
     WindowClose();

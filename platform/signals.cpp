@@ -1,0 +1,146 @@
+// signals.cpp -- ending signals noted for the waits to act on, a self-pipe that wakes them, and
+// faults that put the terminal and the files right before the program goes
+#include "platform/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/program.h"
+
+// The ending signals: Ctrl-C, Ctrl-\, a kill, a lost terminal, the file size limit. While the
+// program catches them, the first is only noted here, for the waits to act on; anything else
+// ends the program at once. Everything the handler touches is a flag or a descriptor.
+static const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
+// Faults, after which nothing of the program can be trusted: the terminal and the files are put
+// right, and the signal is raised again as it came.
+static const int kFaultSignals[] = {SIGSEGV, SIGABRT};
+
+static struct {
+    volatile sig_atomic_t catching;  // the program's waits act on the next ending signal
+    volatile sig_atomic_t pending;   // the signal noted and not yet acted on, or 0
+    volatile sig_atomic_t acted;     // a SignalEnd has been thrown for it
+    int wake[2];                     // the self-pipe: readable once a signal is noted
+    struct sigaction previous_fault[2];
+} signals = {0, 0, 0, {-1, -1}, {}};
+
+static void end_now(int signal_number) {
+    TerminalRestore();
+    FilesRemoveTempFiles();
+    _exit(128 + signal_number);
+}
+
+bool NoteEndingSignal(int signal_number) {
+    if (!signals.catching || signals.pending != 0) return false;
+    signals.pending = signal_number;
+    if (signals.wake[1] >= 0) {
+        const int saved_errno = errno;
+        const char byte = 1;
+        if (write(signals.wake[1], &byte, 1) < 0) {
+            // the pipe is full: it is readable already
+        }
+        errno = saved_errno;
+    }
+    return true;
+}
+
+static void on_ending_signal(int signal_number) {
+    if (!NoteEndingSignal(signal_number)) end_now(signal_number);
+}
+
+// A closed output pipe: nothing more can be shown, so the program ends at once.
+static void on_broken_pipe(int signal_number) {
+    end_now(signal_number);
+}
+
+static void on_fault(int signal_number, siginfo_t* info, void*) {
+    TerminalRestore();
+    FilesRemoveTempFiles();
+    // The action found at start-up (the default, or a sanitizer's report) takes the signal: a fault
+    // of the machine comes again when the handler returns, a sent one is sent again.
+    const int slot = signal_number == SIGSEGV ? 0 : 1;
+    sigaction(signal_number, &signals.previous_fault[slot], nullptr);
+    if (info == nullptr || info->si_code <= 0) raise(signal_number);
+}
+
+// The handler's own stack, so that a fault from a stack overflow still restores the terminal. A
+// page in a browser has no signals and no such stack.
+static void use_fault_stack() {
+#ifndef __EMSCRIPTEN__
+    static char fault_stack[64 * 1024];
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+        stack_t own;
+        own.ss_sp = fault_stack;
+        own.ss_size = sizeof fault_stack;
+        own.ss_flags = 0;
+        sigaltstack(&own, nullptr);
+    }
+#endif
+}
+
+int SignalWaitFd() {
+    return signals.wake[0];
+}
+
+void CheckSignal() {
+    if (signals.pending == 0 || signals.acted) return;
+    signals.acted = 1;
+    if (signals.wake[0] >= 0) {
+        char drain[16];
+        while (read(signals.wake[0], drain, sizeof drain) > 0) {
+        }
+    }
+    throw SignalEnd{signals.pending};
+}
+
+void CatchEndingSignals(bool catching) {
+    signals.catching = catching ? 1 : 0;
+}
+
+void SignalsReset() {
+    signals.catching = 0;
+    signals.pending = 0;
+    signals.acted = 0;
+    if (signals.wake[0] >= 0) {
+        char drain[16];
+        while (read(signals.wake[0], drain, sizeof drain) > 0) {
+        }
+    }
+}
+
+void SignalsStart() {
+    if (signals.wake[0] < 0 && pipe2(signals.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        signals.wake[0] = signals.wake[1] = -1;
+    }
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    // No SA_RESTART: a read blocked on the terminal returns, so its wait notices the signal.
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
+    sigaddset(&action.sa_mask, SIGPIPE);
+    action.sa_handler = on_ending_signal;
+    for (int signal_number : kEndingSignals) {
+        // One ignored by whoever started the program (nohup, a shell's background job, a trap)
+        // stays ignored: the program then meets it as a failed call, a write's EFBIG say.
+        struct sigaction before;
+        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal_number, &action, nullptr);
+    }
+    action.sa_handler = on_broken_pipe;
+    sigaction(SIGPIPE, &action, nullptr);
+
+    use_fault_stack();
+    struct sigaction fault;
+    std::memset(&fault, 0, sizeof fault);
+    fault.sa_sigaction = on_fault;
+    fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigfillset(&fault.sa_mask);
+    for (int slot = 0; slot < 2; ++slot)
+        sigaction(kFaultSignals[slot], &fault, &signals.previous_fault[slot]);
+}
