@@ -23,7 +23,8 @@ static const char kWrongFormat[] = "Wrong file format. ... Press any key .. ";
 static const char kSavePromptStart[] = "Enter path & file name to save (default: ";
 static const char kSavePromptEnd[] = " ) : ";
 
-static const char kNoDisplay[] = "glyphwr: no graphics display could be opened (is DISPLAY set?)\n";
+static const char kNoDisplay[] =
+    "glyphwr: no graphics display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n";
 static const char kNoFont[] = "glyphwr: the built-in fonts could not be registered\n";
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
 static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";

@@ -1,11 +1,10 @@
-// backend.h -- what the platform's shared code asks of the machine behind it; implemented twice:
-// sdl/ + terminal/ for the programs, headless/ for the tests. Only platform/ includes this.
+// backend.h -- what the platform's shared code asks of the machine behind it, the window and the
+// terminal; each backend implements it: desktop.cpp (the window through x11/ or sdl/, whichever
+// the session's display takes) and terminal/ for the programs, web/ in a browser, headless/ for
+// the tests. Only platform/ includes this.
 #pragma once
-#include <cstdint>
 
-#include "platform/mouse_driver.h"
-
-// ---- window side (sdl/window.cpp or headless/window.cpp)
+// ---- window side (desktop.cpp, web/window.cpp or headless/window.cpp)
 
 // True when a window can be opened on this display.
 bool WindowCanOpen();
@@ -32,19 +31,7 @@ int WindowWaitFd();
 // long as it likes.
 int WindowServiceWhileWaiting();
 
-// ---- driver side (mouse_driver.cpp), called by the window side
-
-// One pointer state: position in screen pixels (clamped by the driver to its range) and the
-// button bits (1 left, 2 right, 4 middle). A released-to-pressed change counts a press.
-void MouseDriverFeed(int x, int y, uint16_t buttons);
-// The user closed the window: the driver call under way throws WindowCloseRequest.
-void MouseDriverCloseRequested();
-// The newest driver calls (at most 64), oldest first: what each was handed and handed back.
-// Returns how many were copied into `calls` (at most `max`).
-int MouseDriverCalls(MouseDriverCall* calls, int max);
-void MouseDriverClearCalls();
-
-// ---- terminal side (terminal/terminal.cpp or headless/terminal.cpp)
+// ---- terminal side (terminal/terminal.cpp, web/terminal.cpp or headless/terminal.cpp)
 
 // One byte of standard input, or -1 at its end. `raw`: one key without echo (the terminal's raw
 // mode while reading, when input is a terminal); otherwise line-buffered with the terminal's own
@@ -75,31 +62,3 @@ bool TerminalUsesUtf8();
 bool TerminalOutputIsTty();
 // Puts the terminal back as it was at start. Safe to call more than once, and from a signal.
 void TerminalRestore();
-
-// ---- fresh state for the headless stand-in (each module resets its own state)
-void ScreenReset();
-void ConsoleReset();
-void FilesReset();
-void MouseDriverReset();
-// The headless window: closed, no pointer script, no warp yet, a display and a mouse present.
-void HeadlessWindowReset();
-// The headless terminal: no typed input, empty transcript, no signal at its end.
-void HeadlessTerminalReset();
-// A signal arriving during a headless wait: noted and acted on (SignalEnd) while the program
-// catches ending signals, else the program's immediate end (ProgramEnd with 128 + signal).
-void HeadlessSignal(int signal_number);
-
-// ---- between the platform's own modules
-// Removes the temporary files of saves still under way, and puts back the old bytes of a file
-// whose in-place save was cut short while it was written. Async-signal-safe: the signal handler
-// calls it too.
-void FilesRemoveTempFiles();
-// Starting graphics sets a video mode, which puts the console cursor at column 1, row 1.
-void ConsoleGraphicsStarted();
-// Closing graphics returns to the text screen: the console's next text starts a line of its own.
-void ConsoleGraphicsClosed();
-// The program is ending: the terminal is left at the start of a line.
-void ConsoleEndProgram();
-// Moves the picture up by `rows` pixel rows, blanking the rows freed at the bottom (the console's
-// scroll on the graphics screen).
-void ScreenScrollUp(int rows);

@@ -15,6 +15,8 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/headless/resets.h"
+#include "platform/internal.h"
 #include "platform/program.h"
 
 constexpr int kSaveSlots = 8;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/internal.h"
 #include "platform/program.h"
 
 static int clamp_int(int v, int lo, int hi) {

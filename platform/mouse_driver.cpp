@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/headless/resets.h"
+#include "platform/internal.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/internal.h"
 #include "platform/signals.h"
 
 static struct {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/headless/resets.h"
+#include "platform/internal.h"
 #include "platform/program.h"
 
 const uint32_t kEgaPalette[16] = {

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/headless/resets.h"
+#include "platform/internal.h"
 #include "platform/program.h"
 
 // The ending signals: Ctrl-C, Ctrl-\, a kill, a lost terminal, the file size limit. While the

@@ -22,15 +22,3 @@ void CheckSignal();
 // output pipe (SIGPIPE) always ends at once. A fault (SIGSEGV, SIGABRT) restores the terminal and
 // removes the temporary files, then takes its default course.
 void CatchEndingSignals(bool catching);
-
-// ---- for the platform's own files
-
-// Sets up the self-pipe and the handlers. Called by PlatformStart.
-void SignalsStart();
-// Called by the signal handler, and by the headless stand-in for a scripted signal: notes the
-// ending signal for the waits and makes SignalWaitFd() readable. False when it is not to be
-// noted (the program is not catching, or one is noted already): the program must end at once.
-// Async-signal-safe.
-bool NoteEndingSignal(int signal_number);
-// For the headless stand-in: no ending signal noted, none caught.
-void SignalsReset();

@@ -17,7 +17,8 @@ constexpr uint8_t kMenuEntries = 3;
 // elsewhere, or with another button, is no choice. Returns the menu position, 1 to 3.
 static uint8_t choose_from_menu(const char* library) {
     if (RegisterDriver("EGAVGA") < 0) {
-        std::fputs("menu: no graphics display could be opened (is DISPLAY set?)\n", stderr);
+        std::fputs("menu: no graphics display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n",
+                   stderr);
         EndProgram(1);
     }
     StartGraphics(kDriverEga, kModeEgaHigh, "");

@@ -2,7 +2,9 @@
 #include "platform/headless/script.h"
 
 #include "platform/backend.h"
+#include "platform/internal.h"
 #include "platform/signals.h"
+#include "platform/headless/resets.h"
 
 void HeadlessReset() {
     WindowClose();

@@ -56,7 +56,7 @@ void HeadlessSetUtf8(bool utf8);
 void HeadlessSetDisplayAvailable(bool available);
 void HeadlessSetMousePresent(bool present);
 
-// Where the window's pointer was last warped to (-1, -1 if never), and whether the window is open.
+// Where the window's pointer was last warped to (-1, -1 if never).
 void HeadlessLastWarp(int& x, int& y);
 
 // The driver calls made since HeadlessReset or the last HeadlessClearDriverCalls, oldest first

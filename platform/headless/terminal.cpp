@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/headless/resets.h"
 #include "platform/headless/script.h"
 #include "platform/program.h"
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/headless/resets.h"
 #include "platform/headless/script.h"
+#include "platform/internal.h"
 #include "platform/program.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/internal.h"
 #include "platform/program.h"
 #include "platform/terminal/keys.h"
 

@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/frame.h"
+#include "platform/internal.h"
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
 #include "platform/screen.h"

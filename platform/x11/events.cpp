@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/frame.h"
+#include "platform/internal.h"
 #include "platform/x11/x11.h"
 
 namespace {

@@ -140,7 +140,7 @@ TEST_F(EditorTest, EveryWayOutHasItsExitCode) {
         {"wrong file format", "short.icn\n ", {}, true, true, 1, "",
          kWrongFormat},
         {"no display", "lib.icn\n", {}, false, true, 1,
-         "glyphwr: no graphics display could be opened (is DISPLAY set?)\n",
+         "glyphwr: no graphics display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n",
          "lib.icn\n"},
         {"no mouse", "lib.icn\n", {}, true, false, 1,
          "glyphwr: no mouse or other pointing device was found\n",

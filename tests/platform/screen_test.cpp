@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/headless/resets.h"
 #include "platform/headless/script.h"
 #include "platform/screen.h"
 

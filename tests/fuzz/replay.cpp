@@ -1,4 +1,5 @@
-// text_fuzz_replay.cpp -- runs the fuzz entry over its seed corpus where no fuzzing engine is at hand
+// replay.cpp -- the one replay program of every fuzz target, where no fuzzing engine is at hand:
+// runs the target's entry, linked in, over each file of the corpus folders it is given
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

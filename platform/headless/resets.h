@@ -1,0 +1,17 @@
+// resets.h -- the headless stand-in's fresh start: each module of the platform puts its own state
+// back to power-on for the next test (HeadlessReset in script.h calls them all)
+#pragma once
+
+void ScreenReset();
+void ConsoleReset();
+void FilesReset();
+void MouseDriverReset();
+// No ending signal noted, none caught.
+void SignalsReset();
+// The headless window: closed, no pointer script, no warp yet, a display and a mouse present.
+void HeadlessWindowReset();
+// The headless terminal: no typed input, empty transcript, no signal at its end.
+void HeadlessTerminalReset();
+// A signal arriving during a headless wait: noted and acted on (SignalEnd) while the program
+// catches ending signals, else the program's immediate end (ProgramEnd with 128 + signal).
+void HeadlessSignal(int signal_number);
