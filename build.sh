@@ -13,14 +13,15 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# The window backends build against XCB (its render and shared-memory parts) and SDL's headers;
-# the benchmarks watch windows through XCB's damage and test extensions.
-build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xtest0-dev libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-setup-linux)
+# The window backends build against XCB (its render and shared-memory parts) and SDL's headers.
+build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-setup-linux)
 # weston shows the window of a session without X; SDL draws it there through Mesa's software GL.
 test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri)
 # CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
 package_packages=(dpkg-dev file)
-bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
+# The benchmarks (built only by `bench`, GLYPH_BENCH) watch windows through XCB's damage and test
+# extensions.
+bench_packages=(libxcb-damage0-dev libxcb-xtest0-dev x11-apps xvfb xdotool time)
 # The web build: Debian's emscripten, Node for npm and the page's server, Chromium for its tests.
 web_packages=(emscripten nodejs chromium)
 
@@ -104,7 +105,8 @@ case "${1:-}" in
     ;;
   bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
-    build release
+    cmake --preset release -DGLYPH_BENCH=ON >/dev/null
+    cmake --build --preset release -j "$(nproc)"
     bench/run.sh build/release
     build_web release >/dev/null
     GLYPH_CLK_TCK="$(getconf CLK_TCK)" node bench/web_idle.mjs build/web/site

@@ -2,16 +2,11 @@
 // once, and hands every window operation to it
 #include "platform/desktop.h"
 
-#include <poll.h>
-
 #include <cstdlib>
 
 #include "platform/backend.h"
 #include "platform/frame.h"
 #include "platform/program.h"
-
-// A poll while no window is open: nothing can come but a signal, and the poll still must not spin.
-constexpr int kNoWindowWaitMs = 10;
 
 // The X server wherever the session names one. SDL only in a session with no X display at all,
 // so that an X session never loads SDL's libraries (they bring sound, codecs and bus clients
@@ -56,9 +51,7 @@ void WindowPump() {
         backend()->pump();
         return;
     }
-    struct pollfd signal_wait = {SignalWaitFd(), POLLIN, 0};
-    poll(&signal_wait, 1, kNoWindowWaitMs);
-    CheckSignal();
+    WaitWithNoWindow();
 }
 
 void WindowWarpPointer(int x, int y) {

@@ -1,7 +1,10 @@
 // frame.cpp -- the kit every window backend shares: first size, letterbox and borders, pacing,
 // pointer and buttons, warps, nearest-neighbour scaling and the cursor over a copy of the picture;
-// pure functions but for the driver feeds and the failure, so the tests can check them
+// pure functions but for the driver feeds, the failure to open and the wait with no window, so the
+// tests can check them
 #include "platform/frame.h"
+
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +26,12 @@ void FirstWindowSize(int display_w, int display_h, int& w, int& h) {
         w = std::max(units * 4, kMinWindowWidth);
         h = std::max(units * 3, kMinWindowHeight);
     }
+}
+
+void WaitWithNoWindow() {
+    struct pollfd signal_wait = {SignalWaitFd(), POLLIN, 0};
+    poll(&signal_wait, 1, kNoWindowWaitMs);
+    CheckSignal();
 }
 
 void FailToOpenWindow(const char* why) {

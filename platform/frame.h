@@ -17,6 +17,11 @@ constexpr int kMinWindowHeight = 240;
 // The first client area for a display (or its usable part) of display_w x display_h pixels.
 void FirstWindowSize(int display_w, int display_h, int& w, int& h);
 
+// A driver poll while no window is open: nothing can come but an ending signal, and the poll still
+// must not spin, so it sleeps for kNoWindowWaitMs or until a signal comes, and acts on the signal.
+constexpr int kNoWindowWaitMs = 10;
+void WaitWithNoWindow();
+
 // Tells the user the graphics window cannot be opened, "Cannot open the graphics window: " and
 // `why` on a line of its own, and ends the program with exit code 1.
 [[noreturn]] void FailToOpenWindow(const char* why);
