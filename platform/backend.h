@@ -8,6 +8,8 @@
 
 // True when a window can be opened on this display.
 bool WindowCanOpen();
+// Why WindowCanOpen said no, in the user's words: which display could not be reached and why.
+const char* WindowUnavailableText();
 // Opens the window showing the framebuffer; the system pointer is hidden over it.
 void WindowOpen(const char* title);
 void WindowClose();

@@ -844,6 +844,26 @@ bool FileMissing(int error) {
     return (error == kIoFileNotFound || error == kIoPathNotFound) && last_errno == ENOENT;
 }
 
+FileStamp TakeFileStamp(const char* name) {
+    FileStamp stamp = {};
+    struct stat info;
+    if (stat(name, &info) != 0) return stamp;
+    stamp.present = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.length = info.st_size;
+    stamp.change_seconds = info.st_ctim.tv_sec;
+    stamp.change_nanoseconds = info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+bool SameFileStamp(const FileStamp& a, const FileStamp& b) {
+    if (a.present != b.present) return false;
+    return !a.present || (a.device == b.device && a.inode == b.inode && a.length == b.length &&
+                          a.change_seconds == b.change_seconds &&
+                          a.change_nanoseconds == b.change_nanoseconds);
+}
+
 void CheckIo(int error, const char* what, const char* name) {
     if (error != kIoOk) RunTimeError(error, what, name);
 }

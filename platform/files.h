@@ -113,6 +113,20 @@ const char* FileErrorText(int error);
 // folder, a link loop) is a file that is there and cannot be used.
 bool FileMissing(int error);
 
+// What a file on disk is, to tell whether another program has changed or replaced it since: its
+// device, inode, length and change time. `present` is false when nothing is at the name.
+struct FileStamp {
+    bool present;
+    uint64_t device;
+    uint64_t inode;
+    int64_t length;
+    int64_t change_seconds;
+    int64_t change_nanoseconds;
+};
+// The stamp of what is at `name` now (a link is followed, as a save would).
+FileStamp TakeFileStamp(const char* name);
+bool SameFileStamp(const FileStamp& a, const FileStamp& b);
+
 // Ends the program with the run-time report when `error` is not 0; PLACE is "what name".
 void CheckIo(int error, const char* what, const char* name);
 

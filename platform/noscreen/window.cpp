@@ -3,8 +3,14 @@
 #include "platform/backend.h"
 #include "platform/frame.h"
 
+static const char kNoScreen[] = "this program shows no graphics";
+
 bool WindowCanOpen() {
     return false;
+}
+
+const char* WindowUnavailableText() {
+    return kNoScreen;
 }
 
 bool PointerDevicePresent() {
@@ -12,7 +18,7 @@ bool PointerDevicePresent() {
 }
 
 void WindowOpen(const char*) {
-    FailToOpenWindow("this program shows no graphics");
+    FailToOpenWindow(kNoScreen);
 }
 
 void WindowClose() {}

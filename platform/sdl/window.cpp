@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,6 +124,17 @@ static bool can_open() {
     if (win.video == Video::kUnknown)
         win.video = start_video() ? Video::kAvailable : Video::kUnavailable;
     return win.video == Video::kAvailable;
+}
+
+const char* SdlUnavailableText() {
+    static char text[512];
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* why = !sdl.handle                ? "the SDL library cannot be loaded"
+                      : sdl.SDL_GetError()[0] != 0 ? sdl.SDL_GetError()
+                                                   : "no window system answered";
+    std::snprintf(text, sizeof text, "the Wayland display \"%s\" could not be reached: %s",
+                  name ? name : "", why);
+    return text;
 }
 
 static bool is_open() {
