@@ -13,6 +13,16 @@ constexpr int kLibraryFileBytes = kLibraryIcons * kIconRecordBytes;  // 1,920 by
 // The icon library file: IconRecords back to back, icon k at byte (k - 1) * 60, no header, count
 // or trailer. Readers take the record count as the length div 60 and accept exactly 32, so bytes
 // after the 1,920th are never read. A new library is 32 blank (all-zero) records.
+constexpr bool LibraryRecordCountLoads(long long records) {
+    return records == kLibraryIcons;
+}
+constexpr bool LibraryFileSizeLoads(long long bytes) {
+    return LibraryRecordCountLoads(bytes / kIconRecordBytes);
+}
+// The sizes that load, in words for a message.
+constexpr char kLibrarySizeWords[] = "32 (1,920 to 1,979 bytes)";
+static_assert(kLibraryFileBytes == 1920 && LibraryFileSizeLoads(1979) && !LibraryFileSizeLoads(1980),
+              "kLibrarySizeWords names the sizes that load");
 
 // Tables indexed from 1 (icons, columns, rows, bar buttons) are declared with one more element
 // than they hold; element 0 is unused.

@@ -1,9 +1,6 @@
-// main.cpp -- glyphtry, the icon menu demonstration
-#include <cstdio>
-#include <exception>
-
+// main.cpp -- glyphtry, the icon menu demonstration: its usage, and the demonstration run as
+// every program runs
 #include "demo/demo.h"
-#include "platform/options.h"
 #include "platform/program.h"
 
 static const char kUsage[] =
@@ -16,22 +13,5 @@ static const char kUsage[] =
     "  --version  show the version and exit\n";
 
 int main(int argc, char** argv) {
-    SetProgramName("glyphtry");
-    const int answered = AnswerOptions(argc, argv, kUsage, GLYPH_VERSION);
-    if (answered >= 0) return answered;
-    int code = 0;
-    try {
-        PlatformStart();
-        code = GlyphtryMain();
-    } catch (const ProgramEnd& end) {
-        code = end.code;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "glyphtry: %s\n", failure.what());
-        code = 1;
-    } catch (...) {
-        std::fputs("glyphtry: stopped by an unexpected failure\n", stderr);
-        code = 1;
-    }
-    PlatformShutdown();
-    return code;
+    return RunProgram("glyphtry", argc, argv, kUsage, GLYPH_VERSION, GlyphtryMain);
 }

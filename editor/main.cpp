@@ -1,9 +1,5 @@
-// main.cpp -- glyphwr, the icon editor: starts the platform, runs the editor, returns its exit code
-#include <cstdio>
-#include <exception>
-
+// main.cpp -- glyphwr, the icon editor: its usage, and the editor run as every program runs
 #include "editor/editor.h"
-#include "platform/options.h"
 #include "platform/program.h"
 
 static const char kUsage[] =
@@ -16,24 +12,5 @@ static const char kUsage[] =
     "  --version  show the version and exit\n";
 
 int main(int argc, char** argv) {
-    SetProgramName("glyphwr");
-    const int answered = AnswerOptions(argc, argv, kUsage, GLYPH_VERSION);
-    if (answered >= 0) return answered;
-    int code = 0;
-    try {
-        PlatformStart();
-        code = GlyphwrMain();
-    } catch (const ProgramEnd& end) {
-        code = end.code;
-    } catch (const SignalEnd& end) {
-        code = 128 + end.signal_number;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "glyphwr: %s\n", failure.what());
-        code = 1;
-    } catch (...) {
-        std::fputs("glyphwr: stopped by an unexpected failure\n", stderr);
-        code = 1;
-    }
-    PlatformShutdown();
-    return code;
+    return RunProgram("glyphwr", argc, argv, kUsage, GLYPH_VERSION, GlyphwrMain);
 }

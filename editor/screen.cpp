@@ -1,6 +1,7 @@
 // screen.cpp -- the editor's fixed picture: grid, thumbnails with their numbers, working dot, help
 #include "platform/screen.h"
 
+#include "common/thumbnails.h"
 #include "editor/editor.h"
 
 uint16_t GridLeft[kIconColumns + 1];
@@ -34,9 +35,9 @@ void DrawEditGrid() {
 void PlaceThumbnails() {
     for (int k = 0; k <= kLibraryIcons - 1; ++k) {
         const int n = k + 1;
-        ThumbX[n] = static_cast<uint16_t>(10 + 70 * (k / 8));
-        ThumbY[n] = static_cast<uint16_t>(35 * (k % 8) + 20);
-        NumberY[n] = static_cast<uint16_t>(ThumbY[n] + 20 + 2);
+        ThumbX[n] = static_cast<uint16_t>(ThumbnailLeft(n));
+        ThumbY[n] = static_cast<uint16_t>(ThumbnailTop(n));
+        NumberY[n] = static_cast<uint16_t>(ThumbnailNumberTop(n));
     }
 }
 

@@ -14,27 +14,6 @@
 
 static unsigned char input[kInputMax + 1];
 
-const char* IoErrorText(int error) {
-    switch (error) {
-        case kIoFileNotFound:
-            return "no such file";
-        case kIoPathNotFound:
-            return "no such folder";
-        case kIoTooManyOpenFiles:
-            return "too many open files";
-        case kIoAccessDenied:
-            return "permission denied";
-        case kIoReadError:
-            return "read error";
-        case kIoWriteError:
-            return "write error (is the disk full?)";
-        case kIoFileNotOpen:
-            return "the file is not open";
-        default:
-            return "input/output error";
-    }
-}
-
 static void because(Reason& why, const char* text) {
     std::snprintf(why.text, sizeof why.text, "%s", text);
 }
@@ -60,16 +39,16 @@ bool LoadLibrary(const char* name, IconLibrary& library, Reason& why) {
     RecordFile file;
     int error = OpenRecordFileRead(file, name);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
+        because(why, IoErrorWords(error));
         return false;
     }
     int32_t count = 0;
     error = RecordCount(file, count);
-    if (error == kIoOk && count != kLibraryIcons) {
+    if (error == kIoOk && !LibraryRecordCountLoads(count)) {
         std::snprintf(why.text, sizeof why.text,
                       "not an icon library: it holds %ld records of 60 bytes, and a library holds "
-                      "exactly 32 (1,920 to 1,979 bytes)",
-                      static_cast<long>(count));
+                      "exactly %s",
+                      static_cast<long>(count), kLibrarySizeWords);
         CloseRecordFile(file);
         return false;
     }
@@ -77,7 +56,7 @@ bool LoadLibrary(const char* name, IconLibrary& library, Reason& why) {
         error = ReadRecord(file, library.records[k].bytes);
     CloseRecordFile(file);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
+        because(why, IoErrorWords(error));
         return false;
     }
     return true;
@@ -102,7 +81,7 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
     if (!from_standard_input) {
         const int error = OpenTextFile(file, name);
         if (error != kIoOk) {
-            because(why, IoErrorText(error));
+            because(why, IoErrorWords(error));
             return false;
         }
         fd = file.fd;
@@ -112,7 +91,7 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
         const ssize_t n = read(fd, input + length, size_t(kInputMax + 1 - length));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            because(why, IoErrorText(kIoReadError));
+            because(why, IoErrorWords(kIoReadError));
             ok = false;
             break;
         }
@@ -137,13 +116,13 @@ bool WriteOutputTo(const char* name, Reason& why) {
         const bool ok = std::fwrite(TheOutput.bytes, 1, size_t(TheOutput.length), stdout) ==
                             size_t(TheOutput.length) &&
                         std::fflush(stdout) == 0;
-        if (!ok) because(why, IoErrorText(kIoWriteError));
+        if (!ok) because(why, IoErrorWords(kIoWriteError));
         return ok;
     }
     RecordFile file;
     int error = OpenRecordFileReplacing(file, name);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
+        because(why, IoErrorWords(error));
         return false;
     }
     const int whole = TheOutput.length / kRecordSize;
@@ -155,12 +134,12 @@ bool WriteOutputTo(const char* name, Reason& why) {
                            TheOutput.length - whole * kRecordSize);
     if (error != kIoOk) {
         AbandonRecordFile(file);
-        because(why, IoErrorText(error));
+        because(why, IoErrorWords(error));
         return false;
     }
     error = CloseRecordFile(file);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
+        because(why, IoErrorWords(error));
         return false;
     }
     return true;

@@ -23,6 +23,3 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
 // Writes TheOutput to `name` ("-": standard output) through the safe replace. False, with the
 // reason, on failure; then nothing of it has replaced the file.
 bool WriteOutputTo(const char* name, Reason& why);
-
-// The words for an error number of the platform's files.
-const char* IoErrorText(int error);

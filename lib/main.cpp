@@ -455,13 +455,13 @@ static int check_command(const Arguments& arguments) {
     const char* name = arguments.positional[0];
     OutputReset();
     struct stat info;
-    if (stat(name, &info) == 0 && S_ISREG(info.st_mode) &&
-        info.st_size / kRecordSize != kLibraryIcons) {
+    if (stat(name, &info) == 0 && S_ISREG(info.st_mode) && !LibraryFileSizeLoads(info.st_size)) {
         const long records = long(info.st_size / kRecordSize);
         OutputText(
             "%s: refused: its %lld bytes hold %ld whole record%s of 60 bytes; both programs "
-            "load a file only when it holds 32 (1,920 to 1,979 bytes)\n",
-            name, static_cast<long long>(info.st_size), records, records == 1 ? "" : "s");
+            "load a file only when it holds %s\n",
+            name, static_cast<long long>(info.st_size), records, records == 1 ? "" : "s",
+            kLibrarySizeWords);
         return finish_on_standard_output(kExitNo);
     }
     static IconLibrary library;
@@ -475,7 +475,7 @@ static int check_command(const Arguments& arguments) {
         OutputText(
             "%s: refused: both programs open a library for reading and writing, and this "
             "file cannot be opened so (%s); it holds 32 icons, %d blank\n",
-            name, IoErrorText(error), blank);
+            name, IoErrorWords(error), blank);
         return finish_on_standard_output(kExitNo);
     }
     CloseRecordFile(file);
@@ -530,7 +530,7 @@ int main(int argc, char** argv) {
     PlatformStart();  // an interrupted write leaves no new file beside its target
     const int code = run(argc, argv);
     if (std::fflush(stdout) != 0 && code != kExitTrouble) {
-        std::fprintf(stderr, "glyphlib: standard output: %s\n", IoErrorText(kIoWriteError));
+        std::fprintf(stderr, "glyphlib: standard output: %s\n", IoErrorWords(kIoWriteError));
         PlatformShutdown();
         return kExitTrouble;
     }

@@ -5,27 +5,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/thumbnails.h"
 #include "lib/glyphlib.h"
 #include "platform/screen.h"
 
 constexpr int kScaleMax = 16;
 
 // The contact sheet is the editor's thumbnail area: its thumbnails and numbers stand where the
-// editor draws them, four columns of eight numbered down each column, with a margin of 10 pixels
+// editor draws them (common/thumbnails.h), four columns of eight numbered down each column, with a margin of 10 pixels
 // all round. Sheet row 0 is the editor's screen row 10.
 constexpr int kSheetTop = 10;
-static int thumb_x(int n) {
-    return 10 + 70 * ((n - 1) / 8);
-}
-static int thumb_y(int n) {
-    return 20 + 35 * ((n - 1) % 8);
-}
-static int number_y(int n) {
-    return thumb_y(n) + 22;
-}
-static_assert(kSheetHeight == 20 + 35 * 7 + 22 + 8 + 10 - kSheetTop,
+static_assert(kSheetHeight == ThumbnailNumberTop(8) + 8 + 10 - kSheetTop,
               "the sheet ends 10 below the last number");
-static_assert(kSheetWidth == 10 + 70 * 3 + 24 + 1 + 10,
+static_assert(kSheetWidth == ThumbnailLeft(32) + 24 + 1 + 10,
               "the sheet ends 10 right of the last thumbnail");
 
 // Colour indices of the image's two-entry palette.
@@ -115,9 +107,9 @@ bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
     std::memset(pixels, kPaper, size_t(kSheetWidth * kSheetHeight) * size_t(scale * scale));
     for (int n = 1; n <= kLibraryIcons; ++n) {
         // The thumbnail's pixels start one right of and one below its origin.
-        draw_icon(library.records[n], thumb_x(n) + 1, thumb_y(n) + 1 - kSheetTop, kSheetWidth,
-                  scale);
-        draw_number(n, thumb_x(n), number_y(n) - kSheetTop, kSheetWidth, scale);
+        draw_icon(library.records[n], ThumbnailLeft(n) + 1, ThumbnailTop(n) + 1 - kSheetTop,
+                  kSheetWidth, scale);
+        draw_number(n, ThumbnailLeft(n), ThumbnailNumberTop(n) - kSheetTop, kSheetWidth, scale);
     }
     return encode(kSheetWidth * scale, kSheetHeight * scale, why);
 }

@@ -808,16 +808,7 @@ int CloseTextFile(TextFile& file) {
     return kIoOk;
 }
 
-const char* FileErrorText(int error) {
-    if (last_errno == kNotAFile) return "not a file but a device or socket";
-    if (last_errno != 0) {
-        // strerror's words, with a small first letter, to stand after "NAME: ".
-        static char words[128];
-        std::snprintf(words, sizeof words, "%s", std::strerror(last_errno));
-        if (words[0] >= 'A' && words[0] <= 'Z' && !(words[1] >= 'A' && words[1] <= 'Z'))
-            words[0] = char(words[0] - 'A' + 'a');
-        return words;
-    }
+const char* IoErrorWords(int error) {
     switch (error) {
         case kIoFileNotFound:
             return "no such file";
@@ -838,6 +829,19 @@ const char* FileErrorText(int error) {
         default:
             return "input/output error";
     }
+}
+
+const char* FileErrorText(int error) {
+    if (last_errno == kNotAFile) return "not a file but a device or socket";
+    if (last_errno != 0) {
+        // strerror's words, with a small first letter, to stand after "NAME: ".
+        static char words[128];
+        std::snprintf(words, sizeof words, "%s", std::strerror(last_errno));
+        if (words[0] >= 'A' && words[0] <= 'Z' && !(words[1] >= 'A' && words[1] <= 'Z'))
+            words[0] = char(words[0] - 'A' + 'a');
+        return words;
+    }
+    return IoErrorWords(error);
 }
 
 bool FileMissing(int error) {

@@ -104,6 +104,10 @@ int SkipToNextLine(TextFile& file);
 int ReadTextNumber(TextFile& file, int32_t& value);
 int CloseTextFile(TextFile& file);
 
+// The words for a run-time error number alone, after "NAME: " ("no such file", "permission
+// denied", "write error (is the disk full?)", ...).
+const char* IoErrorWords(int error);
+
 // The system's words for why the last failed operation here failed ("permission denied",
 // "read-only file system", "file name too long", ...), for a message that names the real cause;
 // when the failure came from no system call, the words of `error`, the number it returned.

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/internal.h"
+#include "platform/options.h"
 #include "platform/signals.h"
 
 static struct {
@@ -36,6 +38,30 @@ void PlatformShutdown() {
     TerminalRestore();
     if (WindowIsOpen()) WindowClose();
     FilesRemoveTempFiles();
+}
+
+int RunProgram(const char* name, int argc, char** argv, const char* usage, const char* version,
+               int (*body)()) {
+    SetProgramName(name);
+    const int answered = AnswerOptions(argc, argv, usage, version);
+    if (answered >= 0) return answered;
+    int code = 0;
+    try {
+        PlatformStart();
+        code = body();
+    } catch (const ProgramEnd& end) {
+        code = end.code;
+    } catch (const SignalEnd& end) {
+        code = 128 + end.signal_number;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s: %s\n", name, failure.what());
+        code = 1;
+    } catch (...) {
+        std::fprintf(stderr, "%s: stopped by an unexpected failure\n", name);
+        code = 1;
+    }
+    PlatformShutdown();
+    return code;
 }
 
 void WriteRunTimeReport(int code, const char* what, const char* name) {

@@ -34,6 +34,14 @@ void PlatformStart();
 // temporary files. Safe to call more than once; main calls it on every way out.
 void PlatformShutdown();
 
+// The whole of a program's main, the same for every program: names it (SetProgramName), answers
+// --help and --version from `usage` and `version` (AnswerOptions), and otherwise starts the
+// platform, runs `body` and shuts the platform down on every way out. Returns the exit code:
+// body's, a ProgramEnd's, 128 + the signal for a SignalEnd, and 1 for any other failure, which is
+// told on standard error as "NAME: what went wrong".
+int RunProgram(const char* name, int argc, char** argv, const char* usage, const char* version,
+               int (*body)());
+
 // The run-time input/output error report: writes "Runtime error NNN at PLACE." and a line
 // break on standard output (the console's terminal side), NNN the code in three digits, on a
 // line of its own.
