@@ -21,7 +21,8 @@ constexpr bool LibraryFileSizeLoads(long long bytes) {
 }
 // The sizes that load, in words for a message.
 constexpr char kLibrarySizeWords[] = "32 (1,920 to 1,979 bytes)";
-static_assert(kLibraryFileBytes == 1920 && LibraryFileSizeLoads(1979) && !LibraryFileSizeLoads(1980),
+static_assert(kLibraryFileBytes == 1920 && LibraryFileSizeLoads(1979) &&
+                  !LibraryFileSizeLoads(1980) && !LibraryFileSizeLoads(1919),
               "kLibrarySizeWords names the sizes that load");
 
 // Tables indexed from 1 (icons, columns, rows, bar buttons) are declared with one more element
