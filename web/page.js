@@ -130,10 +130,14 @@
       // Column: the screen over the terminal, the controls beside them.
       var side = clamp(W - 2 * pad - gap - least, 260, 420);
       var roomW = W - 2 * pad - gap - side;
+      // A low window keeps the terminal to a few rows, so that the screen keeps its pixels.
       var fontC = 13;
-      var rowsLeast = 8 * Math.ceil(cellRatio.h * fontC) + TERM_FRAME;
-      var widthC = Math.min(roomW, Math.floor((H - 2 * pad - gap - 2 * PANE_HEAD - rowsLeast) * 4 / 3));
-      if (widthC >= least) plan = { layout: 'column', width: widthC, font: fontC };
+      var rowsLeast = 5 * Math.ceil(cellRatio.h * fontC) + TERM_FRAME;
+      var widthC = Math.min(roomW, Math.floor((H - 2 * pad - gap - 2 * PANE_HEAD - rowsLeast - 6) * 4 / 3));
+      // Too low for that: a window wider than a phone keeps this layout with a smaller screen.
+      if (widthC >= least || (W >= 700 && widthC >= 320)) {
+        plan = { layout: 'column', width: widthC, font: fontC };
+      }
     }
     if (!plan) {
       // Narrow: one column, the screen as wide as the window; the terminal's 80 columns fit it
@@ -152,7 +156,7 @@
     } else {
       rows = 14;
     }
-    rows = clamp(rows, 6, 60);
+    rows = clamp(rows, 4, 60);
     var key = [plan.layout, plan.width, plan.font, rows, zoomed].join();
     if (key === laidOut) return;
     laidOut = key;
@@ -220,12 +224,18 @@
       glyphScreenShown: function (shown) { closeScreen.hidden = !shown; },
       onAbort: function (what) { failed(name, what); }
     };
-    running = { name: name, module: module };
+    var made = null;
+    running = { name: name, module: module, ready: new Promise(function (done) { made = done; }) };
     delete body.dataset.exitCode;
     setState('running', name === 'glyphwr' ? 'The icon editor is running.'
                                            : 'The menu demonstration is running.',
              'Answer its questions in the terminal.');
-    factories[name](module).catch(function (error) { failed(name, error); });
+    releaseIdle().then(function () {
+      return factories[name](module);
+    }).then(function () { made(); }, function (error) {
+      made();
+      failed(name, error);
+    });
   }
 
   // How the run ended, in words; the exit code is the quieter detail.
@@ -271,15 +281,29 @@
   // ---- the home folder
 
   var keptNoted = false;
+  var idle = null;  // the module that serves the home folder while no program runs
   // The home folder as the running program sees it, or else through a module made for the
-  // purpose, which runs no program.
+  // purpose, which runs no program. Each module mirrors the browser's storage as it found it,
+  // so one serves between runs, and a program starts once that one's writes are stored.
   function home() {
-    if (running && running.module.glyph) return Promise.resolve(running.module);
-    return window.createGlyphtry({ noInitialRun: true, print: function () {}, printErr: function () {} })
-      .then(function (module) {
-        if (!keptNoted) tellKept(module.glyph.keptOnLeaving());
-        return module;
-      });
+    if (running) {
+      return running.ready.then(function () { return running ? running.module : home(); });
+    }
+    if (!idle) {
+      idle = window.createGlyphtry({ noInitialRun: true, print: function () {}, printErr: function () {} })
+        .then(function (module) {
+          if (!keptNoted) tellKept(module.glyph.keptOnLeaving());
+          return module;
+        });
+    }
+    return idle;
+  }
+
+  // Until the idle module's writes are stored; then it is dropped, for a program's own.
+  function releaseIdle() {
+    var was = idle;
+    idle = null;
+    return was ? was.then(function (module) { return module.glyph.synced(); }) : Promise.resolve();
   }
 
   // What the last visit kept as the page went.
