@@ -221,7 +221,13 @@
       print: function (text) { terminalPort.write(text + '\r\n'); },
       printErr: function (text) { terminalPort.write(text + '\r\n'); },
       glyphEnded: function (code) { finished(module, name, code); },
-      glyphScreenShown: function (shown) { closeScreen.hidden = !shown; },
+      glyphScreenShown: function (shown) {
+        closeScreen.hidden = !shown;
+        if (running && running.module === module) {
+          statusDetail.textContent = shown ? 'Work on the screen; the terminal asks when it needs you.'
+                                           : 'Answer its questions in the terminal.';
+        }
+      },
       onAbort: function (what) { failed(name, what); }
     };
     var made = null;
@@ -470,6 +476,12 @@
     touchRight.setAttribute('aria-pressed', String(touchRight.getAttribute('aria-pressed') !== 'true'));
   });
   zoom.addEventListener('click', function () { setZoom(!zoomed); });
+  // The touch right button is offered where there is touch: a coarse pointer, or a first touch.
+  var showTouch = function () { touchRight.hidden = false; };
+  if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) showTouch();
+  canvas.addEventListener('pointerdown', function (event) {
+    if (event.pointerType !== 'mouse') showTouch();
+  });
 
   $('upload-button').addEventListener('click', function () { upload.click(); });
   upload.addEventListener('change', function () {

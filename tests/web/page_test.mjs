@@ -295,9 +295,12 @@ async function gridCase(view) {
   await startNewLibrary(page, 'grid.icn');
   for (const [width, height] of sizes) {
     await page.setViewport({ width, height, deviceScaleFactor: 1 });
-    await page.waitForFunction((w) => document.documentElement.clientWidth === w &&
-                                      window.glyphPage.program().layout().width ===
-                                      document.getElementById('screen').width, {}, width);
+    // Until the program has drawn the canvas at its new size.
+    await page.waitForFunction((w) => {
+      const canvas = document.getElementById('screen');
+      return document.documentElement.clientWidth === w && canvas.clientWidth === canvas.width &&
+             window.glyphPage.program().layout().width === canvas.width;
+    }, {}, width);
     await settle(page);
     const layout = await page.evaluate(() => window.glyphPage.program().layout());
     const at = `${width} x ${height}, picture ${layout.w} x ${layout.h}`;
