@@ -257,12 +257,14 @@ async function lockCase(view) {
 
 // The green lines the canvas shows across one row (or down one column) of its pixels: each run
 // of green pixels is one line. A column dropped in the scaling makes a line vanish or two merge.
-async function greenLines(page, along, at) {
-  return page.evaluate((dir, where) => {
+// `dim`: a canvas with fewer pixels than the screen, where a line shows in any shade of green.
+async function greenLines(page, along, at, dim = false) {
+  return page.evaluate((dir, where, anyGreen) => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const green = (x, y) => {
       const p = (y * canvas.width + x) * 4;
+      if (anyGreen) return data[p] === 0 && data[p + 1] > 0 && data[p + 2] === 0;
       return data[p] === 0x00 && data[p + 1] === 0xAA && data[p + 2] === 0x00;
     };
     const length = dir === 'x' ? canvas.width : canvas.height;
@@ -273,7 +275,7 @@ async function greenLines(page, along, at) {
       inRun = g;
     }
     return runs;
-  }, along, at);
+  }, along, at, dim);
 }
 
 // The canvas pixel through the middle of screen pixel (x, y).
@@ -286,7 +288,7 @@ async function canvasPixel(page, x, y) {
 
 // The laptops most people have, at a device pixel a page pixel: every one of the editor's 25
 // vertical and 21 horizontal grid lines shows in the canvas, which has a device pixel for each
-// screen pixel.
+// screen pixel; and on a phone, shrunk.
 async function gridCase(view) {
   const { page } = view;
   await noPointerLock(page);
@@ -313,6 +315,20 @@ async function gridCase(view) {
     const box = await page.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
     assert.ok(box.bottom <= height && box.right <= width, `the screen in view at ${at}`);
   }
+
+  // A phone's width at a device pixel a page pixel has fewer pixels than the screen: the lines
+  // still all show, dimmer, none dropped and none merged.
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1 });
+  await page.waitForFunction(() => {
+    const canvas = document.getElementById('screen');
+    return canvas.width < 640 && canvas.clientWidth === canvas.width &&
+           window.glyphPage.program().layout().width === canvas.width;
+  });
+  await settle(page);
+  const [, rowY] = await canvasPixel(page, 0, cellY(7));
+  const [columnX] = await canvasPixel(page, cellX(7), 0);
+  assert.equal(await greenLines(page, 'x', rowY, true), 25, 'vertical grid lines on a phone');
+  assert.equal(await greenLines(page, 'y', columnX, true), 21, 'horizontal grid lines on a phone');
 }
 
 // The terminal's line under its cursor, as a box on the page, with its text.
