@@ -469,6 +469,15 @@
   }
   window.addEventListener('beforeunload', leave);
   window.addEventListener('pagehide', leave);
+  // A hidden page may be thrown away with no pagehide: when the browser freezes it (the step
+  // before that), and on a phone as soon as it is hidden (another app may take its memory).
+  document.addEventListener('freeze', leave);
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden' && window.matchMedia &&
+        window.matchMedia('(pointer: coarse)').matches) {
+      leave();
+    }
+  });
 
   lockPointer.checked = remembered('lockPointer', 'true') === 'true';
   lockPointer.addEventListener('change', function () { remember('lockPointer', String(lockPointer.checked)); });

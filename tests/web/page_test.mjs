@@ -377,7 +377,8 @@ async function layoutCase(view) {
 
 // Leaving the page with unsaved icons keeps them in NAME.save, as a hang-up does on the desktop,
 // and the next visit says so; the Stop button ends the editor as Ctrl-C does, the rescue included
-// (the name taken, it goes on to NAME.save.1); Ctrl-C before the editing ends it at once.
+// (the name taken, it goes on to NAME.save.1); a page the browser freezes is hung up as well;
+// Ctrl-C before the editing ends it at once.
 async function rescueCase(view) {
   const { page, downloads } = view;
   await noPointerLock(page);
@@ -402,6 +403,16 @@ async function rescueCase(view) {
   assert.equal(end.status, 'Stopped. The unsaved icons are in web.lib.save.1.');
   await page.waitForFunction(() => document.getElementById('file-list').value === 'web.lib.save.1');
   assert.deepEqual(await downloadFile(page, downloads, 'web.lib.save.1'), library([[1, 5, 20]]));
+
+  // A hidden page that the browser freezes may be thrown away: it is a hang-up too.
+  await startNewLibrary(page, 'frozen.lib');
+  await new Pointer(page).click(cellX(1), cellY(1));
+  // (The browser's own freeze of a page under test comes and goes unreliably; the event it
+  // dispatches first stands in for it.)
+  await page.evaluate(() => document.dispatchEvent(new Event('freeze')));
+  const frozen = await waitForEnd(page);
+  assert.equal(frozen.code, '129');
+  assert.equal(frozen.status, 'Stopped. The unsaved icons are in frozen.lib.save.');
 
   await startProgram(page, 'glyphwr');
   await waitForTerminal(page, kLoadPrompt);
