@@ -376,7 +376,7 @@
     $('question-yes').textContent = yes;
     $('question-no').textContent = no;
     question.hidden = false;
-    $('question-yes').focus();
+    $('question-no').focus();  // Enter keeps what is there
     return new Promise(function (answer) {
       var done = function (value) {
         question.hidden = true;

@@ -209,6 +209,17 @@ async function filesCase(view) {
   assert.equal(await page.$eval('#run-again', (button) => button.hidden), false,
                'an upload leaves "Run it again" as it was');
 
+  // A file dropped onto the page goes in as a chosen one does.
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'dropped.icn'));
+    for (const type of ['dragover', 'drop'])
+      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, Array.from(uploaded));
+  await page.waitForFunction(() => document.getElementById('notice').textContent ===
+                                   'Uploaded dropped.icn: an icon library of 32 icons.');
+  assert.deepEqual(await downloadFile(page, downloads, 'dropped.icn'), uploaded);
+
   // A parameter file uploaded beside it, for the demonstration's choice B (its lines end in CR LF).
   const parameters = join(work, 'menu.prm');
   await writeFile(parameters, 'up.icn\r\n5 1 32 0\r\n1\r\n');
