@@ -384,6 +384,17 @@ async function layoutCase(view) {
       assert.ok(terminal.top >= screen.bottom, `on a phone the terminal is under the screen`);
     }
   }
+
+  // Started on a phone, the demonstration shows its menu's icons (24 x 20 screen pixels) big
+  // enough for a finger.
+  await page.click('#stop');
+  await waitForEnd(page);
+  await startAndAnswer(page, 'glyphtry', [['(A/B/C) ? ', 'c']]);
+  const icon = await page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return { w: 24 * box.width / 640, h: 20 * box.height / 350 };
+  });
+  assert.ok(icon.w >= 28 && icon.h >= 28, `a menu icon is ${icon.w} x ${icon.h} page pixels`);
 }
 
 // Leaving the page with unsaved icons keeps them in NAME.save, as a hang-up does on the desktop,
