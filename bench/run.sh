@@ -24,14 +24,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+fail() {
+    echo "run.sh: $*" >&2
+    exit 1
+}
+# shellcheck source=../tests/support/private_display.sh
+. "$(dirname "$(realpath "$0")")/../tests/support/private_display.sh"
+start_xvfb 1280x1024
 # The programs run in a folder of their own, with the sample library to load.
 cp "$build/demo/glyphtry.dat" "$work/"
 cd "$work"

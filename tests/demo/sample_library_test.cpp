@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "demo_fixture.h"
-
 namespace {
 
 std::string read_all(const std::string& name) {

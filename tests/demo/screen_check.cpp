@@ -16,37 +16,15 @@
 #include <vector>
 
 #include "platform/screen.h"
-
-namespace {
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-bool read_ppm(const char* name, Shot& shot) {
-    FILE* in = std::fopen(name, "rb");
-    if (in == nullptr) return false;
-    int max_value = 0;
-    const bool ok = std::fscanf(in, "P6 %d %d %d", &shot.width, &shot.height, &max_value) == 3 &&
-                    max_value == 255 && std::fgetc(in) != EOF;
-    if (ok) {
-        shot.rgb.resize(size_t(shot.width) * size_t(shot.height) * 3);
-        if (std::fread(shot.rgb.data(), 1, shot.rgb.size(), in) != shot.rgb.size()) shot.rgb.clear();
-    }
-    std::fclose(in);
-    return ok && !shot.rgb.empty();
-}
-
-}  // namespace
+#include "tests/support/ppm.h"
 
 int main(int argc, char** argv) {
     if (argc != 8 && argc != 9) {
         std::fprintf(stderr, "usage: screen_check SHOT.ppm LEFT TOP WIDTH HEIGHT LIBRARY ICONS [REPORT]\n");
         return 2;
     }
-    Shot shot;
-    if (!read_ppm(argv[1], shot)) {
+    Picture shot;
+    if (!ReadPpm(argv[1], shot)) {
         std::fprintf(stderr, "screen_check: cannot read %s\n", argv[1]);
         return 2;
     }

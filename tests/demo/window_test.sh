@@ -31,8 +31,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/glyphtry-window.XXXXXX")
 socket="glyphtry-window-$$"
 pane=demo
 failed=0
-# shellcheck source=../private_display.sh
-. "$(dirname "$(realpath "$0")")/../private_display.sh"
+# shellcheck source=../support/private_display.sh
+. "$(dirname "$(realpath "$0")")/../support/private_display.sh"
 
 weston_pid=
 cleanup() {
@@ -129,8 +129,8 @@ start_pane \
     "stty -g > '$work/modes_before'; $session LSAN_OPTIONS=suppressions='$leaks' sh -c 'echo \$\$ > $work/pid; exec $program' 2> '$work/err'; echo \$? > '$work/rc'; stty -g > '$work/modes_after'; printf END; sleep 3600"
 wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 
-# shellcheck source=../window_picture.sh
-. "$(dirname "$(realpath "$0")")/../window_picture.sh"
+# shellcheck source=../support/window_picture.sh
+. "$(dirname "$(realpath "$0")")/../support/window_picture.sh"
 window=
 picture=
 

@@ -13,10 +13,10 @@ seconds=${3:-60}
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphwr-soak.XXXXXX")
 socket="glyphwr-soak-$$"
 pane=soak
-# shellcheck source=../private_display.sh
-. "$(dirname "$(realpath "$0")")/../private_display.sh"
-# shellcheck source=../window_picture.sh
-. "$(dirname "$(realpath "$0")")/../window_picture.sh"
+# shellcheck source=../support/private_display.sh
+. "$(dirname "$(realpath "$0")")/../support/private_display.sh"
+# shellcheck source=../support/window_picture.sh
+. "$(dirname "$(realpath "$0")")/../support/window_picture.sh"
 
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true

@@ -21,6 +21,7 @@
 #include "platform/screen.h"
 #include "tests/editor/screen_image.h"
 #include "tests/editor/session.h"
+#include "tests/support/ppm.h"
 
 // Last, for the display server's names (None, Bool, Window) would clash with the test library's.
 #include <X11/Xlib.h>
@@ -52,30 +53,6 @@ bool WaitFor(const std::function<bool()>& ready, int timeout_ms = 10000) {
         Pause(50);
     }
     return ready();
-}
-
-// A picture read from a binary PPM.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
-};
-
-bool ReadPpm(const std::string& path, Picture& picture) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    int max_value = 0;
-    const bool header =
-        std::fscanf(file, "P6 %d %d %d", &picture.width, &picture.height, &max_value) == 3;
-    std::fgetc(file);
-    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-    const bool body =
-        header && std::fread(picture.rgb.data(), 1, picture.rgb.size(), file) == picture.rgb.size();
-    std::fclose(file);
-    return body && max_value == 255;
 }
 
 class RealEditor : public ::testing::Test {

@@ -67,15 +67,15 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$work/menu-pc" </dev/null >"$work/no-display.
     fail "without a display the pkg-config build ended with $rc"
 
 # ---- the example on its own display
-# shellcheck source=../private_display.sh
-. "$source/tests/private_display.sh"
+# shellcheck source=../support/private_display.sh
+. "$source/tests/support/private_display.sh"
 start_xvfb 1280x1024
 
 "$work/menu/menu" </dev/null >"$work/menu.out" 2>"$work/menu.log" &
 menu_pid=$!
 
-# shellcheck source=../window_picture.sh
-. "$source/tests/window_picture.sh"
+# shellcheck source=../support/window_picture.sh
+. "$source/tests/support/window_picture.sh"
 picture=
 for _ in $(seq 150); do
     window=$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n 1) || true

@@ -8,8 +8,8 @@ helper=$1
 # Under the address sanitizer its own fault handler would take the program's place.
 export ASAN_OPTIONS=handle_segv=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 test_name=signal_terminal_test
-# shellcheck source=tmux_panes.sh
-. "$(dirname "$(realpath "$0")")/tmux_panes.sh"
+# shellcheck source=../support/tmux_panes.sh
+. "$(dirname "$(realpath "$0")")/../support/tmux_panes.sh"
 
 # One pane per signal, all at once; each records its modes before and after and its status.
 signals=(HUP INT QUIT TERM XFSZ SEGV ABRT)
@@ -18,16 +18,16 @@ for s in "${signals[@]}"; do
         "stty -g > $work/$s.before; ulimit -c 0; ASAN_OPTIONS=$ASAN_OPTIONS sh -c 'echo \$\$ > $work/$s.pid; exec $helper keys' > $work/$s.out; echo \$? > $work/$s.rc; stty -g > $work/$s.after; sleep 60"
 done
 for s in "${signals[@]}"; do
-    wait_for "$work/$s.out" "ready"
+    wait_for_text "$work/$s.out" "ready"
     tmux -L "$socket" send-keys -t "$s" a
 done
 for s in "${signals[@]}"; do
-    wait_for "$work/$s.out" "97"
+    wait_for_text "$work/$s.out" "97"
     kill -"$s" "$(cat "$work/$s.pid")"
 done
 for s in "${signals[@]}"; do
-    wait_for "$work/$s.rc" ""
-    wait_for "$work/$s.after" ":"
+    wait_for_text "$work/$s.rc" ""
+    wait_for_text "$work/$s.after" ":"
     expected=$((128 + $(kill -l "$s")))
     [ "$(cat "$work/$s.rc")" = "$expected" ] || fail "SIG$s: exit status $(cat "$work/$s.rc"), not $expected"
     cmp -s "$work/$s.before" "$work/$s.after" || fail "SIG$s left the terminal in the key mode"
@@ -37,9 +37,9 @@ done
 # input is the hang-up all the same, never an answer.
 tmux -L "$socket" -f /dev/null new-session -d -s gone -x 80 -y 25 \
     "setsid sh -c '$helper catch $work/gone.icn > $work/gone.out; echo \$? > $work/gone.rc'; sleep 60"
-wait_for "$work/gone.out" "ready"
+wait_for_text "$work/gone.out" "ready"
 tmux -L "$socket" kill-session -t gone
-wait_for "$work/gone.rc" ""
+wait_for_text "$work/gone.rc" ""
 [ "$(cat "$work/gone.rc")" = 129 ] || fail "a terminal gone away: exit status $(cat "$work/gone.rc"), not 129"
 grep -qx "noticed 1" "$work/gone.out" || fail "a terminal gone away was not taken for a hang-up"
 [ -z "$(find "$work" -name '*glyph-save-*')" ] || fail "a terminal gone away left a temporary file"

@@ -6,8 +6,8 @@
 set -euo pipefail
 helper=$1
 test_name=terminal_test
-# shellcheck source=tmux_panes.sh
-. "$(dirname "$(realpath "$0")")/tmux_panes.sh"
+# shellcheck source=../support/tmux_panes.sh
+. "$(dirname "$(realpath "$0")")/../support/tmux_panes.sh"
 
 # Runs the helper's key loop in a pane of its own; records the terminal modes before and after,
 # and the exit code.
@@ -15,7 +15,7 @@ start_pane() {
     local name=$1 mode=${2:-keys}
     tmux -L "$socket" -f /dev/null new-session -d -s "$name" -x 80 -y 25 \
         "stty -g > $work/$name.before; $helper $mode > $work/$name.out; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
-    wait_for "$work/$name.out" "ready"
+    wait_for_text "$work/$name.out" "ready"
 }
 
 send() {
@@ -31,10 +31,10 @@ send keys F7
 send keys Escape
 sleep 0.3
 send keys q
-wait_for "$work/keys.out" "113"
+wait_for_text "$work/keys.out" "113"
 send keys -l "hello there"
 send keys Enter
-wait_for "$work/keys.rc" "0"
+wait_for_text "$work/keys.rc" "0"
 expected=$'ready\n120 0 72 0 65 27 113 \nline=hello there'
 [ "$(cat "$work/keys.out")" = "$expected" ] || fail "keys read as: $(cat "$work/keys.out")"
 screen=$(tmux -L "$socket" capture-pane -p -t keys)
@@ -55,7 +55,7 @@ send line BSpace
 send line Left
 send line -l "X"
 send line Enter
-wait_for "$work/line.rc" "0"
+wait_for_text "$work/line.rc" "0"
 [ "$(cat "$work/line.text")" = "abcdX" ] || fail "the line read as: $(cat "$work/line.text")"
 screen=$(tmux -L "$socket" capture-pane -p -t line)
 grep -qx "abcdX" <<<"$screen" || fail "the screen does not show the line used: $screen"
@@ -66,14 +66,14 @@ cmp -s "$work/line.before" "$work/line.after" || fail "the line edit changed the
 start_pane interrupt
 send interrupt a
 send interrupt C-c
-wait_for "$work/interrupt.rc" "130"
+wait_for_text "$work/interrupt.rc" "130"
 [ "$(cat "$work/interrupt.out")" = $'ready\n97 ' ] || fail "before Ctrl-C: $(cat "$work/interrupt.out")"
-wait_for "$work/interrupt.after" ":"
+wait_for_text "$work/interrupt.after" ":"
 cmp -s "$work/interrupt.before" "$work/interrupt.after" || fail "Ctrl-C left the terminal in the key mode"
 
 # exit() from another thread while a key is awaited.
 start_pane exiting exit-in-key
-wait_for "$work/exiting.rc" "3"
-wait_for "$work/exiting.after" ":"
+wait_for_text "$work/exiting.rc" "3"
+wait_for_text "$work/exiting.after" ":"
 cmp -s "$work/exiting.before" "$work/exiting.after" || fail "an exit() during a key read left the key mode"
 exit 0

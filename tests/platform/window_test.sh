@@ -28,6 +28,9 @@ fail() {
     exit 1
 }
 
+# shellcheck source=../support/private_display.sh
+. "$(dirname "$(realpath "$0")")/../support/private_display.sh"
+
 # Waits up to 20 s for a line of the probe's output that starts with $1.
 wait_line() {
     local i
@@ -60,15 +63,7 @@ shows_picture() {
 
 # One run against a fresh Xvfb started with the extra arguments given.
 run_pass() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" \
-        3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$work/display")"
+    start_xvfb 1280x1024 "$@"
 
     # Its keys come through a pipe, held open here until the key is typed.
     rm -f "$work/keys"
@@ -175,8 +170,7 @@ run_pass() {
     wait "$probe_pid" || status=$?
     probe_pid=
     [ "$status" = 0 ] || fail "probe ended with $status"
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
+    stop_xvfb
     xvfb_pid=
     rm -f "$work/display" "$work/out" "$work/err"
 }

@@ -18,12 +18,5 @@ fail() {
     exit 1
 }
 
-# Waits up to 10 s for file $1 to hold the text $2 (with $2 empty: to hold anything).
-wait_for() {
-    local i
-    for ((i = 0; i < 100; i++)); do
-        if [ -s "$1" ] && grep -qF -- "$2" "$1"; then return 0; fi
-        sleep 0.1
-    done
-    fail "no '$2' in $1"
-}
+# shellcheck source=waits.sh
+. "$(dirname "${BASH_SOURCE[0]}")/waits.sh"

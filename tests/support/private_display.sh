@@ -6,23 +6,19 @@
 
 xvfb_pid=
 
-# Waits up to 15 seconds for a command to succeed.
-wait_for() {
-    local what=$1 i
-    shift
-    for i in $(seq 150); do
-        if "$@" 2>/dev/null; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
+# shellcheck source=waits.sh
+. "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
 
-# Starts an Xvfb with a screen of $1 (WIDTHxHEIGHT) on a display number it picks itself, and makes
-# it this shell's DISPLAY. It never resets: a server that resets when its last client leaves drops
+# Starts an Xvfb with a screen of $1 (WIDTHxHEIGHT), and any further arguments, on a display number
+# it picks itself, and makes it this shell's DISPLAY. Every real-window test and the benchmarks
+# start their servers here. It never resets: a server that resets when its last client leaves drops
 # every connection still being set up, so a program starting just as a short-lived client (an
 # xdotool search) comes and goes would find no display.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+    local size=$1
+    shift
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$work/display" \
+        2>"$work/xvfb.log" &
     xvfb_pid=$!
     wait_for "Xvfb to start" test -s "$work/display"
     export DISPLAY=":$(head -n 1 "$work/display")"
