@@ -140,6 +140,12 @@ class RealEditor : public ::testing::Test {
         const std::vector<uint8_t> bytes = ReadBytes(folder.File(name));
         return std::string(bytes.begin(), bytes.end());
     }
+    // The terminal's modes as the shell found them after the editor, which it writes just after
+    // "rc": waited for, since a reader that has seen "rc" may come before it.
+    std::string ModesAfter() {
+        WaitFor([&] { return !FileText("modes.after").empty(); });
+        return FileText("modes.after");
+    }
     std::string Pane() { return Output(tmux + "capture-pane -p -t editor"); }
     void Type(const std::string& keys) { Shell(tmux + "send-keys -t editor -l '" + keys + "'"); }
     void Enter() { Shell(tmux + "send-keys -t editor Enter"); }
@@ -388,7 +394,7 @@ TEST_P(LostDisplay, TheEditsCanStillBeSaved) {
     library.Set(1, 7, 3);
     library.Set(1, 20, 18);
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
-    EXPECT_EQ(FileText("modes.after"), FileText("modes.before"));
+    EXPECT_EQ(ModesAfter(), FileText("modes.before"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, LostDisplay,
@@ -508,7 +514,7 @@ TEST_F(RealEditor, TypedAheadKeysAnswerNoLaterQuestion) {
     EXPECT_EQ(ExitCode(), 0) << Pane();
     EXPECT_EQ(ReadBytes(folder.File(name)).size(), 1920u) << Pane();
     EXPECT_TRUE(PaneShows("\nEND")) << Pane();
-    EXPECT_EQ(FileText("modes.after"), FileText("modes.before"));
+    EXPECT_EQ(ModesAfter(), FileText("modes.before"));
     EXPECT_FALSE(FileExists(folder.File("es")));
     EXPECT_FALSE(FileExists(folder.File("xyz" + name)));
 }
@@ -520,7 +526,7 @@ TEST_F(RealEditor, NoAtTheQuestionLeavesTheTerminalAtALineStart) {
     Type("n");
     EXPECT_EQ(ExitCode(), 0) << Pane();
     EXPECT_TRUE(PaneShows("(Y/N) ?\nEND")) << Pane();
-    EXPECT_EQ(FileText("modes.after"), FileText("modes.before"));
+    EXPECT_EQ(ModesAfter(), FileText("modes.before"));
 }
 
 // Raw mode lasts only while a key is read: after the y the terminal is back in its own modes, so
@@ -532,7 +538,7 @@ TEST_F(RealEditor, AKillAfterTheNewFileAnswerLeavesTheTerminalAsItWas) {
     ASSERT_EQ(Shell("kill -KILL $(cat " + folder.File("pid") + ")"), 0);
     EXPECT_EQ(ExitCode(), 128 + SIGKILL);
     ASSERT_TRUE(WaitFor([&] { return !FileText("modes.after").empty(); }));
-    EXPECT_EQ(FileText("modes.after"), FileText("modes.before"));
+    EXPECT_EQ(ModesAfter(), FileText("modes.before"));
 }
 
 // ---- ending signals while editing: the unsaved icons go to NAME.save, the library stays

@@ -1,4 +1,4 @@
-// png_reader_fuzz.cpp -- fuzz entry for glyphlib's reader of PNG icons (through libpng)
+// fuzz.cpp -- fuzz entry for glyphlib's reader of PNG icons (through libpng)
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

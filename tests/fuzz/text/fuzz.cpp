@@ -1,4 +1,5 @@
-// text_fuzz.cpp -- fuzz entry for the readers of outside input: text file lines and numbers, console lines and numbers
+// fuzz.cpp -- fuzz entry for the readers of outside input: text file lines and numbers, console
+// lines and numbers
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>

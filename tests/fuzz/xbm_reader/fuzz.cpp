@@ -1,4 +1,4 @@
-// xbm_reader_fuzz.cpp -- fuzz entry for glyphlib's reader of XBM bitmaps
+// fuzz.cpp -- fuzz entry for glyphlib's reader of XBM bitmaps
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-// library_fuzz.cpp -- fuzz entry for the editor's load prompt: any bytes as the library file give
+// fuzz.cpp -- fuzz entry for the editor's load prompt: any bytes as the library file give
 // either exactly those 32 records or the wrong-format end, never anything in between
 #include <cstring>
 #include <string>

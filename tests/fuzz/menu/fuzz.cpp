@@ -1,4 +1,4 @@
-// menu_fuzz.cpp -- fuzz entry for the demonstration's menu loader: the first five bytes are the
+// fuzz.cpp -- fuzz entry for the demonstration's menu loader: the first five bytes are the
 // icon list, the rest the library file; the menu holds exactly the listed records, or the loader
 // ends with the error that the file and the list call for
 #include <cstring>

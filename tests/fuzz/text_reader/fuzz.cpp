@@ -1,4 +1,4 @@
-// text_reader_fuzz.cpp -- fuzz entry for glyphlib's reader of the library's text form
+// fuzz.cpp -- fuzz entry for glyphlib's reader of the library's text form
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
