@@ -4,7 +4,8 @@
 #   ./build.sh demo            build and run the menu demonstration glyphtry with the sample library
 #   ./build.sh test            build and run every test (also under the sanitizers; the real-window
 #                              runs under ThreadSanitizer too)
-#   ./build.sh bench           build and run the benchmarks, which print their figures
+#   ./build.sh bench           build and run the benchmarks, which print their figures, and where an
+#                              idle window's memory lies
 #   ./build.sh web             build both programs for the browser and serve their page on
 #                              http://127.0.0.1:8080/
 #   ./build.sh package         build the Debian package build/glyph_VERSION_ARCH.deb (CPack)
@@ -108,6 +109,7 @@ case "${1:-}" in
     cmake --preset release -DGLYPH_BENCH=ON >/dev/null
     cmake --build --preset release -j "$(nproc)"
     bench/run.sh build/release
+    bench/memory.sh build/release
     build_web release >/dev/null
     GLYPH_CLK_TCK="$(getconf CLK_TCK)" node bench/web_idle.mjs build/web/site
     ;;

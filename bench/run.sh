@@ -86,12 +86,12 @@ echo "glyph beside bitmap, one run: Xvfb $DISPLAY, $(nproc) cores, load $(cut -d
 echo
 echo "| Figure | glyphwr | glyphtry | bitmap | Goal | |"
 echo "|---|---|---|---|---|---|"
-printf '| start-up, fork to mapped window | %.1f ms (%s x) | %.1f ms (%s x) | %.1f ms | <= 0.8 x bitmap | %s |\n' \
+printf '| start-up, fork to mapped window | %.1f ms (%s x) | %.1f ms (%s x) | %.1f ms | <= 0.5 x bitmap | %s |\n' \
     "$glyphwr_ms" "$wr_ratio" "$glyphtry_ms" "$try_ratio" "$bitmap_ms" \
-    "$(verdict "$(worst "$wr_ratio" "$try_ratio")" 0.8)"
-printf '| peak RSS of an idle mapped window | %d kB (%s x) | %d kB (%s x) | %d kB | <= 1.0 x bitmap | %s |\n' \
+    "$(verdict "$(worst "$wr_ratio" "$try_ratio")" 0.5)"
+printf '| peak RSS of an idle mapped window | %d kB (%s x) | %d kB (%s x) | %d kB | <= 0.7 x bitmap | %s |\n' \
     "$glyphwr_kb" "$wr_rss" "$glyphtry_kb" "$try_rss" "$bitmap_kb" \
-    "$(verdict "$(worst "$wr_rss" "$try_rss")" 1.0)"
+    "$(verdict "$(worst "$wr_rss" "$try_rss")" 0.7)"
 printf '| idle CPU while waiting for a click | %d ticks in 10 s | %d ticks in 10 s | %d ticks | 0 | %s |\n' \
     "$wr_idle" "$try_idle" "$bitmap_idle" "$(verdict "$(worst "$wr_idle" "$try_idle")" 0)"
 printf '| press to frame shown, median / 99th percentile | %.2f / %.2f ms | %.2f / %.2f ms | | | |\n' \
