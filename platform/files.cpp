@@ -690,21 +690,20 @@ static void sync_folder_of(const char* path) {
 
 static int close_in_place(Save& save, int slot);
 
-// The bytes of a save's finished new file, for the in-place write after all; it is removed.
-static bool take_back_temp(Save& save, std::vector<unsigned char>& bytes) {
-    const int fd = open(save.temp_path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// The bytes of a save's finished new file, read back through `fd`, for the in-place write after
+// all; the file is removed.
+static bool take_back_temp(Save& save, int fd, std::vector<unsigned char>& bytes) {
     unlink(save.temp_path);
     set_state(save, kSaveHeld);
     if (fd < 0) return false;
     unsigned char chunk[4096];
     ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) != 0) {
+    while ((n = pread(fd, chunk, sizeof chunk, off_t(bytes.size()))) != 0) {
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
+        if (n < 0) return false;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    close(fd);
-    return n == 0;
+    return true;
 }
 
 // The close of a save by a new file: it goes in only once it is safely on the disk. A target
@@ -713,19 +712,25 @@ static bool take_back_temp(Save& save, std::vector<unsigned char>& bytes) {
 static int close_by_rename(Save& save, int slot) {
     int error = save.failed ? kIoWriteError : kIoOk;
     if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
+    // A second descriptor reads the bytes back should the rename fail; the close of the first
+    // still reports what a file system reports only at a close.
+    const int reread = fcntl(save.fd, F_DUPFD_CLOEXEC, 0);
     if (close(save.fd) != 0 && errno != EINTR && error == kIoOk) error = kIoWriteError;
     save.fd = -1;
     if (error == kIoOk && rename(save.temp_path, save.target_path) != 0) {
         const int why = errno;
         error = open_error(why, save.target_path, true);
         std::vector<unsigned char> bytes;
-        if ((why == EBUSY || why == EXDEV) && save.target_exists && take_back_temp(save, bytes) &&
+        if ((why == EBUSY || why == EXDEV) && save.target_exists &&
+            take_back_temp(save, reread, bytes) &&
             open_in_place(save, slot, save.target_info) == kIoOk) {
+            close(reread);
             new_content[slot].swap(bytes);
             return close_in_place(save, slot);
         }
         last_errno = why;
     }
+    if (reread >= 0) close(reread);
     if (error != kIoOk) {
         fail_save(save);
         return error;

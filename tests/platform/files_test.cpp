@@ -1269,6 +1269,17 @@ TEST_F(FilesTest, ABindMountedLibraryAndACrossDeviceRenameAreSavedInPlace) {
     EXPECT_EQ(read_file(path("mounted")), std::string(1920, 'A')) << "the file the user saw as lib";
     EXPECT_EQ(read_file(path("lib")), std::string(1920, 'o')) << "the file under the mount";
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"lib", "mounted"}));
+    // nobody's own private library, saved by nobody.
+    write_file("mounted", std::string(1979, 'm'), 0600);
+    ASSERT_EQ(chown(path("mounted").c_str(), kNobody, kNobody), 0);
+    std::vector<std::string> bind_for_nobody = bind;
+    for (const char* word : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"})
+        bind_for_nobody.push_back(word);
+    const HelperRun nobody_run = run_helper({"save", path("lib"), "67"}, false, 0, bind_for_nobody);
+    EXPECT_EQ(nobody_run.exit_code, 0) << nobody_run.output;
+    EXPECT_EQ(read_file(path("mounted")), std::string(1920, 'C'));
+    EXPECT_EQ(mode_of(path("mounted")), 0600u);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"lib", "mounted"}));
 
     const std::vector<std::string> cross_device = {
         "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-qq", "-o", "/dev/null", "-e",
