@@ -240,6 +240,12 @@ void SaveIconLibrary() {
         }
         // The edits are still in memory: report, and let the user give another name.
         WriteRunTimeReport(error, what, name);
+        if (const char* refusal = SaveRefusal()) {
+            WriteText(name);
+            WriteText(": ");
+            WriteText(refusal);
+            WriteLineBreak();
+        }
         if (ConsoleInputEnded() && !IconsDifferFromLibrary()) {
             EndProgram(error);
         }

@@ -1198,6 +1198,10 @@ int CloseTextFile(TextFile& file) {
     return kIoOk;
 }
 
+const char* SaveRefusal() {
+    return last_errno == kRefused ? refusal : nullptr;
+}
+
 const char* FileErrorText(int error) {
     if (last_errno == kRefused) return refusal;
     if (last_errno == kNotAFile) return "not a file but a device or socket";

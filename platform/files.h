@@ -55,6 +55,11 @@ int CreateRecordFile(RecordFile& file, const char* name);
 // not kept: it takes the new-file way, and where that way is closed it is refused (error 5).
 int OpenRecordFileReplacing(RecordFile& file, const char* name);
 
+// The words of the last save's refusal of its own (a link it will not follow, a file whose owner
+// and attributes it can neither give a new file nor keep in place), to stand after "NAME: "; null
+// when the last failure was none of these.
+const char* SaveRefusal();
+
 // Where WriteRescueFile put the bytes, and why the places before could not take them.
 constexpr int kRescueWhyBytes = 320;
 struct RescueResult {
