@@ -498,11 +498,6 @@ static int create_temp(Save& save, const struct stat* existing) {
     return kIoOk;
 }
 
-bool NameInUse(const char* name) {
-    struct stat info;
-    return lstat(name, &info) == 0 || errno != ENOENT;
-}
-
 // Opens the target for an in-place save and takes its old bytes. Returns 0, or an error number.
 static int open_in_place(Save& save, int slot, const struct stat& existing) {
     int fd = -1;

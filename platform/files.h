@@ -81,9 +81,6 @@ struct RescueResult {
 // `result` saying where the bytes went or why each place failed, in the user's words.
 int WriteRescueFile(const char* library, const void* bytes, int length, RescueResult& result);
 
-// True when the folder holds an entry of that name, of any kind (a symbolic link counts, even one
-// that leads nowhere), or when it cannot tell: a name that is in use is never taken for a new file.
-bool NameInUse(const char* name);
 // Record count: the file length div 60 (0 for a file that holds no records).
 int RecordCount(RecordFile& file, int32_t& count);
 // Position at record n, counted from 0.
