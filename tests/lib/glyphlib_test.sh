@@ -379,13 +379,14 @@ shared)
         fail "the library changed hands: $(stat -c '%u:%g %a' shared/a.dat)"
 
     # A library that a bind mount puts in place is saved, in place (a mount namespace of its own).
-    cp patterns.dat under.dat
+    cp "$sample" under.dat
     cp "$sample" over.dat
-    run unshare --mount --propagation private sh -c \
-        'mount --bind over.dat under.dat || exit 90; exec "$0" build "$1" -o under.dat' "$glyphlib" "$patterns"
-    if [ "$rc" != 90 ]; then
+    if unshare --mount --propagation private sh -c 'mount --bind over.dat under.dat' 2>/dev/null; then
+        run unshare --mount --propagation private sh -c \
+            'mount --bind over.dat under.dat && exec "$0" build "$1" -o under.dat' "$glyphlib" "$patterns"
         expect_rc 0 "a save of a bind-mounted library"
         cmp -s over.dat patterns.dat || fail "the bind-mounted library was not saved"
+        cmp -s under.dat "$sample" || fail "the file under the mount was written"
     fi
     ;;
 

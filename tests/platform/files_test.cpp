@@ -1253,6 +1253,13 @@ TEST_F(FilesTest, WhatANewFileCannotCarryIsKeptByWritingInPlace) {
     }
 }
 
+// True when this process may make mounts in a mount namespace of its own (root may, here).
+bool private_mounts_work(const std::string& where) {
+    const std::string probe = "unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs \"$0\"' '" +
+                              where + "' >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
 // A rename cannot replace a file that a bind mount puts over the library (EBUSY), nor one across
 // file systems (EXDEV, made by strace here): the save writes in place instead.
 TEST_F(FilesTest, ABindMountedLibraryAndACrossDeviceRenameAreSavedInPlace) {
@@ -1262,8 +1269,7 @@ TEST_F(FilesTest, ABindMountedLibraryAndACrossDeviceRenameAreSavedInPlace) {
     const std::vector<std::string> bind = {
         "unshare", "--mount", "--propagation", "private", "sh", "-c",
         "mount --bind \"$1\" \"$2\" || exit 90; shift 2; exec \"$@\"", "sh", path("mounted"), path("lib")};
-    const HelperRun probe = run_helper({"open", path("lib")}, false, 0, bind);
-    if (probe.exit_code == 90 || probe.exit_code == 127) GTEST_SKIP() << "no bind mounts here: " << probe.output;
+    if (!private_mounts_work(dir)) GTEST_SKIP() << "no mounts may be made here";
     const HelperRun run = run_helper({"explain-save", path("lib"), "65"}, false, 0, bind);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(read_file(path("mounted")), std::string(1920, 'A')) << "the file the user saw as lib";
@@ -1371,13 +1377,12 @@ TEST_F(FilesTest, ARescueFindsAPlaceWhateverAnotherUserPutsInItsWay) {
         "unshare", "--mount", "--propagation", "private", "sh", "-c",
         "mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 90; head -c 1920 /dev/zero > \"$1/lib.icn\"; "
         "shift; exec \"$@\"", "sh", path("locked")};
+    if (!private_mounts_work(dir)) GTEST_SKIP() << "no mounts may be made here";
     run = run_rescue(path("locked/lib.icn"), path("state"), false, full);
-    if (run.exit_code != 90) {
-        EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(run.beside, "the disk is full or failed");
-        EXPECT_EQ(run.file, path("state/glyph/lib.icn.save.1"));
-        EXPECT_EQ(read_file(run.file), rescued);
-    }
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.beside, "the disk is full or failed");
+    EXPECT_EQ(run.file, path("state/glyph/lib.icn.save.1"));
+    EXPECT_EQ(read_file(run.file), rescued);
 }
 
 // A rescue is no more readable than its library: its bits, its access list; a group the user may
