@@ -1110,6 +1110,10 @@ void plant_link(const std::string& to, const std::string& name, uid_t owner) {
 // others, only a link of the saving user's or of the folder's owner; anything else is refused,
 // naming the link, and the file it leads to is untouched.
 TEST_F(FilesTest, ALinkInASharedFolderIsFollowedOnlyWhereTheKernelWouldFollowIt) {
+    // The save reads its links itself, so the kernel's own rule never applies to them; its setting
+    // is kept with the results all the same.
+    RecordProperty("fs_protected_symlinks",
+                   command_output("cat /proc/sys/fs/protected_symlinks | tr -d '\\n'"));
     const struct {
         const char* what;
         mode_t folder_mode;
