@@ -294,9 +294,10 @@ void SaveRescueFile(int signal_number) {
         std::fprintf(stderr, "glyphwr: stopped (%s); the unsaved icons are in %s\n", signal_name,
                      RescueFileName);
     } else {
+        // The file named last on the line, as in the line above, for whoever reads it.
         std::fprintf(stderr,
-                     "glyphwr: stopped (%s); the unsaved icons are in %s (not beside %s: %s)\n",
-                     signal_name, RescueFileName, LibraryFileName, Rescue.beside);
+                     "glyphwr: stopped (%s); not beside %s (%s): the unsaved icons are in %s\n",
+                     signal_name, LibraryFileName, Rescue.beside, RescueFileName);
     }
 }
 

@@ -155,8 +155,8 @@ TEST_F(RescueTest, ANewLibraryIsRescuedUnderItsOwnName) {
     EXPECT_EQ(
         Run("gone/new.icn\ny", PointerScript().Click(CellX(3), CellY(2)).Signal(SIGTERM), said),
         128 + SIGTERM);
-    EXPECT_EQ(said, "glyphwr: stopped (Terminated); the unsaved icons are in " + StateFolder() +
-                        "/new.icn.save (not beside gone/new.icn: the folder does not exist)\n");
+    EXPECT_EQ(said, "glyphwr: stopped (Terminated); not beside gone/new.icn (the folder does not "
+                    "exist): the unsaved icons are in " + StateFolder() + "/new.icn.save\n");
     EXPECT_EQ(ReadBytes(StateFolder() + "/new.icn.save"), expected.bytes);
     struct stat info;
     ASSERT_EQ(stat(StateFolder().c_str(), &info), 0);
@@ -171,9 +171,9 @@ TEST_F(RescueTest, WhenEveryNameBesideTheLibraryIsTakenTheStateFolderTakesTheIco
         ASSERT_EQ(symlink("planted", ("lib.icn.save." + std::to_string(k)).c_str()), 0);
     std::string said;
     EXPECT_EQ(Run("lib.icn\n", TwoIconEdits().Signal(SIGHUP), said), 128 + SIGHUP);
-    EXPECT_EQ(said, "glyphwr: stopped (Hangup); the unsaved icons are in " + StateFolder() +
-                        "/lib.icn.save (not beside lib.icn: lib.icn.save and the 999 names after "
-                        "it are in use)\n");
+    EXPECT_EQ(said, "glyphwr: stopped (Hangup); not beside lib.icn (lib.icn.save and the 999 "
+                    "names after it are in use): the unsaved icons are in " + StateFolder() +
+                        "/lib.icn.save\n");
     EXPECT_EQ(std::string(RescueFileName), StateFolder() + "/lib.icn.save");
     EXPECT_EQ(ReadBytes(StateFolder() + "/lib.icn.save"), EditedByTwoIconEdits(library).bytes);
     EXPECT_FALSE(FileExists(folder.File("planted")));
