@@ -1,0 +1,48 @@
+# library_control.cmake -- run by CPack once it has staged every component, before it makes the
+# packages: the library package's Depends, from dpkg-shlibdeps on its shared objects, and the
+# files of its control archive: shlibs (what a program linked with the library depends on) and
+# triggers (ldconfig runs once after the install or removal, as for Debian's own libraries).
+set(glyph_stage ${CPACK_TEMPORARY_DIRECTORY}/library)
+if(NOT IS_DIRECTORY ${glyph_stage})
+  return()
+endif()
+
+file(GLOB_RECURSE glyph_candidates LIST_DIRECTORIES false RELATIVE ${glyph_stage} ${glyph_stage}/*.so.*)
+set(glyph_objects "")
+set(glyph_shlibs "")
+foreach(file ${glyph_candidates})
+  if(IS_SYMLINK ${glyph_stage}/${file})
+    continue()
+  endif()
+  execute_process(COMMAND readelf -d ${glyph_stage}/${file}
+                  OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT dynamic MATCHES "\\(SONAME\\)[^[]*\\[([^]]+)\\.so\\.([0-9]+)\\]")
+    message(FATAL_ERROR "${file} in the library package has no SONAME of the form NAME.so.N")
+  endif()
+  list(APPEND glyph_objects ./${file})
+  string(APPEND glyph_shlibs "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CPACK_GLYPH_LIBRARY_PACKAGE} (>= ${CPACK_GLYPH_DEBIAN_VERSION})\n")
+endforeach()
+if(NOT glyph_objects)
+  message(FATAL_ERROR "The library package holds no shared library")
+endif()
+
+# dpkg-shlibdeps wants to be in a source package: an empty debian/control is enough.
+file(MAKE_DIRECTORY ${glyph_stage}/debian)
+file(WRITE ${glyph_stage}/debian/control "")
+execute_process(COMMAND dpkg-shlibdeps -O ${glyph_objects}
+                WORKING_DIRECTORY ${glyph_stage}
+                OUTPUT_VARIABLE glyph_substvars
+                OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE ${glyph_stage}/debian)
+if(NOT glyph_substvars MATCHES "shlibs:Depends=([^\n]+)")
+  message(FATAL_ERROR "dpkg-shlibdeps gave no dependencies for ${glyph_objects}: ${glyph_substvars}")
+endif()
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
+
+file(MAKE_DIRECTORY ${CPACK_GLYPH_CONTROL_DIR})
+file(WRITE ${CPACK_GLYPH_CONTROL_DIR}/shlibs "${glyph_shlibs}")
+file(WRITE ${CPACK_GLYPH_CONTROL_DIR}/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+    ${CPACK_GLYPH_CONTROL_DIR}/shlibs ${CPACK_GLYPH_CONTROL_DIR}/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
