@@ -1,27 +1,29 @@
-# package.cmake -- the installed kit for other programs (CMake package glyph, pkg-config glyph.pc)
-# and the Debian package that CPack makes of everything installed.
+# package.cmake -- the installed kit for other programs (CMake package glyph, pkg-config glyph.pc
+# and glyph-static.pc) and the Debian package that CPack makes of everything installed.
 include(CMakePackageConfigHelpers)
 
 set(GLYPH_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/glyph)
 set(GLYPH_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(GLYPH_DATA_DIR ${CMAKE_INSTALL_DATADIR}/glyph)
 
-install(EXPORT glyphTargets NAMESPACE glyph:: DESTINATION ${GLYPH_CMAKE_DIR})
+install(EXPORT glyphTargets NAMESPACE glyph:: DESTINATION ${GLYPH_CMAKE_DIR} COMPONENT development)
 configure_package_config_file(cmake/glyphConfig.cmake.in ${PROJECT_BINARY_DIR}/glyphConfig.cmake
   INSTALL_DESTINATION ${GLYPH_CMAKE_DIR}
   PATH_VARS GLYPH_DATA_DIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/glyphConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/glyphConfig.cmake ${PROJECT_BINARY_DIR}/glyphConfigVersion.cmake
-        DESTINATION ${GLYPH_CMAKE_DIR})
+        DESTINATION ${GLYPH_CMAKE_DIR} COMPONENT development)
 install(FILES platform/link_dependencies.cmake DESTINATION ${GLYPH_CMAKE_DIR}
-        RENAME glyphPlatformDependencies.cmake)
+        RENAME glyphPlatformDependencies.cmake COMPONENT development)
 
 # The prefix is found from the .pc file's own place, so an unpacked or moved tree still works.
 file(RELATIVE_PATH GLYPH_PC_TO_PREFIX /${GLYPH_PC_DIR} /)
 string(REGEX REPLACE "/$" "" GLYPH_PC_TO_PREFIX "${GLYPH_PC_TO_PREFIX}")
 configure_file(cmake/glyph.pc.in ${PROJECT_BINARY_DIR}/glyph.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/glyph.pc DESTINATION ${GLYPH_PC_DIR})
+configure_file(cmake/glyph-static.pc.in ${PROJECT_BINARY_DIR}/glyph-static.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/glyph.pc ${PROJECT_BINARY_DIR}/glyph-static.pc
+        DESTINATION ${GLYPH_PC_DIR} COMPONENT development)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME glyph)

@@ -35,12 +35,12 @@ dpkg-deb -x "$deb" "$work/root"
 for file in usr/bin/glyphwr usr/bin/glyphtry usr/bin/glyphlib usr/share/man/man1/glyphwr.1 \
     usr/share/man/man1/glyphtry.1 usr/share/man/man1/glyphlib.1 \
     usr/share/man/man5/glyph.5 usr/share/glyph/glyphtry.dat usr/share/glyph/sample_icons.txt \
-    usr/include/glyph/common/icon_menu.h usr/include/glyph/platform/screen.h \
+    usr/include/glyph/glyph.hpp usr/include/glyph/common/icon_menu.h usr/include/glyph/platform/screen.h \
     usr/share/doc/glyph/examples/menu/CMakeLists.txt usr/share/doc/glyph/examples/menu/main.cpp; do
     [ -f "$work/root/$file" ] || fail "the package has no /$file"
 done
 for file in cmake/glyph/glyphConfig.cmake cmake/glyph/glyphTargets.cmake pkgconfig/glyph.pc \
-    libglyph_common_demo.a libglyph_platform.a; do
+    pkgconfig/glyph-static.pc libglyph.a libglyph.so libglyph.so.1; do
     found=$(find "$work/root/usr/lib" -path "*/$file")
     [ -n "$found" ] || fail "the package has no $file under /usr/lib"
 done
