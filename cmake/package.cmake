@@ -1,6 +1,6 @@
 # package.cmake -- the installed kit for other programs: the CMake package glyph and pkg-config's
-# glyph.pc, both in the install component "development". The Debian packages are
-# cmake/debian/cpack.cmake.
+# glyph.pc and glyph-static.pc, all in the install component "development". The Debian packages
+# are cmake/debian/cpack.cmake.
 include(CMakePackageConfigHelpers)
 
 set(GLYPH_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/glyph)
@@ -22,4 +22,6 @@ install(FILES platform/link_dependencies.cmake DESTINATION ${GLYPH_CMAKE_DIR}
 file(RELATIVE_PATH GLYPH_PC_TO_PREFIX /${GLYPH_PC_DIR} /)
 string(REGEX REPLACE "/$" "" GLYPH_PC_TO_PREFIX "${GLYPH_PC_TO_PREFIX}")
 configure_file(cmake/glyph.pc.in ${PROJECT_BINARY_DIR}/glyph.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/glyph.pc DESTINATION ${GLYPH_PC_DIR} COMPONENT development)
+configure_file(cmake/glyph-static.pc.in ${PROJECT_BINARY_DIR}/glyph-static.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/glyph.pc ${PROJECT_BINARY_DIR}/glyph-static.pc
+        DESTINATION ${GLYPH_PC_DIR} COMPONENT development)

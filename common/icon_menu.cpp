@@ -11,6 +11,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 constexpr uint16_t kMenuOriginX = 10;
 constexpr uint16_t kMenuOriginY = 10;
 constexpr int kMenuErrorCodes = 7;
@@ -100,3 +102,5 @@ void IconMenuError(uint8_t code) {
     ReadKey();
     EndProgram(code);
 }
+
+}  // namespace glyph

@@ -6,6 +6,8 @@
 #include "common/icon_data.h"
 #include "platform/console.h"
 
+using namespace glyph;
+
 constexpr int kNameAnswerMax = 67;  // characters of a typed file name that are kept
 constexpr int kNameAnswerBytes = kNameAnswerMax * kCharBytesMax + 1;  // room for them
 constexpr char kDefaultLibraryName[] = "ICONS.$$$";

@@ -6,6 +6,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 static struct {
     std::string input;
     size_t position = 0;
@@ -93,3 +95,5 @@ void HeadlessTerminalReset() {
     terminal.discards.clear();
     terminal.utf8 = false;
 }
+
+}  // namespace glyph

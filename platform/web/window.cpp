@@ -32,6 +32,8 @@ EM_JS(void, web_drop_motion, (int buttons), { glyphHost.dropMotion(buttons); });
 EM_ASYNC_JS(void, web_wait, (int wake_on, int timeout_ms),
             { await glyphHost.wait(wake_on, timeout_ms); });
 
+namespace glyph {
+
 namespace {
 
 // A poll that finds nothing new yields until the next event, but no longer than this, so that a
@@ -272,3 +274,5 @@ int WindowWaitFd() {
 int WindowServiceWhileWaiting() {
     return -1;
 }
+
+}  // namespace glyph

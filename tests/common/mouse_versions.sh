@@ -2,7 +2,7 @@
 # mouse_versions.sh -- checks that each mouse library version defines exactly its own operations
 editor_lib=$1
 demo_lib=$2
-defines() { nm -C --defined-only "$1" | grep -q " T $2("; }
+defines() { nm -C --defined-only "$1" | grep -q " T glyph::$2("; }
 status=0
 defines "$editor_lib" MouseMoveTo || { echo "editor library lacks MouseMoveTo"; status=1; }
 defines "$editor_lib" MouseSetRanges && { echo "editor library carries MouseSetRanges"; status=1; }

@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "tests/editor/session.h"
 
+using namespace glyph;
+
 namespace {
 
 class RescueTest : public ::testing::Test {

@@ -142,8 +142,10 @@ in_package() {
 in_package glyph usr/bin/glyphwr usr/bin/glyphtry usr/bin/glyphlib usr/share/man/man1/glyphwr.1.gz \
     usr/share/man/man1/glyphtry.1.gz usr/share/man/man1/glyphlib.1.gz usr/share/man/man5/glyph.5.gz \
     usr/share/glyph/glyphtry.dat 'usr/share/doc/glyph/changelog(\.Debian)?\.gz'
-in_package libglyph-dev 'usr/include/glyph/.*\.h(pp)?' 'usr/lib/[^/]+/libglyph[^/]*\.a' \
+in_package libglyph-dev usr/include/glyph/glyph.hpp usr/include/glyph/common/icon_menu.h \
+    usr/include/glyph/platform/screen.h 'usr/lib/[^/]+/libglyph\.a' \
     'usr/lib/[^/]+/cmake/glyph/glyphConfig\.cmake' 'usr/lib/[^/]+/pkgconfig/glyph\.pc' \
+    'usr/lib/[^/]+/pkgconfig/glyph-static\.pc' \
     usr/share/doc/libglyph-dev/examples/menu/main.cpp
 if [ -n "$library_package" ]; then
     soversion=${library_package#libglyph}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # install_test.sh -- installs the kit into a folder of its own, then checks it as another project
-# sees it: every installed header compiles with only the installed include folders, the example
-# examples/menu builds against that prefix alone (CMake package and pkg-config), and runs on its
-# own Xvfb, where a click on its second icon must print that choice.
+# sees it: every installed header compiles with only the prefix's include/ on the path, the
+# example examples/menu builds against that prefix alone (the shared library through the CMake
+# package and glyph.pc, the static archive through pkg-config --static glyph-static), and runs on
+# its own Xvfb, where a click on its second icon must print that choice.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR [EXTRA_CXX_FLAGS]
 # Quiet when it passes; its folder is removed either way.
 set -euo pipefail
@@ -34,14 +35,16 @@ fail() {
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
 
-# No installed header may lean on a header that stayed in the tree.
-includes=(-I"$prefix/include" -I"$prefix/include/glyph")
+# No installed header may lean on a header that stayed in the tree, nor on a folder of the
+# prefix's include/ other than include/ itself.
+includes=(-I"$prefix/include")
+[ -f "$prefix/include/glyph/glyph.hpp" ] || fail "include/glyph/glyph.hpp is not installed"
 [ -f "$prefix/include/glyph/common/icon_menu.h" ] || fail "include/glyph/common/icon_menu.h is not installed"
-for header in "$prefix"/include/glyph/*/*.h; do
+while IFS= read -r header; do
     name=${header#"$prefix"/include/}
     echo "#include <$name>" | g++ -std=c++17 -fsyntax-only "${includes[@]}" -x c++ - \
         2>>"$work/headers.log" || fail "the installed $name does not compile on its own"
-done
+done < <(find "$prefix/include" -type f)
 for file in share/glyph/glyphtry.dat share/glyph/sample_icons.txt; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
@@ -54,18 +57,30 @@ glyph_dir=$(sed -n 's/^glyph_DIR:PATH=//p' "$work/menu/CMakeCache.txt")
 [ "${glyph_dir#"$prefix"/}" != "$glyph_dir" ] || fail "the example found glyph in $glyph_dir"
 cmake --build "$work/menu" >"$work/build.log" 2>&1 || fail "the example does not build"
 
-# The same program through pkg-config; with no display it must say so and end with 1.
+# The same program through pkg-config, shared (glyph.pc) and static (glyph-static.pc with
+# --static); with no display each must say so and end with 1.
 pc_dir=$(dirname "$(find "$prefix" -name glyph.pc)")
-# shellcheck disable=SC2046,SC2086
-g++ -std=c++17 $extra_flags -o "$work/menu-pc" "$source/examples/menu/main.cpp" \
-    -DGLYPH_SAMPLE_LIBRARY="\"$prefix/share/glyph/glyphtry.dat\"" \
-    $(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs glyph) 2>"$work/pkg-config.log" ||
-    fail "the example does not build with pkg-config --cflags --libs glyph"
-rc=0
-env -u DISPLAY -u WAYLAND_DISPLAY "$work/menu-pc" </dev/null >"$work/no-display.log" 2>&1 || rc=$?
-[ "$rc" = 1 ] && grep -q "no graphics display" "$work/no-display.log" ||
-    fail "without a display the pkg-config build ended with $rc"
-
+for form in shared static; do
+    if [ "$form" = shared ]; then
+        pc_flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs glyph)
+    else
+        pc_flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --static --cflags --libs glyph-static)
+    fi
+    # shellcheck disable=SC2086
+    g++ -std=c++17 $extra_flags -o "$work/menu-$form" "$source/examples/menu/main.cpp" \
+        -DGLYPH_SAMPLE_LIBRARY="\"$prefix/share/glyph/glyphtry.dat\"" \
+        $pc_flags 2>"$work/pkg-config-$form.log" ||
+        fail "the example does not build with pkg-config ($form): $pc_flags"
+    rc=0
+    env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$(dirname "$pc_dir")" "$work/menu-$form" \
+        </dev/null >"$work/no-display-$form.log" 2>&1 || rc=$?
+    [ "$rc" = 1 ] && grep -q "no graphics display" "$work/no-display-$form.log" ||
+        fail "without a display the pkg-config build ($form) ended with $rc"
+done
+# The shared build loads the library by its SONAME; the static one holds the kit.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+needed "$work/menu-shared" | grep -qx libglyph.so.1 || fail "the shared build does not need libglyph.so.1"
+! needed "$work/menu-static" | grep -q libglyph || fail "the static build needs libglyph"
 # ---- the example on its own display
 # shellcheck source=../private_display.sh
 . "$source/tests/private_display.sh"
