@@ -191,6 +191,7 @@ This package holds the headers, the static library, the CMake package
 # CPack hands on only its own variables, hence the names.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_GLYPH_LIBRARY_PACKAGE ${GLYPH_DEBIAN_PACKAGE_library})
+set(CPACK_GLYPH_DEVELOPMENT_PACKAGE ${GLYPH_DEBIAN_PACKAGE_development})
 set(CPACK_GLYPH_DEBIAN_VERSION ${GLYPH_DEBIAN_VERSION})
 set(CPACK_GLYPH_CONTROL_DIR ${PROJECT_BINARY_DIR}/debian/library-control)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/library_control.cmake)

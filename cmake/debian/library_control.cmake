@@ -1,7 +1,8 @@
 # library_control.cmake -- run by CPack once it has staged every component, before it makes the
 # packages: the library package's Depends, from dpkg-shlibdeps on its shared objects, and the
-# files of its control archive: shlibs (what a program linked with the library depends on) and
-# triggers (ldconfig runs once after the install or removal, as for Debian's own libraries).
+# files of its control archive: shlibs and symbols (what a program linked with the library depends
+# on; symbols, from dpkg-gensymbols, lists every exported symbol with the version that brought it)
+# and triggers (ldconfig runs once after the install or removal, as for Debian's own libraries).
 set(glyph_stage ${CPACK_TEMPORARY_DIRECTORY}/library)
 if(NOT IS_DIRECTORY ${glyph_stage})
   return()
@@ -26,7 +27,8 @@ if(NOT glyph_objects)
   message(FATAL_ERROR "The library package holds no shared library")
 endif()
 
-# dpkg-shlibdeps wants to be in a source package: an empty debian/control is enough.
+# dpkg-shlibdeps and dpkg-gensymbols want to be in a source package: an empty debian/control is
+# enough.
 file(MAKE_DIRECTORY ${glyph_stage}/debian)
 file(WRITE ${glyph_stage}/debian/control "")
 execute_process(COMMAND dpkg-shlibdeps -O ${glyph_objects}
@@ -34,15 +36,32 @@ execute_process(COMMAND dpkg-shlibdeps -O ${glyph_objects}
                 OUTPUT_VARIABLE glyph_substvars
                 OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
+list(TRANSFORM glyph_objects PREPEND -e OUTPUT_VARIABLE glyph_gensymbols_objects)
+# dpkg-gensymbols starts from the symbols file it is to write, when there is one: not here.
+file(MAKE_DIRECTORY ${CPACK_GLYPH_CONTROL_DIR})
+file(REMOVE ${CPACK_GLYPH_CONTROL_DIR}/symbols)
+execute_process(COMMAND dpkg-gensymbols -p${CPACK_GLYPH_LIBRARY_PACKAGE} -v${CPACK_GLYPH_DEBIAN_VERSION}
+                        ${glyph_gensymbols_objects} -O${CPACK_GLYPH_CONTROL_DIR}/symbols
+                WORKING_DIRECTORY ${glyph_stage}
+                OUTPUT_QUIET
+                COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE ${glyph_stage}/debian)
+# The package a program builds against the library with, for dpkg-shlibdeps' minimal versions.
+file(READ ${CPACK_GLYPH_CONTROL_DIR}/symbols glyph_symbols)
+string(FIND "${glyph_symbols}" "\n" glyph_first_line_end)
+math(EXPR glyph_first_line_end "${glyph_first_line_end} + 1")
+string(SUBSTRING "${glyph_symbols}" 0 ${glyph_first_line_end} glyph_symbols_head)
+string(SUBSTRING "${glyph_symbols}" ${glyph_first_line_end} -1 glyph_symbols_tail)
+set(glyph_symbols
+    "${glyph_symbols_head}* Build-Depends-Package: ${CPACK_GLYPH_DEVELOPMENT_PACKAGE}\n${glyph_symbols_tail}")
+file(WRITE ${CPACK_GLYPH_CONTROL_DIR}/symbols "${glyph_symbols}")
 if(NOT glyph_substvars MATCHES "shlibs:Depends=([^\n]+)")
   message(FATAL_ERROR "dpkg-shlibdeps gave no dependencies for ${glyph_objects}: ${glyph_substvars}")
 endif()
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
 
-file(MAKE_DIRECTORY ${CPACK_GLYPH_CONTROL_DIR})
 file(WRITE ${CPACK_GLYPH_CONTROL_DIR}/shlibs "${glyph_shlibs}")
 file(WRITE ${CPACK_GLYPH_CONTROL_DIR}/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
-    ${CPACK_GLYPH_CONTROL_DIR}/shlibs ${CPACK_GLYPH_CONTROL_DIR}/triggers)
+    ${CPACK_GLYPH_CONTROL_DIR}/shlibs ${CPACK_GLYPH_CONTROL_DIR}/symbols ${CPACK_GLYPH_CONTROL_DIR}/triggers)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -95,6 +95,13 @@ if [ -n "$library_package" ]; then
         fail "$library_package does not activate the ldconfig trigger"
     grep -qE "^libglyph [0-9]+ $library_package \(>= $version\)$" "$work/control/shlibs" ||
         fail "$library_package's shlibs file: $(cat "$work/control/shlibs")"
+    grep -qx '\* Build-Depends-Package: libglyph-dev' "$work/control/symbols" ||
+        fail "$library_package's symbols file does not name libglyph-dev"
+    dpkg-deb -x "${deb[$library_package]}" "$work/library"
+    exported=$(find "$work/library" -type f -name 'libglyph.so.*' -exec nm -D --defined-only {} + | wc -l)
+    listed=$(grep -c '^ ' "$work/control/symbols")
+    [ "$listed" = "$exported" ] ||
+        fail "$library_package's symbols file lists $listed symbols, the library exports $exported"
 fi
 
 # ---- the files: the copyright file, a plain install shared out among the packages
