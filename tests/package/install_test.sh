@@ -111,21 +111,54 @@ needed "$work/menu-shared" | grep -qx libglyph.so.1 || fail "the shared build do
 . "$source/tests/private_display.sh"
 start_xvfb 1280x1024
 
-"$work/menu/menu" "$made" </dev/null >"$work/menu.out" 2>"$work/menu.log" &
-menu_pid=$!
-
 # shellcheck source=../window_picture.sh
 . "$source/tests/window_picture.sh"
-picture=
-for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n 1) || true
-    [ -z "$window" ] || picture=$(window_picture "$window") || true
-    [ -n "$picture" ] && break
-    kill -0 "$menu_pid" 2>/dev/null || fail "the example ended before its window showed"
-    sleep 0.1
-done
-[ -n "$picture" ] || fail "no window named menu showing its picture"
+# Starts the example on the made library and waits for its window's picture: sets menu_pid,
+# window and picture.
+start_menu() {
+    "$work/menu/menu" "$made" </dev/null >"$work/menu.out" 2>"$work/menu.log" &
+    menu_pid=$!
+    picture=
+    for _ in $(seq 150); do
+        window=$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n 1) || true
+        [ -z "$window" ] || picture=$(window_picture "$window") || true
+        [ -n "$picture" ] && return 0
+        kill -0 "$menu_pid" 2>/dev/null || fail "the example ended before its window showed"
+        sleep 0.1
+    done
+    fail "no window named menu showing its picture"
+}
+# Waits up to 5 s for the example to end: sets rc.
+wait_menu() {
+    rc=
+    for _ in $(seq 50); do
+        if ! kill -0 "$menu_pid" 2>/dev/null; then
+            rc=0
+            wait "$menu_pid" || rc=$?
+            menu_pid=
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the example did not end"
+}
 
+# The window's close button: no choice, said in words, exit 1.
+start_menu
+"$build/tests/platform/window_probe" close "$window" >"$work/probe.log" 2>&1 ||
+    fail "the window could not be closed"
+wait_menu
+[ "$rc" = 1 ] && grep -q "the window was closed" "$work/menu.log" ||
+    fail "after its window was closed the example ended with $rc: $(cat "$work/menu.log")"
+# A terminate signal while the menu waits: the end a signal gives, 128 + 15, and no window left.
+start_menu
+sleep 0.5
+kill -TERM "$menu_pid"
+wait_menu
+[ "$rc" = 143 ] || fail "after a terminate signal the example ended with $rc: $(cat "$work/menu.log")"
+[ -z "$(xdotool search --name '^menu$' 2>/dev/null)" ] || fail "the window outlived the example"
+
+start_menu
 # Aim at the middle of screen pixel (22, 45), inside the second icon of the menu (x 11 to 34,
 # y 36 to 55).
 read -r left top width height <<<"$picture"
