@@ -23,7 +23,7 @@ build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-
 # weston shows the window of a session without X; SDL draws it there through Mesa's software GL.
 # The Debian packages' test judges them with lintian and reads their copyright file with
 # python3-debian.
-test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri lintian python3-debian)
+test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri lintian python3-debian)
 # CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file;
 # lintian checks what it made.
 package_packages=(dpkg-dev file lintian)

@@ -2,6 +2,8 @@
 // every end the procedures throw is caught here and turned into a result
 #include "glyph/glyph.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +47,7 @@ static void check_icon(int icon, int column, int row) {
 
 static std::string size_reason(long long bytes) {
     return "not an icon library: it is " + std::to_string(bytes) +
-           " bytes long, and a library is 32 icons of 60 bytes (1,920 to 1,979 bytes)";
+           " bytes long, and a library holds exactly 32 records of 60 bytes (1,920 to 1,979 bytes)";
 }
 
 Library::Library() {
@@ -53,6 +55,12 @@ Library::Library() {
 }
 
 bool Library::load(const std::string& path, std::string* why) {
+    // A folder is refused by the open without a reason of its own.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        set_why(why, path + ": is a folder, not an icon library");
+        return false;
+    }
     RecordFile file;
     int error = OpenRecordFileRead(file, path.c_str());
     if (error != kIoOk) {

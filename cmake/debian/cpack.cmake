@@ -4,7 +4,7 @@
 #   library      libglyph1     the shared library libglyph.so.1
 #   development  libglyph-dev  headers, static archive, CMake package, pkg-config files, examples
 # Each package has its own copyright file and Debian changelog under /usr/share/doc/PACKAGE; they
-# are installed only into the packages, not by a plain cmake --install.
+# are put only into the packages, by no cmake --install.
 
 # The package version is the one of the changelog's latest entry, whose upstream part must be the
 # project's: a new version needs a changelog entry. The packages are native ones (the packaging is
@@ -85,10 +85,13 @@ add_custom_command(
   COMMENT "Compressing the Debian changelog")
 add_custom_target(glyph_debian_changelog ALL DEPENDS ${glyph_changelog_gz})
 
+# doc_files.cmake puts it and the copyright file into each package's staged tree.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GLYPH_DOC_FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${glyph_changelog_gz})
+set(CPACK_GLYPH_DOC_DIRS "")
 foreach(component ${GLYPH_DEBIAN_COMPONENTS})
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${glyph_changelog_gz}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${GLYPH_DEBIAN_PACKAGE_${component}}
-          COMPONENT ${component} EXCLUDE_FROM_ALL)
+  list(APPEND CPACK_GLYPH_DOC_DIRS
+       ${component}${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/${GLYPH_DEBIAN_PACKAGE_${component}})
 endforeach()
 
 # What Debian's dh_strip does beyond CPack's own stripping (CPACK_STRIP_FILES, plain strip on the
@@ -128,7 +131,6 @@ endforeach()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME glyph)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${GLYPH_DEBIAN_COMPONENTS})
 set(CPACK_STRIP_FILES ON)
@@ -194,5 +196,6 @@ set(CPACK_GLYPH_LIBRARY_PACKAGE ${GLYPH_DEBIAN_PACKAGE_library})
 set(CPACK_GLYPH_DEVELOPMENT_PACKAGE ${GLYPH_DEBIAN_PACKAGE_development})
 set(CPACK_GLYPH_DEBIAN_VERSION ${GLYPH_DEBIAN_VERSION})
 set(CPACK_GLYPH_CONTROL_DIR ${PROJECT_BINARY_DIR}/debian/library-control)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/library_control.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/library_control.cmake)
 include(CPack)

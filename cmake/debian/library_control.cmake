@@ -27,15 +27,20 @@ if(NOT glyph_objects)
   message(FATAL_ERROR "The library package holds no shared library")
 endif()
 
-# dpkg-shlibdeps and dpkg-gensymbols want to be in a source package: an empty debian/control is
-# enough.
-file(MAKE_DIRECTORY ${glyph_stage}/debian)
+# dpkg-shlibdeps and dpkg-gensymbols want to be in a source package (an empty debian/control is
+# enough) and the files in a package's tree (a DEBIAN folder marks it). Their warnings about a
+# first symbols file are no news here: what they say is shown only when they fail.
+file(MAKE_DIRECTORY ${glyph_stage}/debian ${glyph_stage}/DEBIAN)
 file(WRITE ${glyph_stage}/debian/control "")
 execute_process(COMMAND dpkg-shlibdeps -O ${glyph_objects}
                 WORKING_DIRECTORY ${glyph_stage}
                 OUTPUT_VARIABLE glyph_substvars
                 OUTPUT_STRIP_TRAILING_WHITESPACE
-                COMMAND_ERROR_IS_FATAL ANY)
+                ERROR_VARIABLE glyph_errors
+                RESULT_VARIABLE glyph_result)
+if(NOT glyph_result EQUAL 0)
+  message(FATAL_ERROR "dpkg-shlibdeps failed on ${glyph_objects}: ${glyph_errors}")
+endif()
 list(TRANSFORM glyph_objects PREPEND -e OUTPUT_VARIABLE glyph_gensymbols_objects)
 # dpkg-gensymbols starts from the symbols file it is to write, when there is one: not here.
 file(MAKE_DIRECTORY ${CPACK_GLYPH_CONTROL_DIR})
@@ -44,8 +49,12 @@ execute_process(COMMAND dpkg-gensymbols -p${CPACK_GLYPH_LIBRARY_PACKAGE} -v${CPA
                         ${glyph_gensymbols_objects} -O${CPACK_GLYPH_CONTROL_DIR}/symbols
                 WORKING_DIRECTORY ${glyph_stage}
                 OUTPUT_QUIET
-                COMMAND_ERROR_IS_FATAL ANY)
-file(REMOVE_RECURSE ${glyph_stage}/debian)
+                ERROR_VARIABLE glyph_errors
+                RESULT_VARIABLE glyph_result)
+if(NOT glyph_result EQUAL 0)
+  message(FATAL_ERROR "dpkg-gensymbols failed on ${glyph_objects}: ${glyph_errors}")
+endif()
+file(REMOVE_RECURSE ${glyph_stage}/debian ${glyph_stage}/DEBIAN)
 # The package a program builds against the library with, for dpkg-shlibdeps' minimal versions.
 file(READ ${CPACK_GLYPH_CONTROL_DIR}/symbols glyph_symbols)
 string(FIND "${glyph_symbols}" "\n" glyph_first_line_end)
