@@ -7,9 +7,11 @@
 #     library; for the development package the shared library and the -dev package of every
 #     pkg-config module its .pc files require);
 #   - every file a plain install puts down is in exactly one package;
-#   - unpacked into a throwaway root, the programs answer --version, and the example shipped in
-#     the development package builds with plain `pkg-config --cflags --libs glyph` and with its
-#     CMake package, and runs (with no display it must say so and end with 1).
+#   - unpacked into a throwaway root, the programs answer --version; the menu example shipped in
+#     the development package builds with plain `pkg-config --cflags --libs glyph`, with
+#     `pkg-config --static` glyph-static and with its CMake package, and runs (with no display it
+#     must say so and end with 1); the library example builds with pkg-config and writes a library
+#     the unpacked glyphlib takes.
 # Usage: deb_test.sh SOURCE_DIR BUILD_DIR VERSION PACKAGE...
 #   BUILD_DIR holds the package build (kept, so a second run builds only what changed); PACKAGE...
 #   are the packages the build must make.
@@ -192,12 +194,19 @@ flags=$(PKG_CONFIG_SYSROOT_DIR=$work/root PKG_CONFIG_PATH=$pc_dir pkg-config --c
 # shellcheck disable=SC2086
 g++ -std=c++17 -o "$work/menu-pc" "$example/main.cpp" -DGLYPH_SAMPLE_LIBRARY="\"$sample\"" $flags \
     2>"$work/pkg-config.log" || fail "the example does not build with pkg-config --cflags --libs glyph"
+# The archive through glyph-static.pc, whose Requires.private the development package brought.
+# shellcheck disable=SC2046
+g++ -std=c++17 -o "$work/menu-static" "$example/main.cpp" -DGLYPH_SAMPLE_LIBRARY="\"$sample\"" \
+    $(PKG_CONFIG_SYSROOT_DIR=$work/root PKG_CONFIG_PATH=$pc_dir pkg-config --static --cflags --libs glyph-static) \
+    2>"$work/pkg-config-static.log" ||
+    fail "the example does not build with pkg-config --static --cflags --libs glyph-static"
+! readelf -d "$work/menu-static" | grep -q 'libglyph\.so' || fail "the static build loads libglyph.so"
 cmake -S "$example" -B "$work/menu-cmake" -DCMAKE_PREFIX_PATH="$work/root/usr" \
     -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON >"$work/cmake.log" 2>&1 ||
     fail "the example does not configure against the unpacked packages"
 cmake --build "$work/menu-cmake" >>"$work/cmake.log" 2>&1 || fail "the example does not build with CMake"
 rm -f "$work"/*.log
-for menu in "$work/menu-pc" "$work/menu-cmake/menu"; do
+for menu in "$work/menu-pc" "$work/menu-static" "$work/menu-cmake/menu"; do
     if [ -n "$library_package" ] && readelf -d "$menu" | grep -q 'libglyph\.so'; then
         ldd "$menu" | grep -q "libglyph\.so.* => $work/root/" ||
             fail "$(basename "$menu") does not load the unpacked libglyph: $(ldd "$menu")"
@@ -207,3 +216,12 @@ for menu in "$work/menu-pc" "$work/menu-cmake/menu"; do
     [ "$rc" = 1 ] && grep -q "no graphics display" "$work/no-display.log" ||
         fail "without a display $(basename "$menu") ended with $rc"
 done
+
+# The second example draws icons into a library through the unpacked shared library; the unpacked
+# glyphlib must take what it wrote.
+# shellcheck disable=SC2086
+g++ -std=c++17 -o "$work/library-example" "$work/root/usr/share/doc/libglyph-dev/examples/library/main.cpp" \
+    $flags 2>"$work/library-build.log" || fail "the library example does not build with pkg-config"
+"$work/library-example" "$work/made.dat" >"$work/library.log" 2>&1 || fail "the library example failed"
+"$work/root/usr/bin/glyphlib" check "$work/made.dat" >"$work/check.log" 2>&1 ||
+    fail "the unpacked glyphlib does not take the library the example made"
