@@ -5,7 +5,7 @@
 #   - the copyright file parses as a machine-readable (DEP-5) one;
 #   - names, versions, sections and dependencies (dpkg-shlibdeps' for the programs and the shared
 #     library; for the development package the shared library and the -dev package of every
-#     pkg-config module its .pc files require);
+#     pkg-config module its .pc files require and of every library its CMake targets link);
 #   - every file a plain install puts down is in exactly one package;
 #   - unpacked into a throwaway root, the programs answer --version; the menu example shipped in
 #     the development package builds with plain `pkg-config --cflags --libs glyph`, with
@@ -174,6 +174,20 @@ for pc in "$pc_dir"/*.pc; do
         required_pc=$(pkg-config --variable=pcfiledir "$required")/$required.pc
         owner=$(dpkg -S "$required_pc" | cut -d: -f1)
         lists "$dev_depends" "$owner" || fail "$module.pc requires $required, but libglyph-dev does not depend on $owner"
+    done
+done
+
+# ... and on the package of every library the CMake package's targets link by name; the C library's
+# development files come with every compiler (build-essential).
+for targets in "$work"/root/usr/lib/*/cmake/glyph/glyphTargets.cmake; do
+    for name in $(sed -n 's/.*INTERFACE_LINK_LIBRARIES "\(.*\)"$/\1/p' "$targets" | tr ';' '\n' |
+        sed 's/^\\\$<LINK_ONLY:\(.*\)>$/\1/' | grep -vE '::|^-|[$<>/]'); do
+        file=$(g++ -print-file-name="lib$name.so")
+        [ "${file#/}" != "$file" ] || file=$(g++ -print-file-name="lib$name.a")
+        owner=$(dpkg -S "$(realpath -s "$file")" 2>/dev/null | cut -d: -f1) ||
+            fail "the CMake package links $name, which no installed package holds"
+        [ "$owner" = libc6-dev ] && continue
+        lists "$dev_depends" "$owner" || fail "the CMake package links $name, but libglyph-dev does not depend on $owner"
     done
 done
 
