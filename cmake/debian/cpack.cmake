@@ -187,10 +187,10 @@ from as its text console, and read and write icon library files.
 This package holds the headers, the static library, the CMake package
 (find_package(glyph)), the pkg-config modules and the example programs.")
 
-# The library package's dependencies and its shlibs file are made from the staged shared library
-# here, not by CPack, whose own way adds maintainer scripts that call ldconfig: Debian's packages
-# activate the ldconfig trigger instead.
-# CPack hands on only its own variables, hence the names.
+# The library package's Depends and its control files (shlibs, symbols, triggers) are made from
+# the staged shared library by library_control.cmake, not by CPack, whose own way adds maintainer
+# scripts that call ldconfig: Debian's libraries activate the ldconfig trigger instead. CPack hands
+# its scripts only its own variables, hence the names.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_GLYPH_LIBRARY_PACKAGE ${GLYPH_DEBIAN_PACKAGE_library})
 set(CPACK_GLYPH_DEVELOPMENT_PACKAGE ${GLYPH_DEBIAN_PACKAGE_development})
