@@ -172,8 +172,9 @@ std::unique_ptr<Session> Session::open(const std::string& program_name, std::str
     try {
         PlatformStart();
         if (RegisterDriver("EGAVGA") < 0) {
+            const std::string reason = GraphicsUnavailableText();
             undo_open();
-            set_why(why, "no graphics display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)");
+            set_why(why, "no graphics display could be opened: " + reason);
             return nullptr;
         }
         StartGraphics(kDriverEga, kModeEgaHigh, "");

@@ -57,6 +57,11 @@ private:
 // in the modes the kit needs. At most one is open at a time. Destroying it restores the terminal
 // and closes the window, and so does whatever ends the program while it is open: a return or an
 // exception out of main, std::exit, a second ending signal, a fault.
+//   Opening a session installs the kit's handlers for the ending signals (hang-up, terminate,
+// interrupt, quit, the file size limit), a closed output pipe and faults, in place of the
+// program's own (a signal the program ignores stays ignored); they stay after the session. While
+// a session is open the first ending signal is kept for its menus (choose gives 0); otherwise, as
+// a second one, it ends the program at once with 128 + the signal, the terminal restored.
 class Session {
 public:
     // Opens the window, titled `program_name`, and finds the mouse. On failure (no display named

@@ -242,6 +242,25 @@ TEST_F(Face, ASessionThatCannotOpenSaysWhyAndLeavesNothingOpen) {
     }
 }
 
+TEST_F(Face, ASessionClearsTheScreenAndWritesText) {
+    std::string why;
+    auto session = glyph::Session::open("facetest", &why);
+    ASSERT_TRUE(session) << why;
+    session->clear(glyph::Colour::blue);
+    EXPECT_EQ(glyph::GetPixel(0, 0), glyph::kBlue);
+    EXPECT_EQ(glyph::GetPixel(639, 349), glyph::kBlue);
+    session->text(301, 97, "Fq", glyph::Colour::light_red);
+    for (int glyph_index = 0; glyph_index < 2; ++glyph_index)
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column) {
+                const unsigned char ch = "Fq"[glyph_index];
+                const bool set = (glyph::kFont8x8[ch][row] & (0x80 >> column)) != 0;
+                ASSERT_EQ(glyph::GetPixel(301 + 8 * glyph_index + column, 97 + row),
+                          set ? glyph::kLightRed : glyph::kBlue)
+                    << "'" << ch << "' row " << row << " column " << column;
+            }
+}
+
 // ---- menus
 
 glyph::ScriptStep at(uint16_t x, uint16_t y, uint16_t buttons) {
