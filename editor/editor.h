@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
+using namespace glyph;
+
 constexpr int kNameAnswerMax = 67;  // characters of a typed file name that are kept
 constexpr int kNameAnswerBytes = kNameAnswerMax * kCharBytesMax + 1;  // room for them
 constexpr char kDefaultLibraryName[] = "ICONS.$$$";

@@ -22,6 +22,8 @@
 #include "platform/console.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 constexpr int kSaveSlots = 8;
 constexpr int kPathMax = 4096;
 constexpr int kNameMax = 255;                    // bytes of one name in a folder
@@ -1309,3 +1311,5 @@ bool ParseNumber(const char* token, int length, int32_t& value) {
     for (int i = 0; i < length; ++i) NumberTake(reader, token[i]);
     return NumberEnd(reader, value);
 }
+
+}  // namespace glyph

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 constexpr int kRecordSize = 60;
 // A name is used whole, as the user gave it, up to what the kernel takes (a longer one is refused:
 // "file name too long"). The programs' own prompts keep their shorter limits visible as they are
@@ -176,3 +178,5 @@ void NumberTake(NumberReader& reader, char c);
 bool NumberEnd(const NumberReader& reader, int32_t& value);
 // The same for `token` (length `length`, no blanks).
 bool ParseNumber(const char* token, int length, int32_t& value);
+
+}  // namespace glyph

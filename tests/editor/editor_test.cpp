@@ -23,6 +23,8 @@
 #include "tests/editor/session.h"
 #include "tests/platform/type_ahead_marks.h"
 
+using namespace glyph;
+
 namespace {
 
 const std::string kLoadPrompt = "\nEnter file name of icons to retrieve : ";

@@ -15,6 +15,8 @@
 #include "platform/files.h"
 #include "tests/editor/session.h"
 
+using namespace glyph;
+
 namespace {
 
 // The user's state folder of the tests (the scratch folder sets it apart from the home folder).

@@ -25,6 +25,8 @@
 // Last, for the display server's names (None, Bool, Window) would clash with the test library's.
 #include <X11/Xlib.h>
 
+using namespace glyph;
+
 namespace {
 
 std::string Output(const std::string& command) {

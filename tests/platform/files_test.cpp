@@ -25,6 +25,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 
+using namespace glyph;
+
 namespace {
 
 // A fresh folder per test, open to the unprivileged user the permission tests run as.

@@ -47,6 +47,8 @@
 #include "platform/files.h"
 #include "platform/program.h"
 
+using namespace glyph;
+
 static int run(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "keys") == 0) {
         WriteText("ready\n");
