@@ -2,6 +2,8 @@
 // and for glyphlib's contact sheet, which shows them at the same places
 #pragma once
 
+namespace glyph {
+
 // Thumbnail n = 1..32: four columns of eight, numbered down each column. (left, top) is one pixel
 // left of and above the icon's first pixel; its number's text starts at number_top, two rows
 // below the icon's last.
@@ -14,3 +16,5 @@ constexpr int ThumbnailTop(int n) {
 constexpr int ThumbnailNumberTop(int n) {
     return ThumbnailTop(n) + 20 + 2;
 }
+
+}  // namespace glyph

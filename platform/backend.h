@@ -4,6 +4,8 @@
 // the tests. Only platform/ includes this.
 #pragma once
 
+namespace glyph {
+
 // ---- window side (desktop.cpp, web/window.cpp or headless/window.cpp)
 
 // True when a window can be opened on this display.
@@ -64,3 +66,5 @@ bool TerminalUsesUtf8();
 bool TerminalOutputIsTty();
 // Puts the terminal back as it was at start. Safe to call more than once, and from a signal.
 void TerminalRestore();
+
+}  // namespace glyph

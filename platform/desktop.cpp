@@ -8,6 +8,8 @@
 #include "platform/frame.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 // The X server wherever the session names one. SDL only in a session with no X display at all,
 // so that an X session never loads SDL's libraries (they bring sound, codecs and bus clients
 // that glyph never uses, and most of a start-up's time).
@@ -70,3 +72,5 @@ int WindowWaitFd() {
 int WindowServiceWhileWaiting() {
     return WindowIsOpen() ? backend()->service_while_waiting() : -1;
 }
+
+}  // namespace glyph

@@ -4,6 +4,8 @@
 // because only the session tells whether its display is X or Wayland
 #pragma once
 
+namespace glyph {
+
 // One backend's window operations, each with the contract of its namesake in backend.h.
 struct DesktopWindow {
     bool (*can_open)();
@@ -24,3 +26,5 @@ extern const DesktopWindow kSdlWindow;
 // Why the last can_open of each said no, in the user's words.
 const char* X11UnavailableText();
 const char* SdlUnavailableText();
+
+}  // namespace glyph

@@ -14,6 +14,8 @@
 #include "platform/internal.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 static int clamp_int(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
@@ -314,3 +316,5 @@ bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1
 void FrameShown(FramePictures& pictures) {
     std::memcpy(pictures.shown, pictures.next, sizeof pictures.shown);
 }
+
+}  // namespace glyph

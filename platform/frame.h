@@ -7,6 +7,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 // The first client area is 1280 x 960, or the largest 4:3 size that fits the display; a window is
 // never made smaller than 320 x 240.
 constexpr int kFirstWindowWidth = 1280;
@@ -177,3 +179,5 @@ bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1
 
 // `next` is on show.
 void FrameShown(FramePictures& pictures);
+
+}  // namespace glyph

@@ -5,6 +5,8 @@
 
 #include "platform/mouse_driver.h"
 
+namespace glyph {
+
 // ---- the driver (mouse_driver.cpp), fed by the window backends
 
 // One pointer state: position in screen pixels (clamped by the driver to its range) and the
@@ -38,3 +40,5 @@ void SignalsStart();
 // noted (the program is not catching, or one is noted already): the program must end at once.
 // Async-signal-safe.
 bool NoteEndingSignal(int signal_number);
+
+}  // namespace glyph

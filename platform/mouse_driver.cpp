@@ -11,6 +11,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 namespace {
 
 constexpr int kButtonCount = 3;  // left, right, middle
@@ -317,3 +319,5 @@ void MouseDriverReset() {
     driver_started = true;
     reset_driver();
 }
+
+}  // namespace glyph

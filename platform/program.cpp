@@ -12,6 +12,8 @@
 #include "platform/options.h"
 #include "platform/signals.h"
 
+namespace glyph {
+
 static struct {
     char name[64];
 } program = {"glyph"};
@@ -85,3 +87,5 @@ void RunTimeError(int code, const char* what, const char* name) {
     WriteRunTimeReport(code, what, name);
     EndProgram(code);
 }
+
+}  // namespace glyph

@@ -1,7 +1,9 @@
 // program.h -- ending the program: one exception type carries the exit code to main
 #pragma once
 
-#include "platform/signals.h"
+#include "signals.h"
+
+namespace glyph {
 
 // Thrown by any code that ends the program. main catches it, releases the platform's
 // resources and returns `code`; a test catches it and checks `code`.
@@ -64,3 +66,5 @@ enum IoError : int {
     kIoFileNotOpen = 103,
     kIoInvalidNumber = 106,
 };
+
+}  // namespace glyph

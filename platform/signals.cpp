@@ -14,6 +14,8 @@
 #include "platform/internal.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 // The ending signals: Ctrl-C, Ctrl-\, a kill, a lost terminal, the file size limit. While the
 // program catches them, the first is only noted here, for the waits to act on; anything else
 // ends the program at once. Everything the handler touches is a flag or a descriptor.
@@ -146,3 +148,5 @@ void SignalsStart() {
     for (int slot = 0; slot < 2; ++slot)
         sigaction(kFaultSignals[slot], &fault, &signals.previous_fault[slot]);
 }
+
+}  // namespace glyph

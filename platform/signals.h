@@ -2,6 +2,8 @@
 // faults: noted for the waits while the program keeps its user's work, or ending it at once
 #pragma once
 
+namespace glyph {
+
 // Thrown by a wait (a mouse driver poll, a key or line read) when an ending signal (hang-up,
 // terminate, interrupt, quit, the file size limit) has arrived while the program catches them.
 // Each program's main decides what to do before it ends with exit code 128 + signal_number.
@@ -22,3 +24,5 @@ void CheckSignal();
 // output pipe (SIGPIPE) always ends at once. A fault (SIGSEGV, SIGABRT) restores the terminal and
 // removes the temporary files, then takes its default course.
 void CatchEndingSignals(bool catching);
+
+}  // namespace glyph

@@ -2,6 +2,8 @@
 // back to power-on for the next test (HeadlessReset in script.h calls them all)
 #pragma once
 
+namespace glyph {
+
 void ScreenReset();
 void ConsoleReset();
 void FilesReset();
@@ -15,3 +17,5 @@ void HeadlessTerminalReset();
 // A signal arriving during a headless wait: noted and acted on (SignalEnd) while the program
 // catches ending signals, else the program's immediate end (ProgramEnd with 128 + signal).
 void HeadlessSignal(int signal_number);
+
+}  // namespace glyph

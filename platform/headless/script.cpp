@@ -6,6 +6,8 @@
 #include "platform/signals.h"
 #include "platform/headless/resets.h"
 
+namespace glyph {
+
 void HeadlessReset() {
     WindowClose();
     HeadlessWindowReset();
@@ -24,3 +26,5 @@ int HeadlessDriverCalls(MouseDriverCall* calls, int max) {
 void HeadlessClearDriverCalls() {
     MouseDriverClearCalls();
 }
+
+}  // namespace glyph

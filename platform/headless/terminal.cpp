@@ -7,6 +7,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 static struct {
     std::string input;
     size_t position = 0;
@@ -105,3 +107,5 @@ void HeadlessTerminalReset() {
     terminal.discards.clear();
     terminal.utf8 = false;
 }
+
+}  // namespace glyph

@@ -8,6 +8,8 @@
 #include "platform/internal.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 namespace {
 
 constexpr int kMaxScriptSteps = 4096;
@@ -125,3 +127,5 @@ int WindowWaitFd() {
 int WindowServiceWhileWaiting() {
     return -1;
 }
+
+}  // namespace glyph

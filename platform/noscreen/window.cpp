@@ -3,6 +3,8 @@
 #include "platform/backend.h"
 #include "platform/frame.h"
 
+namespace glyph {
+
 static const char kNoScreen[] = "this program shows no graphics";
 
 bool WindowCanOpen() {
@@ -40,3 +42,5 @@ int WindowWaitFd() {
 int WindowServiceWhileWaiting() {
     return -1;
 }
+
+}  // namespace glyph

@@ -17,6 +17,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 namespace {
 
 // SDL gives no descriptor to wait on beside the signals' own, so a wait with nothing to do sleeps
@@ -374,3 +376,5 @@ static int service_while_waiting() {
 
 const DesktopWindow kSdlWindow = {can_open, open_window, close_window, is_open,
                                   pump,     warp,        wait_fd,      service_while_waiting};
+
+}  // namespace glyph

@@ -10,6 +10,8 @@
 #include "platform/internal.h"
 #include "platform/x11/x11.h"
 
+namespace glyph {
+
 namespace {
 
 // Pointer events, focus losses and closes waiting for the driver calls that take them, in order.
@@ -192,3 +194,5 @@ bool X11QueueFull() {
 void X11ClearQueue() {
     queue.first = queue.count = 0;
 }
+
+}  // namespace glyph

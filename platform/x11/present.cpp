@@ -17,6 +17,8 @@
 #include "platform/x11/transform.h"
 #include "platform/x11/x11.h"
 
+namespace glyph {
+
 namespace {
 
 // The server keeps the picture at its own size and scales it into the window, so the client
@@ -340,3 +342,5 @@ void X11StopPicture() {
     pr.window_gc = 0;
     std::vector<uint32_t>().swap(pr.image);
 }
+
+}  // namespace glyph

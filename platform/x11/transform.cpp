@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numeric>
 
+namespace glyph {
+
 void AxisTerms(int start, int span, int screen, long d, int32_t& scale, int32_t& offset) {
     const long reduced = span / std::gcd(span, screen);
     const long a = std::lround(static_cast<double>(screen) * d / span);
@@ -23,3 +25,5 @@ int ExactRun(int span, int screen, long d) {
     if (drift * span <= budget) return span;
     return std::max(1, static_cast<int>(budget / drift));
 }
+
+}  // namespace glyph

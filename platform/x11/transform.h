@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 // The server works out each window pixel's screen pixel as (a * column + b) / d, a, b and d whole
 // numbers of 1/65536ths from a transform. With d = 65536 (an affine transform, which the server
 // scales fastest) the ratio 640 / width is kept to 1/65536 per column, so at most sizes a
@@ -26,3 +28,5 @@ void AxisTerms(int start, int span, int screen, long d, int32_t& scale, int32_t&
 // division and its nearest-pixel rule take up to three 1/65536ths more; all of it must stay under
 // the half grid step. At least 1.
 int ExactRun(int span, int screen, long d);
+
+}  // namespace glyph

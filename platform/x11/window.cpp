@@ -23,6 +23,8 @@
 #include "platform/screen.h"
 #include "platform/x11/x11.h"
 
+namespace glyph {
+
 X11Window x11{};
 
 namespace {
@@ -369,3 +371,5 @@ static void close_window() {
 
 const DesktopWindow kX11Window = {can_open, open_window, close_window, is_open,
                                   pump,     warp,        wait_fd,      service_while_waiting};
+
+}  // namespace glyph

@@ -7,6 +7,8 @@
 
 #include "platform/frame.h"
 
+namespace glyph {
+
 // The connection, the window and what both the presenter and the events change.
 struct X11Window {
     xcb_connection_t* connection;
@@ -64,3 +66,5 @@ bool X11QueueFull();
 
 // Empties the queue, for a new window.
 void X11ClearQueue();
+
+}  // namespace glyph

@@ -18,6 +18,8 @@
 #include "platform/screen.h"
 #include "tests/support/ppm.h"
 
+using namespace glyph;
+
 int main(int argc, char** argv) {
     if (argc != 8 && argc != 9) {
         std::fprintf(stderr, "usage: screen_check SHOT.ppm LEFT TOP WIDTH HEIGHT LIBRARY ICONS [REPORT]\n");

@@ -13,6 +13,8 @@
 #include "platform/screen.h"
 #include "tests/support/lopsided_cursor.h"
 
+using namespace glyph;
+
 namespace {
 
 class DriverTest : public ::testing::Test {

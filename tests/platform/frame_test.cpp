@@ -12,6 +12,8 @@
 #include "platform/screen.h"
 #include "tests/support/lopsided_cursor.h"
 
+using namespace glyph;
+
 namespace {
 
 // ---- the first window size

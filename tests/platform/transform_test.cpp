@@ -8,6 +8,8 @@
 #include "platform/screen.h"
 #include "platform/x11/transform.h"
 
+using namespace glyph;
+
 namespace {
 
 // Checks one axis of a picture `span` window pixels long showing `screen` pixels, tiled as the
