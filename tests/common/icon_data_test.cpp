@@ -10,6 +10,7 @@
 #include "common/icon_data.h"
 #include "platform/files.h"
 #include "platform/headless/script.h"
+#include "tests/support/temp_folder.h"
 
 using namespace glyph;
 
@@ -133,12 +134,9 @@ class IconLibraryFile : public ::testing::Test {
 protected:
     void SetUp() override {
         HeadlessReset();
-        char folder[] = "/tmp/glyph_icon_library_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
     }
-    void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
-    std::string folder_;
+    TempFolder folder{"icon_library"};
+    const std::string folder_ = folder.Path();
 };
 
 TEST_F(IconLibraryFile, IconsLieBackToBackWithoutHeader) {

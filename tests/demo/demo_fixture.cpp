@@ -1,7 +1,6 @@
 // demo_fixture.cpp -- a fresh headless machine, temp folders and the lopsided test library
 #include "demo_fixture.h"
 
-#include <ftw.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,24 +46,15 @@ const std::string kDialogueHead =
 
 void DemoTest::SetUp() {
     HeadlessReset();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/glyphtry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    temp_dir_ = pattern;
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     old_cwd_ = cwd;
-}
-
-static int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
-    return std::remove(path);
 }
 
 void DemoTest::TearDown() {
     if (!old_cwd_.empty()) {
         EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
     }
-    if (!temp_dir_.empty()) nftw(temp_dir_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     HeadlessReset();
 }
 

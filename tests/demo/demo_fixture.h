@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/script.h"
+#include "tests/support/temp_folder.h"
 
 using namespace glyph;
 
@@ -48,6 +49,7 @@ protected:
     // light grey on black.
     void ExpectConsoleText(int column, int row, const std::string& text) const;
 
-    std::string temp_dir_;
+    TempFolder temp_{"glyphtry"};
+    const std::string temp_dir_ = temp_.Path();
     std::string old_cwd_;
 };

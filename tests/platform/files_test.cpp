@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/headless/script.h"
 #include "platform/program.h"
+#include "tests/support/temp_folder.h"
 
 using namespace glyph;
 
@@ -34,19 +35,11 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         HeadlessReset();
-        char pattern[] = "/tmp/glyph_files_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        chmod(dir.c_str(), 0777);
+        folder.OpenToAll();
     }
-    void TearDown() override {
-        HeadlessReset();
-        // Read-only folders would stop the removal.
-        for (auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-            if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0777);
-        }
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { HeadlessReset(); }
+    TempFolder folder{"files"};
+    const std::string dir = folder.Path();
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
@@ -88,8 +81,6 @@ protected:
         struct stat info;
         return stat(p.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
     }
-
-    std::string dir;
 };
 
 // The exit code of the ProgramEnd that `action` throws, or -1 when it returns.

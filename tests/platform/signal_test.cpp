@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 struct Ending {
@@ -80,13 +82,8 @@ Ending run_helper(const std::vector<std::string>& args, const std::vector<int>& 
 
 class SignalTest : public ::testing::Test {
    protected:
-    std::string dir;
-    void SetUp() override {
-        char pattern[] = "/tmp/glyph_signals_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    TempFolder folder{"signals"};
+    const std::string dir = folder.Path();
     std::string lib() const { return dir + "/lib"; }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
