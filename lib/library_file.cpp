@@ -14,27 +14,6 @@
 
 static unsigned char input[kInputMax + 1];
 
-const char* IoErrorText(int error) {
-    switch (error) {
-        case kIoFileNotFound:
-            return "no such file";
-        case kIoPathNotFound:
-            return "no such folder";
-        case kIoTooManyOpenFiles:
-            return "too many open files";
-        case kIoAccessDenied:
-            return "permission denied";
-        case kIoReadError:
-            return "read error";
-        case kIoWriteError:
-            return "write error (is the disk full?)";
-        case kIoFileNotOpen:
-            return "the file is not open";
-        default:
-            return "input/output error";
-    }
-}
-
 static void because(Reason& why, const char* text) {
     std::snprintf(why.text, sizeof why.text, "%s", text);
 }
@@ -54,33 +33,83 @@ static bool is_plain_file(const char* name, Reason& why) {
     return true;
 }
 
-bool LoadLibrary(const char* name, IconLibrary& library, Reason& why) {
+const char* InputName(const char* name) {
+    return std::strcmp(name, "-") == 0 ? "standard input" : name;
+}
+
+static void wrong_size(Reason& why, long bytes) {
+    if (bytes < 0) {
+        because(why,
+                "not an icon library: it holds more than 1,979 bytes, and a library holds "
+                "exactly 32 records of 60 bytes (1,920 to 1,979 bytes)");
+        return;
+    }
+    std::snprintf(why.text, sizeof why.text,
+                  "not an icon library: it holds %ld record%s of 60 bytes, and a library holds "
+                  "exactly 32 (1,920 to 1,979 bytes)",
+                  bytes / kRecordSize, bytes / kRecordSize == 1 ? "" : "s");
+}
+
+// A library from standard input: its bytes up to the first one past the largest library.
+static LibraryRead read_standard_input(IconLibrary& library, long& bytes, Reason& why) {
+    constexpr long kLargest = long(kLibraryIcons + 1) * kRecordSize - 1;
+    static unsigned char held[kLargest + 1];
+    bytes = 0;
+    while (bytes <= kLargest) {
+        const ssize_t n = read(STDIN_FILENO, held + bytes, size_t(kLargest + 1 - bytes));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            because(why, std::strerror(errno));
+            return kLibraryUnreadable;
+        }
+        if (n == 0) break;
+        bytes += n;
+    }
+    if (bytes > kLargest) bytes = -1;
+    if (bytes < 0 || bytes / kRecordSize != kLibraryIcons) {
+        wrong_size(why, bytes);
+        return kLibraryWrongSize;
+    }
+    for (int k = 1; k <= kLibraryIcons; ++k)
+        std::memcpy(library.records[k].bytes, held + (k - 1) * kRecordSize, kIconRecordBytes);
+    return kLibraryLoaded;
+}
+
+LibraryRead ReadLibrary(const char* name, IconLibrary& library, long& bytes, Reason& why) {
     why.text[0] = '\0';
-    if (!is_plain_file(name, why)) return false;
+    bytes = 0;
+    if (std::strcmp(name, "-") == 0) return read_standard_input(library, bytes, why);
+    if (!is_plain_file(name, why)) return kLibraryUnreadable;
     RecordFile file;
     int error = OpenRecordFileRead(file, name);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
-        return false;
+        because(why, FileErrorText(error));
+        return kLibraryUnreadable;
     }
+    struct stat info;
+    if (fstat(file.fd, &info) == 0) bytes = long(info.st_size);
     int32_t count = 0;
     error = RecordCount(file, count);
     if (error == kIoOk && count != kLibraryIcons) {
-        std::snprintf(why.text, sizeof why.text,
-                      "not an icon library: it holds %ld records of 60 bytes, and a library holds "
-                      "exactly 32 (1,920 to 1,979 bytes)",
-                      static_cast<long>(count));
+        wrong_size(why, long(count) * kRecordSize);
+        if (bytes / kRecordSize != count) bytes = long(count) * kRecordSize;
         CloseRecordFile(file);
-        return false;
+        return kLibraryWrongSize;
     }
     for (int k = 1; error == kIoOk && k <= kLibraryIcons; ++k)
         error = ReadRecord(file, library.records[k].bytes);
-    CloseRecordFile(file);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
-        return false;
+        because(why, FileErrorText(error));
+        CloseRecordFile(file);
+        return kLibraryUnreadable;
     }
-    return true;
+    CloseRecordFile(file);
+    return kLibraryLoaded;
+}
+
+bool LoadLibrary(const char* name, IconLibrary& library, Reason& why) {
+    long bytes = 0;
+    return ReadLibrary(name, library, bytes, why) == kLibraryLoaded;
 }
 
 bool SaveLibrary(const char* name, const IconLibrary& library, Reason& why) {
@@ -102,7 +131,7 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
     if (!from_standard_input) {
         const int error = OpenTextFile(file, name);
         if (error != kIoOk) {
-            because(why, IoErrorText(error));
+            because(why, FileErrorText(error));
             return false;
         }
         fd = file.fd;
@@ -112,7 +141,7 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
         const ssize_t n = read(fd, input + length, size_t(kInputMax + 1 - length));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            because(why, IoErrorText(kIoReadError));
+            because(why, std::strerror(errno));
             ok = false;
             break;
         }
@@ -127,23 +156,44 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
     return ok;
 }
 
+bool NamesStandardOutput(const char* name) {
+    if (std::strcmp(name, "-") == 0) return true;
+    struct stat target, out;
+    return stat(name, &target) == 0 && !S_ISREG(target.st_mode) &&
+           fstat(STDOUT_FILENO, &out) == 0 && target.st_dev == out.st_dev &&
+           target.st_ino == out.st_ino;
+}
+
 bool WriteOutputTo(const char* name, Reason& why) {
     why.text[0] = '\0';
     if (TheOutput.overflow) {
         because(why, "the output is too large to write");
         return false;
     }
-    if (std::strcmp(name, "-") == 0) {
+    if (NamesStandardOutput(name)) {
+        errno = 0;
         const bool ok = std::fwrite(TheOutput.bytes, 1, size_t(TheOutput.length), stdout) ==
                             size_t(TheOutput.length) &&
                         std::fflush(stdout) == 0;
-        if (!ok) because(why, IoErrorText(kIoWriteError));
+        if (!ok) because(why, errno ? std::strerror(errno) : "write error");
         return ok;
+    }
+    // Only a regular file is replaced; anything else would be lost or waited on.
+    struct stat info;
+    if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) {
+        because(why, "is a folder");
+        return false;
+    }
+    if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+        because(why,
+                "is not a regular file (a device, a pipe or a socket): glyphlib writes regular "
+                "files, and standard output as -o -");
+        return false;
     }
     RecordFile file;
     int error = OpenRecordFileReplacing(file, name);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
+        because(why, FileErrorText(error));
         return false;
     }
     const int whole = TheOutput.length / kRecordSize;
@@ -154,13 +204,13 @@ bool WriteOutputTo(const char* name, Reason& why) {
         error = WriteBytes(file, TheOutput.bytes + whole * kRecordSize,
                            TheOutput.length - whole * kRecordSize);
     if (error != kIoOk) {
+        because(why, FileErrorText(error));
         AbandonRecordFile(file);
-        because(why, IoErrorText(error));
         return false;
     }
     error = CloseRecordFile(file);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
+        because(why, FileErrorText(error));
         return false;
     }
     return true;

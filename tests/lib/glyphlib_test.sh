@@ -211,7 +211,9 @@ PNG signature alone@good_png | head -c 8@"$glyphlib" import case/input case/targ
 PNG with a damaged header@good_png | sed 's/IHDR/IHDX/'@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a readable PNG image
 not an image@echo hello@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a PNG or XBM image
 empty image file@true@"$glyphlib" import case/input case/target.dat --icon 3@case/input: an empty file, not a PNG or XBM image
-PNG of the wrong size@"$convert" -size 48x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 48 x 40 pixels; an icon is 24 x 20
+PNG of the wrong size@"$convert" -size 50x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 50 x 40 pixels; an icon is 24 x 20, or magnified a whole number of times
+PNG of another scale than asked@"$convert" -size 48x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3 --scale 3@the image is 48 x 40 pixels; at scale 3 an icon is 72 x 60
+PNG of a scale past 16@"$convert" -size 408x340 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 408 x 340 pixels
 contact sheet as an icon@"$glyphlib" export patterns.dat -o - --format png@"$glyphlib" import case/input case/target.dat --icon 3@the image is 255 x 295 pixels
 XBM of the wrong size@echo '....' | atobm -chars .#@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap is 4 x 1 pixels; an icon is 24 x 20
 XBM short of a byte@good_xbm | sed 's/, 0x..};/};/'@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap holds 59 bytes; a 24 x 20 bitmap holds 60
@@ -228,10 +230,10 @@ library one byte short@head -c 1919 patterns.dat@"$glyphlib" export case/input -
 import into a short library@head -c 1919 patterns.dat; good_png >case/image.png@"$glyphlib" import case/image.png case/input --icon 1; r=\$?; rm case/image.png; exit \$r@case/input: not an icon library
 library that is a folder@mkdir case/folder@"$glyphlib" show case/folder; r=\$?; rmdir case/folder; exit \$r@case/folder: is a folder, not an icon library
 library that is a pipe@mkfifo case/pipe@timeout 10 "$glyphlib" dump case/pipe; r=\$?; rm case/pipe; exit \$r@case/pipe: is not a regular file
-missing library@true@"$glyphlib" diff case/none.dat case/target.dat@case/none.dat: no such file
-target in a missing folder@true@"$glyphlib" build "$patterns" -o case/no/target.dat@case/no/target.dat: no such folder
+missing library@true@"$glyphlib" diff case/none.dat case/target.dat@case/none.dat: no such file or directory
+target in a missing folder@true@"$glyphlib" build "$patterns" -o case/no/target.dat@case/no/target.dat: no such file or directory
 target folder that may not be written@chmod 555 case@setpriv --reuid=65534 --regid=65534 --clear-groups "$glyphlib" build "$patterns" -o case/target.dat; r=\$?; chmod 755 case; exit \$r@case/target.dat: permission denied
-disk full part way@true@(trap '' XFSZ; ulimit -f 1; "$glyphlib" build "$patterns" -o case/target.dat)@case/target.dat: write error
+disk full part way@true@(trap '' XFSZ; ulimit -f 1; "$glyphlib" build "$patterns" -o case/target.dat)@case/target.dat: file too large
 EOF
     ;;
 
@@ -314,11 +316,11 @@ long.dat|0|32 icons, 1 blank; the 59 bytes after the 1,920th are never read
 longer.dat|1|refused: its 1980 bytes hold 33 whole records
 short.dat|1|refused: its 1919 bytes hold 31 whole records
 empty.dat|1|refused: its 0 bytes hold 0 whole records
-readonly.dat|1|refused: both programs open a library for reading and writing
+readonly.dat|0|readonly.dat: both programs load it: 32 icons, 1 blank; it is read-only here (permission denied): the editor shows it, and saves its icons under another name
 EOF
     run "$glyphlib" check missing.dat
     expect_rc 2 "check of a missing file"
-    [ "$(cat err)" = "glyphlib: missing.dat: no such file" ] || fail "check of a missing file says $(cat err)"
+    [ "$(cat err)" = "glyphlib: missing.dat: no such file or directory" ] || fail "check of a missing file says $(cat err)"
     # A read-only library can be looked at and exported.
     run setpriv --reuid=65534 --regid=65534 --clear-groups "$glyphlib" dump readonly.dat
     expect_rc 0 "dump of a read-only library"
