@@ -18,6 +18,13 @@ static void because(Reason& why, const char* text) {
     std::snprintf(why.text, sizeof why.text, "%s", text);
 }
 
+// strerror's words begin with a capital; after "NAME: " they read on in small letters.
+static void lower_first(Reason& why) {
+    const char c = why.text[0];
+    if (c >= 'A' && c <= 'Z' && !(why.text[1] >= 'A' && why.text[1] <= 'Z'))
+        why.text[0] = char(c - 'A' + 'a');
+}
+
 // Refuses a folder, a pipe or a device before it is opened, so that no open waits on a pipe.
 static bool is_plain_file(const char* name, Reason& why) {
     struct stat info;
@@ -60,6 +67,7 @@ static LibraryRead read_standard_input(IconLibrary& library, long& bytes, Reason
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             because(why, std::strerror(errno));
+            lower_first(why);
             return kLibraryUnreadable;
         }
         if (n == 0) break;
@@ -142,6 +150,7 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             because(why, std::strerror(errno));
+            lower_first(why);
             ok = false;
             break;
         }
@@ -176,6 +185,7 @@ bool WriteOutputTo(const char* name, Reason& why) {
                             size_t(TheOutput.length) &&
                         std::fflush(stdout) == 0;
         if (!ok) because(why, errno ? std::strerror(errno) : "write error");
+        lower_first(why);
         return ok;
     }
     // Only a regular file is replaced; anything else would be lost or waited on.
@@ -188,6 +198,13 @@ bool WriteOutputTo(const char* name, Reason& why) {
         because(why,
                 "is not a regular file (a device, a pipe or a socket): glyphlib writes regular "
                 "files, and standard output as -o -");
+        return false;
+    }
+    // A name the system cannot follow (a loop of links, a part that is no folder, a folder that
+    // may not be searched) is told in the system's words; a name not there yet is made.
+    if (stat(name, &info) != 0 && errno != ENOENT) {
+        because(why, std::strerror(errno));
+        lower_first(why);
         return false;
     }
     RecordFile file;

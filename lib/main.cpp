@@ -84,7 +84,8 @@ struct Command {
     const char* usage;    // the arguments after the command's name
     const char* what;     // one line for the overall help
     unsigned options;     // the options it takes (option_bit), --help always
-    const char* details;  // its own help after the usage: each option with its default, and "-"
+    const char* details;  // its own help after the usage: a line for each option with its default
+                          // (starting with a blank), then notes on "-" and the exit status
 };
 
 static int show_command(const Arguments& arguments);
@@ -100,9 +101,9 @@ static const Command kCommands[] = {
     {"show", show_command, "LIBRARY [N...] [--ascii]",
      "draw the icons (all 32, or those named) with their numbers",
      option_bit(kOptionAscii),
-     "  N...        icon numbers, 1 to 32 (default: all 32, in order)\n"
-     "  --ascii     rows of \"#\" and \".\" (default on a UTF-8 terminal: half blocks,\n"
-     "              two pixel rows to a line; elsewhere always rows)\n"
+     "  N...          icon numbers, 1 to 32 (default: all 32, in order)\n"
+     "  --ascii       rows of \"#\" and \".\" (default on a UTF-8 terminal: half blocks,\n"
+     "                two pixel rows to a line; elsewhere always rows)\n"
      "LIBRARY may be \"-\" for standard input.\n"},
     {"dump", dump_command, "LIBRARY",
      "write the library as text to standard output",
@@ -111,31 +112,31 @@ static const Command kCommands[] = {
     {"build", build_command, "TEXT -o LIBRARY [--force]",
      "make a library from its text",
      option_bit(kOptionOut) | option_bit(kOptionForce),
-     "  -o LIBRARY  the library to make or replace (\"-\": standard output)\n"
-     "  --force     write the library to standard output even when that is a terminal\n"
+     "  -o LIBRARY    the library to make or replace (\"-\": standard output)\n"
+     "  --force       write the library to standard output even when that is a terminal\n"
      "TEXT may be \"-\" for standard input.\n"},
     {"export", export_command,
      "LIBRARY -o OUT [--icon N] [--format png|xbm|c] [--scale K] [--name NAME] [--force]",
      "write one icon, or all 32, as PNG, XBM or a C++ header",
      option_bit(kOptionOut) | option_bit(kOptionIcon) | option_bit(kOptionFormat) |
          option_bit(kOptionScale) | option_bit(kOptionName) | option_bit(kOptionForce),
-     "  -o OUT      the file to write (\"-\": standard output, with --format)\n"
-     "  --icon N    the icon to write, 1 to 32 (default: all 32: a contact sheet in PNG,\n"
-     "              32 bitmaps in XBM, an array in C++)\n"
-     "  --format F  png, xbm or c (default: from OUT's suffix, in any case: .png, .xbm,\n"
-     "              .h, .hpp or .hh)\n"
-     "  --scale K   PNG only: each pixel K x K, K from 1 to 16 (default: 1)\n"
-     "  --name NAME the C++ or XBM name (default: OUT's name without folder and suffix,\n"
-     "              made a valid C++ identifier; \"icon\" or \"icons\" for \"-\")\n"
-     "  --force     write a PNG to standard output even when that is a terminal\n"
+     "  -o OUT        the file to write (\"-\": standard output, with --format)\n"
+     "  --icon N      the icon to write, 1 to 32 (default: all 32: a contact sheet in PNG,\n"
+     "                32 bitmaps in XBM, an array in C++)\n"
+     "  --format F    png, xbm or c (default: from OUT's suffix, in any case: .png, .xbm,\n"
+     "                .h, .hpp or .hh)\n"
+     "  --scale K     PNG only: each pixel K x K, K from 1 to 16 (default: 1)\n"
+     "  --name NAME   the C++ or XBM name (default: OUT's name without folder and suffix,\n"
+     "                made a valid C++ identifier; \"icon\" or \"icons\" for \"-\")\n"
+     "  --force       write a PNG to standard output even when that is a terminal\n"
      "LIBRARY may be \"-\" for standard input.\n"},
     {"import", import_command, "IMAGE LIBRARY --icon N [--scale K] [--force]",
      "set icon N from a PNG or XBM image of 24 x 20, or a PNG magnified K times",
      option_bit(kOptionIcon) | option_bit(kOptionScale) | option_bit(kOptionForce),
-     "  --icon N    the icon to set, 1 to 32 (no default)\n"
-     "  --scale K   take only a PNG of 24K x 20K pixels, K from 1 to 16 (default: any\n"
-     "              such K, told by the image's size; each K x K block is one cell)\n"
-     "  --force     write the library to standard output even when that is a terminal\n"
+     "  --icon N      the icon to set, 1 to 32 (no default)\n"
+     "  --scale K     take only a PNG of 24K x 20K pixels, K from 1 to 16 (default: any\n"
+     "                such K, told by the image's size; each K x K block is one cell)\n"
+     "  --force       write the library to standard output even when that is a terminal\n"
      "IMAGE may be \"-\" for standard input. LIBRARY is made when it does not exist; \"-\"\n"
      "reads it from standard input and writes the result to standard output.\n"},
     {"check", check_command, "LIBRARY...",
@@ -146,7 +147,7 @@ static const Command kCommands[] = {
     {"diff", diff_command, "A B [--ascii]",
      "list the icons that differ, with their pictures",
      option_bit(kOptionAscii),
-     "  --ascii     rows of \"#\" and \".\" (default on a UTF-8 terminal: half blocks)\n"
+     "  --ascii       rows of \"#\" and \".\" (default on a UTF-8 terminal: half blocks)\n"
      "A or B may be \"-\" for standard input. Exit status: 0 none differ, 1 some do.\n"},
 };
 // clang-format on
@@ -175,8 +176,14 @@ static void print_help(const Command* command) {
     print_usage(stdout, command);
     if (command) {
         // The table's line, as a sentence, then the details.
-        std::printf("\n%c%s.\n\n%s", std::toupper(static_cast<unsigned char>(command->what[0])),
-                    command->what + 1, command->details);
+        // The table's line as a sentence; the option lines of the details, the help's own, then
+        // the details' notes.
+        std::printf("\n%c%s.\n\n", std::toupper(static_cast<unsigned char>(command->what[0])),
+                    command->what + 1);
+        const char* notes = command->details;
+        while (notes[0] == ' ') notes = std::strchr(notes, '\n') + 1;
+        std::printf("%.*s  -h, --help    this help\n\n%s", int(notes - command->details),
+                    command->details, notes);
         return;
     }
     std::printf("\nLooks at, converts and checks icon library files (32 icons of 24 x 20).\n\n");
