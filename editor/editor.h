@@ -73,8 +73,11 @@ void StartGraphics();
 void RegisterDriversAndFonts();
 
 // Asks for the file name to save to (Enter: LibraryFileName) and writes all 32 icons to it. A
-// failed save leaves any existing file as it was, prints the run-time report and asks again;
-// once the console's input has ended, a failure ends the program with its error number.
+// library that another program has changed since it was loaded or saved is overwritten only when
+// the user says so. A failed save leaves any existing file as it was, prints the run-time report
+// and asks again. When the input ends at the prompt with icons unsaved, throws SignalEnd for a
+// hang-up, so that they go to a rescue file; with nothing unsaved, a failure after the end of
+// input ends the program with its error number.
 void SaveIconLibrary();
 
 // True when some icon, packed, differs from its record in LibraryRecords.

@@ -1,4 +1,5 @@
 // lifecycle.cpp -- the editor's main sequence: load prompt, graphics start, editing, save prompt
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -22,8 +23,12 @@ static const char kNewFileQuestion[] = "Cannot find file.  Start new file (Y/N) 
 static const char kWrongFormat[] = "Wrong file format. ... Press any key .. ";
 static const char kSavePromptStart[] = "Enter path & file name to save (default: ";
 static const char kSavePromptEnd[] = " ) : ";
+static const char kChangedQuestion[] =
+    "The file has changed on disk since it was read. Overwrite it (Y/N) ? ";
+static const char kInputEndedAtSave[] =
+    "glyphwr: the input ended at the save prompt; the icons are kept as on a hang-up\n";
 
-static const char kNoDisplay[] = "glyphwr: no graphics display could be opened (is DISPLAY set?)\n";
+static const char kNoDisplay[] = "glyphwr: no graphics display could be opened: ";
 static const char kNoFont[] = "glyphwr: the built-in fonts could not be registered\n";
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
 static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";
@@ -32,6 +37,10 @@ constexpr int kRescueTries = 1000;  // NAME.save, then NAME.save.1 .. NAME.save.
 
 // The icons packed for a rescue file, apart from IconRecords, which keep what the library holds.
 static IconRecord RescueRecords[kLibraryIcons + 1];
+
+// The library file as it was when it was loaded or last saved (not present: a new file), so that
+// a save can tell whether another program has changed it since.
+static FileStamp library_stamp;
 
 constexpr char kBell = 7;
 constexpr int kExitFailure = 1;  // the ends that report something missing
@@ -51,6 +60,16 @@ static void reset_editor_state() {
     QuitRequested = false;
     SaveOnExit = false;
     WorkingIcon = 1;
+    library_stamp = FileStamp{};
+}
+
+// Waits for Y or N (either case); any other key is dropped. The end of input answers N.
+static char yes_or_no() {
+    for (;;) {
+        const char key = UpCase(static_cast<char>(ReadKey()));
+        if (key == 'Y' || key == 'N') return key;
+        if (ConsoleInputEnded()) return 'N';
+    }
 }
 
 void ClearAllIcons() {
@@ -88,9 +107,21 @@ void LoadIconLibrary() {
         copy_name(LibraryFileName, kDefaultLibraryName);
     }
 
-    // Loading needs only read access, so a read-only library loads.
+    // Loading needs only read access, so a read-only library loads. Only a name that is not there
+    // is a new file: a library that is there and cannot be read is never taken for an empty one,
+    // which a save would then write over.
     RecordFile file;
-    if (OpenRecordFileRead(file, LibraryFileName) != kIoOk) {
+    const int error = OpenRecordFileRead(file, LibraryFileName);
+    if (error != kIoOk && !FileMissing(error)) {
+        WriteChar(kBell);
+        WriteText(LibraryFileName);
+        WriteText(": ");
+        WriteText(FileErrorText(error));
+        WriteText(". ... Press any key .. ");
+        ReadKey();
+        EndProgram(kExitFailure);
+    }
+    if (error != kIoOk) {
         WriteText(kNewFileQuestion);
         char key = 0;
         do {
@@ -100,6 +131,7 @@ void LoadIconLibrary() {
             EndProgram(0);
         }
         keep_library_records();
+        library_stamp = TakeFileStamp(LibraryFileName);
         return;
     }
 
@@ -109,6 +141,7 @@ void LoadIconLibrary() {
         for (int n = 1; n <= kLibraryIcons; ++n) {
             CheckIo(ReadRecord(file, &IconRecords[n]), "read", LibraryFileName);
         }
+        library_stamp = TakeFileStamp(LibraryFileName);
         CheckIo(CloseRecordFile(file), "close", LibraryFileName);
         keep_library_records();
         return;
@@ -124,7 +157,7 @@ void RegisterDriversAndFonts() {
     for (const char* name : kDriverNames) {
         if (RegisterDriver(name) < 0) {
             BeginLine();  // the message has a line of its own on a shared terminal
-            std::fputs(kNoDisplay, stderr);
+            std::fprintf(stderr, "%s%s\n", kNoDisplay, GraphicsUnavailableText());
             EndProgram(kExitFailure);
         }
     }
@@ -169,6 +202,17 @@ static int write_library(const char* name, IconRecord* records, const char*& wha
     return error;
 }
 
+// True when the save may go to `name`: it is another file than the library, or the library is as
+// it was loaded or last saved, or the user says to overwrite what another program has changed.
+static bool may_overwrite(const char* name) {
+    if (std::strcmp(name, LibraryFileName) != 0) return true;
+    if (SameFileStamp(TakeFileStamp(name), library_stamp)) return true;
+    WriteText(kChangedQuestion);
+    const char key = yes_or_no();
+    WriteLineBreak();
+    return key == 'Y';
+}
+
 void SaveIconLibrary() {
     for (;;) {
         WriteText(kSavePromptStart);
@@ -176,19 +220,29 @@ void SaveIconLibrary() {
         WriteText(kSavePromptEnd);
         char name[kNameAnswerBytes];
         ReadLine(name, kNameAnswerMax);
+        if (name[0] == '\0' && ConsoleInputEnded() && IconsDifferFromLibrary()) {
+            // No one is there to give a name: the edits go to a rescue file, as on a hang-up.
+            BeginLine();
+            std::fputs(kInputEndedAtSave, stderr);
+            throw SignalEnd{SIGHUP};
+        }
         if (name[0] == '\0') {
             copy_name(name, LibraryFileName);
+        }
+        if (!may_overwrite(name)) {
+            continue;
         }
         const char* what = "";
         const int error = write_library(name, IconRecords, what);
         if (error == kIoOk) {
             copy_name(LibraryFileName, name);
             keep_library_records();
+            library_stamp = TakeFileStamp(LibraryFileName);
             return;
         }
         // The edits are still in memory: report, and let the user give another name.
         WriteRunTimeReport(error, what, name);
-        if (ConsoleInputEnded()) {
+        if (ConsoleInputEnded() && !IconsDifferFromLibrary()) {
             EndProgram(error);
         }
     }

@@ -32,6 +32,11 @@ bool WindowCanOpen() {
     return backend() && backend()->can_open();
 }
 
+const char* WindowUnavailableText() {
+    if (!backend()) return "neither DISPLAY nor WAYLAND_DISPLAY names a display";
+    return backend() == &kX11Window ? X11UnavailableText() : SdlUnavailableText();
+}
+
 bool PointerDevicePresent() {
     // Every display a window opens on has a core pointer.
     return WindowCanOpen();

@@ -18,3 +18,7 @@ struct DesktopWindow {
 extern const DesktopWindow kX11Window;
 // sdl/window.cpp: a window through SDL, whose library is loaded by the first can_open.
 extern const DesktopWindow kSdlWindow;
+
+// Why the last can_open of each said no, in the user's words.
+const char* X11UnavailableText();
+const char* SdlUnavailableText();

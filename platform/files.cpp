@@ -55,6 +55,7 @@ static std::vector<unsigned char> new_content[kSaveSlots];
 
 // The errno of the last failure that came from a system call; 0 after a failure of our own.
 static int last_errno = 0;
+constexpr int kNotAFile = -1;  // last_errno for a device or socket opened as a file
 
 // Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
 // kernel's own reason.
@@ -153,7 +154,7 @@ static int open_existing(RecordFile& file, const char* name, int flags) {
     struct stat info;
     error = look_at(file.name, info, false);
     if (error != kIoOk) return error;
-    if (S_ISDIR(info.st_mode)) return kIoAccessDenied;
+    if (S_ISDIR(info.st_mode)) return open_error(EISDIR, file.name, false);
     if (!S_ISREG(info.st_mode)) {
         file.fd = open(file.name, O_PATH | O_CLOEXEC);
         if (file.fd < 0) return open_error(errno, file.name, false);
@@ -676,13 +677,19 @@ int OpenTextFile(TextFile& file, const char* name) {
     file.length = 0;
     file.position = 0;
     file.ended = false;
+    file.line_cut = false;
+    file.blanks = 0;
     last_errno = 0;
     if (!copy_name(file.name, name)) return open_error(ENAMETOOLONG, "", false);
     struct stat info;
     const int error = look_at(file.name, info, false);
     if (error != kIoOk) return error;
     if (S_ISREG(info.st_mode)) return open_regular(file.name, O_RDONLY, &info, file.fd);
-    if (!S_ISFIFO(info.st_mode)) return kIoAccessDenied;  // a folder, socket or device
+    if (S_ISDIR(info.st_mode)) return open_error(EISDIR, file.name, false);
+    if (!S_ISFIFO(info.st_mode)) {  // a socket or device: no text to read, however long it waits
+        last_errno = kNotAFile;
+        return kIoAccessDenied;
+    }
     // A pipe: the open does not wait for a writer, the reads wait for what it writes.
     const int fd = open(file.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return open_error(errno, file.name, false);
@@ -728,12 +735,17 @@ static int peek_char(TextFile& file, int& ch) {
 int ReadTextLine(TextFile& file, char* line) {
     int stored = 0;
     line[0] = '\0';
+    file.line_cut = false;
     for (;;) {
         int ch;
         const int error = peek_char(file, ch);
         if (error != kIoOk) return error;
         if (ch < 0 || ch == '\r' || ch == '\n') break;  // the line end stays for SkipToNextLine
-        if (stored < kTextLineMax) line[stored++] = static_cast<char>(ch);
+        if (stored == kTextLineMax) {
+            file.line_cut = true;
+            break;
+        }
+        line[stored++] = static_cast<char>(ch);
         ++file.position;
     }
     line[stored] = '\0';
@@ -756,6 +768,8 @@ int SkipToNextLine(TextFile& file) {
     return kIoOk;
 }
 
+constexpr int kTextBlanksMax = 1 << 20;
+
 int ReadTextNumber(TextFile& file, int32_t& value) {
     value = 0;
     int ch;
@@ -764,8 +778,10 @@ int ReadTextNumber(TextFile& file, int32_t& value) {
         if (error != kIoOk) return error;
         if (ch < 0) return kIoOk;  // the end of the file reads as 0
         if (ch > 32) break;
+        if (++file.blanks > kTextBlanksMax) return kIoReadError;
         ++file.position;
     }
+    file.blanks = 0;
     NumberReader reader;
     NumberStart(reader);
     for (;;) {
@@ -773,9 +789,10 @@ int ReadTextNumber(TextFile& file, int32_t& value) {
         if (error != kIoOk) return error;
         if (ch <= 32) break;
         NumberTake(reader, static_cast<char>(ch));
+        if (reader.bad || reader.taken > kTextBlanksMax) break;  // no more of it makes a number
         ++file.position;
     }
-    if (!NumberEnd(reader, value)) {
+    if (!NumberEnd(reader, value) || reader.taken > kTextBlanksMax) {
         value = 0;
         return kIoInvalidNumber;
     }
@@ -790,6 +807,7 @@ int CloseTextFile(TextFile& file) {
 }
 
 const char* FileErrorText(int error) {
+    if (last_errno == kNotAFile) return "not a file but a device or socket";
     if (last_errno != 0) {
         // strerror's words, with a small first letter, to stand after "NAME: ".
         static char words[128];
@@ -818,6 +836,30 @@ const char* FileErrorText(int error) {
         default:
             return "input/output error";
     }
+}
+
+bool FileMissing(int error) {
+    return (error == kIoFileNotFound || error == kIoPathNotFound) && last_errno == ENOENT;
+}
+
+FileStamp TakeFileStamp(const char* name) {
+    FileStamp stamp = {};
+    struct stat info;
+    if (stat(name, &info) != 0) return stamp;
+    stamp.present = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.length = info.st_size;
+    stamp.change_seconds = info.st_ctim.tv_sec;
+    stamp.change_nanoseconds = info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+bool SameFileStamp(const FileStamp& a, const FileStamp& b) {
+    if (a.present != b.present) return false;
+    return !a.present || (a.device == b.device && a.inode == b.inode && a.length == b.length &&
+                          a.change_seconds == b.change_seconds &&
+                          a.change_nanoseconds == b.change_nanoseconds);
 }
 
 void CheckIo(int error, const char* what, const char* name) {

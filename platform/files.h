@@ -83,6 +83,8 @@ struct TextFile {
     int length;         // bytes in buffer
     int position;       // next byte in buffer
     bool ended;         // Ctrl-Z or the physical end has been met
+    bool line_cut;      // the last line read went on past the 255 characters stored
+    int blanks;         // blanks skipped since the last number
 };
 
 // Opens a text file for reading only: a regular file or a pipe (a named pipe with no writer reads
@@ -90,11 +92,15 @@ struct TextFile {
 int OpenTextFile(TextFile& file, const char* name);
 // The characters up to, not including, the line end (CR LF, a CR alone or an LF alone), or up to a
 // Ctrl-Z or the end of the file. The first 255 are stored in `line` (256 bytes), NUL-terminated.
+// A longer line sets `line_cut` and stays unread after them (a caller that wants the rest dropped
+// skips to the next line), so a file that is one endless line is never read to its end here.
 int ReadTextLine(TextFile& file, char* line);
 // Past the line end: a CR and one LF after it, or an LF alone.
 int SkipToNextLine(TextFile& file);
-// As ReadNumber on the console, through the same NumberReader (error 106 for a bad number); at the
-// end of the file it reads 0.
+// As ReadNumber on the console, through the same NumberReader (error 106 for a bad number, found
+// at its first character that no number has); at the end of the file it reads 0. A text file
+// holds numbers for people: more than 1 MiB of blanks before a number is a read error (100), so
+// a file of nothing but blanks or zero bytes is not read to its end.
 int ReadTextNumber(TextFile& file, int32_t& value);
 int CloseTextFile(TextFile& file);
 
@@ -102,6 +108,24 @@ int CloseTextFile(TextFile& file);
 // "read-only file system", "file name too long", ...), for a message that names the real cause;
 // when the failure came from no system call, the words of `error`, the number it returned.
 const char* FileErrorText(int error);
+// True when the last failed open failed because the name does not exist: the one failure that
+// makes a name free for a new file. Every other failure (no permission, too many open files, a
+// folder, a link loop) is a file that is there and cannot be used.
+bool FileMissing(int error);
+
+// What a file on disk is, to tell whether another program has changed or replaced it since: its
+// device, inode, length and change time. `present` is false when nothing is at the name.
+struct FileStamp {
+    bool present;
+    uint64_t device;
+    uint64_t inode;
+    int64_t length;
+    int64_t change_seconds;
+    int64_t change_nanoseconds;
+};
+// The stamp of what is at `name` now (a link is followed, as a save would).
+FileStamp TakeFileStamp(const char* name);
+bool SameFileStamp(const FileStamp& a, const FileStamp& b);
 
 // Ends the program with the run-time report when `error` is not 0; PLACE is "what name".
 void CheckIo(int error, const char* what, const char* name);

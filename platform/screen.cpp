@@ -44,6 +44,10 @@ int RegisterDriver(const char* name) {
     return -1;
 }
 
+const char* GraphicsUnavailableText() {
+    return WindowUnavailableText();
+}
+
 int RegisterFont(const char* name) {
     (void)name;  // the stroked fonts are never selected, so nothing of them is kept
     return 1;

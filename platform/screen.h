@@ -22,6 +22,8 @@ constexpr int kSolidFill = 1;     // the only fill pattern in use
 // Registers a display driver ("EGAVGA", "CGA", "HERC") held in the program image. Returns >= 0
 // when accepted: exactly when a window can be opened on this display; < 0 when refused.
 int RegisterDriver(const char* name);
+// After a refused RegisterDriver: which display could not be reached and why, in the user's words.
+const char* GraphicsUnavailableText();
 
 // Registers a stroked font held in the program image. Always accepted (>= 0); never drawn.
 int RegisterFont(const char* name);

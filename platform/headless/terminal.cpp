@@ -33,6 +33,17 @@ bool TerminalEchoesInput() {
     return false;
 }
 
+// The typed bytes are a script: the console reads them as lines and echoes them at the end.
+bool TerminalLineEditBegin() {
+    return false;
+}
+
+int TerminalReadEditByte() {
+    return TerminalReadByte(false);
+}
+
+void TerminalLineEditEnd() {}
+
 void TerminalDiscardTypeAhead() {
     terminal.discards.push_back(terminal.transcript.size());
 }

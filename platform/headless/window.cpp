@@ -29,6 +29,10 @@ bool WindowCanOpen() {
     return headless.display_available;
 }
 
+const char* WindowUnavailableText() {
+    return "no display is available";
+}
+
 void WindowOpen(const char*) {
     headless.open = true;
 }

@@ -135,6 +135,17 @@ static bool can_open() {
     return win.video == Video::kAvailable;
 }
 
+const char* SdlUnavailableText() {
+    static char text[512];
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* why = !sdl.handle                ? "the SDL library cannot be loaded"
+                      : sdl.SDL_GetError()[0] != 0 ? sdl.SDL_GetError()
+                                                   : "no window system answered";
+    std::snprintf(text, sizeof text, "the Wayland display \"%s\" could not be reached: %s",
+                  name ? name : "", why);
+    return text;
+}
+
 static bool is_open() {
     return win.window != nullptr;
 }

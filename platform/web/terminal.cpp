@@ -44,6 +44,18 @@ int TerminalReadByte(bool raw) {
     return ParseKey(keys, bytes);
 }
 
+// A line that the console edits takes the page's keys as they are typed, as on a terminal.
+bool TerminalLineEditBegin() {
+    DropQueuedKey(keys);
+    return true;
+}
+
+int TerminalReadEditByte() {
+    return next_byte(true);
+}
+
+void TerminalLineEditEnd() {}
+
 void TerminalDiscardTypeAhead() {
     DropTypedAhead(keys);
     web_discard_typed();

@@ -80,6 +80,10 @@ bool WindowCanOpen() {
     return web_canvas_present() != 0;
 }
 
+const char* WindowUnavailableText() {
+    return "the page has no canvas for the screen";
+}
+
 bool PointerDevicePresent() {
     return WindowCanOpen();
 }

@@ -699,7 +699,8 @@ TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
     EXPECT_EQ(std::string(rc.begin(), rc.end()), "1\n");
     const std::vector<uint8_t> err = ReadBytes(folder.File("err.txt"));
     EXPECT_EQ(std::string(err.begin(), err.end()),
-              "glyphwr: no graphics display could be opened (is DISPLAY set?)\n");
+              "glyphwr: no graphics display could be opened: neither DISPLAY nor WAYLAND_DISPLAY names a "
+              "display\n");
     const std::vector<uint8_t> out = ReadBytes(folder.File("out.txt"));
     EXPECT_EQ(std::string(out.begin(), out.end()),
               "\nEnter file name of icons to retrieve : new.icn\nCannot find file.  Start new file "

@@ -14,6 +14,8 @@
 //                                    a kill can be aimed at any step of the save
 //   platform_helper keys             prints "ready", then the code of each key read until "q",
 //                                    then reads one line and prints "line=" and the line
+//   platform_helper line N FILE      prints "ready", reads one line of at most N characters on
+//                                    the terminal and writes it to FILE
 //   platform_helper exit-in-key      prints "ready" and waits for a key; another thread calls
 //                                    exit(3) half a second later
 //   platform_helper catch NAME       as hold, but catching ending signals and waiting for keys:
@@ -27,6 +29,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -51,6 +54,17 @@ static int run(int argc, char** argv) {
         WriteText("line=");
         WriteText(line);
         WriteLineBreak();
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "line") == 0) {
+        WriteText("ready\n");
+        char line[kConsoleLineMax * kCharBytesMax + 1];
+        ReadLine(line, std::atoi(argv[2]));
+        FILE* out = std::fopen(argv[3], "w");
+        if (!out) return 1;
+        std::fprintf(out, "%s\n", line);
+        std::fclose(out);
+        WriteText("done\n");
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "exit-in-key") == 0) {
