@@ -16,8 +16,16 @@ static void write_records(const IconRecord& record, const char* indent) {
     }
 }
 
+// The opening comment names the library whole; a character that would end the comment's line
+// (or none could print) stands as "?".
 static void write_opening(const char* source) {
-    OutputText("// Icon records made by glyphlib from %s, for the icon bar library\n", source);
+    OutputText("// Icon records made by glyphlib from ");
+    for (const char* c = source; *c; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        const char shown = byte < 32 || byte == 127 ? '?' : *c;
+        OutputBytes(&shown, 1);
+    }
+    OutputText(", for the icon bar library\n");
     OutputText("#pragma once\n#include \"common/icon_data.h\"\n\n");
 }
 
