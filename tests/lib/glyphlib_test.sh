@@ -561,14 +561,17 @@ hostile)
     [ "$(cat check.rc)" = 0 ] && grep -qF 'it is read-only here (read-only file system)' check.out || fail "check on a read-only mount: $(cat check.rc) $(cat check.out)"
     [ "$(cat import.rc)" = 2 ] && grep -qF 'mnt/new.dat: read-only file system' import.err || fail "import onto a read-only mount: $(cat import.rc) $(cat import.err)"
 
-    # Under a limit of 30,000 kB of address space every command does its work.
-    cp patterns.dat limited.dat
-    "$glyphlib" export patterns.dat --icon 9 --scale 16 -o big.png
-    "$png_bomb" 1000 >bomb.png
-    while read -r command; do
-        (ulimit -v 30000; eval "$command") >limited.out 2>limited.err && rc=0 || rc=$?
-        [ "$rc" = 0 ] || fail "under ulimit -v 30000, $command: exit code $rc: $(head -c 200 limited.err)"
-    done <<EOF
+    # Under a limit of 30,000 kB of address space every command does its work (not under
+    # AddressSanitizer, whose shadow memory alone is larger than any such limit).
+    asan=$(ldd "$glyphlib" | grep -c libasan || true)
+    if [ "$asan" = 0 ]; then
+        cp patterns.dat limited.dat
+        "$glyphlib" export patterns.dat --icon 9 --scale 16 -o big.png
+        "$png_bomb" 1000 >bomb.png
+        while read -r command; do
+            (ulimit -v 30000; eval "$command") >limited.out 2>limited.err && rc=0 || rc=$?
+            [ "$rc" = 0 ] || fail "under ulimit -v 30000, $command: exit code $rc: $(head -c 200 limited.err)"
+        done <<EOF
 "$glyphlib" show limited.dat
 "$glyphlib" dump limited.dat
 "$glyphlib" build "$patterns" -o limited.dat
@@ -578,6 +581,7 @@ hostile)
 "$glyphlib" diff limited.dat patterns.dat; [ \$? = 1 ]
 "$glyphlib" import bomb.png limited.dat --icon 3; [ \$? = 2 ]
 EOF
+    fi
     ;;
 
 *)
