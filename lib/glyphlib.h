@@ -52,10 +52,13 @@ void WriteTextLibrary(const IconLibrary& library);
 enum ImageKind { kImageUnknown, kImagePng, kImageXbm };
 ImageKind ImageKindOf(const unsigned char* bytes, int length);
 
-// Reads the one 24 x 20 bitmap of an XBM file into `record`. False, with the line or the reason,
+// Reads the one bitmap of an XBM file into `record`: of 24 x 20, or of 24K x 20K (K = 2..16, a
+// magnified icon) whose blocks of K x K pixels are its cells, a cell set when at least half its
+// block is. `scale` 0 takes any such K, else only that one. False, with the line or the reason,
 // for a syntax fault, another size, a wrong count of bytes, or more than one bitmap.
-bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why);
-// Reads an XBM file of `count` 24 x 20 bitmaps in order into records[1..count] (at most 32).
+bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why, int scale = 0);
+// Reads an XBM file of `count` 24 x 20 bitmaps in order into records[1..count] (at most 32),
+// none magnified.
 // False, with the reason, when the file holds another number of bitmaps or any fault above.
 bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, Reason& why);
 // Appends one icon as an XBM bitmap named `name` (name_width, name_height, name_bits).

@@ -132,10 +132,10 @@ static const Command kCommands[] = {
      "  --force       write a PNG to standard output even when that is a terminal\n"
      "LIBRARY may be \"-\" for standard input.\n"},
     {"import", import_command, "IMAGE LIBRARY --icon N [--scale K] [--force]",
-     "set icon N from a PNG or XBM image of 24 x 20, or a PNG magnified K times",
+     "set icon N from a PNG or XBM image of 24 x 20, or of the icon magnified K times",
      option_bit(kOptionIcon) | option_bit(kOptionScale) | option_bit(kOptionForce),
      "  --icon N      the icon to set, 1 to 32 (no default)\n"
-     "  --scale K     take only a PNG of 24K x 20K pixels, K from 1 to 16 (default: any\n"
+     "  --scale K     take only an image of 24K x 20K pixels, K from 1 to 16 (default: any\n"
      "                such K, told by the image's size; each K x K block is one cell)\n"
      "  --force       write the library to standard output even when that is a terminal\n"
      "IMAGE may be \"-\" for standard input. LIBRARY is made when it does not exist; \"-\"\n"
@@ -635,10 +635,7 @@ static int import_command(const Arguments& arguments) {
                 return trouble(InputName(image), why.text);
             break;
         case kImageXbm:
-            if (scale > 1)
-                return trouble(InputName(image),
-                               "an XBM bitmap is read at 24 x 20 only; --scale is for PNG");
-            if (!ReadXbmIcon(reinterpret_cast<const char*>(bytes), length, record, why))
+            if (!ReadXbmIcon(reinterpret_cast<const char*>(bytes), length, record, why, scale))
                 return trouble(InputName(image), why.text);
             break;
         case kImageUnknown:

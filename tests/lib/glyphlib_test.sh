@@ -483,6 +483,27 @@ EOF
     run "$glyphlib" import four3.png scaled.dat --icon 3 --scale 5
     expect_rc 2 "import of scale 4 asked as 5"
     grep -qF 'the image is 96 x 80 pixels; at scale 5 an icon is 120 x 100' err || fail "import --scale 5 says $(cat err)"
+    # An XBM magnified 3 times (each cell a 3 x 3 block, drawn by atobm) reads the same way; in
+    # icon 30, whose cell (1, 1) is clear, a block with 4 of its 9 pixels set stays clear and one
+    # with 5 set is set; --scale 2 refuses it.
+    magnify3() { awk '{ line = ""; for (i = 1; i <= length($0); ++i) { c = substr($0, i, 1); line = line c c c } print line; print line; print line }'; }
+    for n in 3 7 30; do
+        rows_of "$patterns" "$n" | magnify3 | atobm -chars .# -name big >"big$n.xbm"
+        "$glyphlib" import "big$n.xbm" xbm_scaled.dat --icon "$n"
+        [ "$(rows_of <("$glyphlib" dump xbm_scaled.dat) "$n")" = "$(rows_of "$patterns" "$n")" ] || fail "icon $n through an XBM at scale 3 differs"
+    done
+    [ "$(rows_of "$patterns" 30 | head -1 | cut -c1)" = "." ] || fail "icon 30 starts with a set cell, which the next cases need clear"
+    while read -r blots expected; do
+        rows_of "$patterns" 30 | magnify3 | sed "$blots" | atobm -chars .# -name blot >blot.xbm
+        "$glyphlib" import blot.xbm blot.dat --icon 30
+        [ "$(rows_of <("$glyphlib" dump blot.dat) 30 | head -1)" = "$expected$(rows_of "$patterns" 30 | head -1 | cut -c2-)" ] || fail "a block of 9 pixels blotted by '$blots' does not give \"$expected\""
+    done <<'EOF'
+1s/^../##/;2s/^../##/ .
+1s/^../##/;2s/^../##/;3s/^./#/ #
+EOF
+    run "$glyphlib" import big3.xbm xbm_scaled.dat --icon 3 --scale 2
+    expect_rc 2 "import of an XBM of scale 3 asked as 2"
+    grep -qF 'the bitmap is 72 x 60 pixels; at scale 2 an icon is 48 x 40' err || fail "XBM import --scale 2 says $(cat err)"
     # An interlaced PNG of ImageMagick's reads too.
     "$convert" five3.png -interlace PNG interlaced.png
     "$glyphlib" import interlaced.png interlaced.dat --icon 3
