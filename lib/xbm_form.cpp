@@ -21,7 +21,7 @@ struct XbmReader {
     int position;
     int line_number;
     TokenKind kind;  // of the token last taken
-    char name[64];   // kTokenName: the name, cut to 63 characters
+    char name[64];   // kTokenName: the name, or its last 63 characters
     long number;     // kTokenNumber
     char punct;      // kTokenPunct, kTokenBad: the character
 };
@@ -84,11 +84,11 @@ static void next_token(XbmReader& reader) {
         reader.position += 7;
     } else if (is_name_start(at[0])) {
         int n = 0;
-        while (n < rest && is_name_char(at[n])) {
-            if (n < int(sizeof reader.name) - 1) reader.name[n] = at[n];
-            ++n;
-        }
-        reader.name[n < int(sizeof reader.name) - 1 ? n : int(sizeof reader.name) - 1] = '\0';
+        while (n < rest && is_name_char(at[n])) ++n;
+        // A longer name keeps its end, where "_width" and "_height" stand; no keyword is so long.
+        const int kept = n < int(sizeof reader.name) - 1 ? n : int(sizeof reader.name) - 1;
+        std::memcpy(reader.name, at + n - kept, size_t(kept));
+        reader.name[kept] = '\0';
         reader.kind = kTokenName;
         reader.position += n;
     } else if (at[0] >= '0' && at[0] <= '9') {

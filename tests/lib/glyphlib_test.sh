@@ -528,6 +528,11 @@ EOF
     grep -q '^const IconRecord toolbar_icons\[kLibraryIcons + 1\] = {' named.h || fail "--name toolbar_icons: $(grep '^const' named.h)"
     "$glyphlib" export patterns.dat -o named.xbm --icon 3 --name tool
     grep -q '^#define tool_width 24' named.xbm || fail "--name for XBM: $(head -1 named.xbm)"
+    # A name of 150 characters is written whole and read back.
+    long_name=$(printf 'n%.0s' $(seq 150))
+    "$glyphlib" export patterns.dat -o long.xbm --icon 3 --name "$long_name"
+    grep -q "^#define ${long_name}_width 24" long.xbm || fail "a long --name is not written whole"
+    "$glyphlib" import long.xbm long.dat --icon 3 || fail "an XBM of a 150-character name does not read"
     for bad in class 9lives a__b _x "two words" ""; do
         run "$glyphlib" export patterns.dat -o bad.h --name "$bad"
         expect_rc 2 "--name \"$bad\""
