@@ -385,6 +385,10 @@ names)
     "$glyphlib" export "$name84" --icon 4 -o "$name84.png"
     "$glyphlib" import "$name84.png" "$name84" --icon 5
     [ "$(rows_of <("$glyphlib" dump "$name84") 5)" = "$(rows_of "$patterns" 4)" ] || fail "import into an 84-character name"
+    # diff's captions of two long names of one folder show their ends.
+    cp "$sample" "$D/other.icn"
+    run "$glyphlib" diff "$D/precious.icn" "$D/other.icn"
+    [ "$(sed -n 2p out)" = "...dddddddd/precious.icn  ...ddddddddddd/other.icn" ] || fail "diff of two long names is captioned \"$(sed -n 2p out)\""
     # A name of some 3,000 characters through a chain of folders: made, read and told whole.
     deep="$work"
     for i in $(seq 14); do deep="$deep/$i$(printf "f%.0s" $(seq 200))"; done
