@@ -11,6 +11,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 constexpr uint16_t kMenuOriginX = 10;
 constexpr uint16_t kMenuOriginY = 10;
 constexpr int kMenuErrorCodes = 7;
@@ -117,3 +119,5 @@ void IconMenuError(uint8_t code) {
     // A code without a message prints nothing after the lead-in.
     halt(code, code <= kMenuErrorCodes ? kMenuMessages[code] : "", nullptr);
 }
+
+}  // namespace glyph

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 constexpr int kMenuListLength = 5;
 
 enum IconMenuErrorCode : uint8_t {
@@ -21,3 +23,5 @@ void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength],
 // Leaves graphics, writes "Program halted. Error: " and the message, waits for a key and ends the
 // program with exit code `code`.
 [[noreturn]] void IconMenuError(uint8_t code);
+
+}  // namespace glyph

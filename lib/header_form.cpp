@@ -26,12 +26,19 @@ static void write_opening(const char* source) {
         OutputBytes(&shown, 1);
     }
     OutputText(", for the icon bar library\n");
-    OutputText("#pragma once\n#include \"common/icon_data.h\"\n\n");
+    // The kit's header where it is installed (only include/ on the path), else the source tree's.
+    OutputText(
+        "#pragma once\n"
+        "#if __has_include(<glyph/common/icon_data.h>)\n"
+        "#include <glyph/common/icon_data.h>\n"
+        "#else\n"
+        "#include \"common/icon_data.h\"\n"
+        "#endif\n\n");
 }
 
 void WriteHeaderIcon(const IconRecord& record, int number, const char* name, const char* source) {
     write_opening(source);
-    OutputText("// Icon %d.\nconst IconRecord %s = {{\n", number, name);
+    OutputText("// Icon %d.\nconst glyph::IconRecord %s = {{\n", number, name);
     write_records(record, "    ");
     OutputText("}};\n");
 }
@@ -39,7 +46,7 @@ void WriteHeaderIcon(const IconRecord& record, int number, const char* name, con
 void WriteHeaderLibrary(const IconLibrary& library, const char* name, const char* source) {
     write_opening(source);
     OutputText("// Element n is icon n; element 0 is unused.\n");
-    OutputText("const IconRecord %s[kLibraryIcons + 1] = {\n    {},\n", name);
+    OutputText("const glyph::IconRecord %s[glyph::kLibraryIcons + 1] = {\n    {},\n", name);
     for (int n = 1; n <= kLibraryIcons; ++n) {
         OutputText("    {{  // icon %d\n", n);
         write_records(library.records[n], "        ");

@@ -463,7 +463,7 @@ static ExportFormat format_of_suffix(const char* out) {
 
 constexpr int kNameMax = 200;  // characters of a name made or given
 
-// The words C++ keeps for itself, and the names of the header's own types and constants.
+// The words C++ keeps for itself, the kit's namespace, and the names of its types and constants.
 static bool is_reserved_word(const char* name) {
     static const char* const kWords[] = {
         "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
@@ -477,7 +477,8 @@ static bool is_reserved_word(const char* name) {
         "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch",
         "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid",
         "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t",
-        "while", "xor", "xor_eq", "main", "IconRecord", "kLibraryIcons", "kIconRecordBytes"};
+        "while", "xor", "xor_eq", "main", "glyph", "IconRecord", "kLibraryIcons",
+        "kIconRecordBytes"};
     for (const char* word : kWords)
         if (std::strcmp(name, word) == 0) return true;
     return false;

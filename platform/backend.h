@@ -5,6 +5,8 @@
 
 #include "platform/mouse_driver.h"
 
+namespace glyph {
+
 // ---- window side (sdl/window.cpp or headless/window.cpp)
 
 // True when a window can be opened on this display.
@@ -112,3 +114,5 @@ void ConsoleEndProgram();
 // Moves the picture up by `rows` pixel rows, blanking the rows freed at the bottom (the console's
 // scroll on the graphics screen).
 void ScreenScrollUp(int rows);
+
+}  // namespace glyph

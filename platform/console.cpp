@@ -9,6 +9,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 bool DirectScreenOutput = true;
 
 constexpr int kTextColumns = 80;
@@ -438,3 +440,5 @@ void ConsoleReset() {
     console.input_ended = false;
     console.end_key_reads = 0;
 }
+
+}  // namespace glyph

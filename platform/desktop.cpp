@@ -9,6 +9,8 @@
 #include "platform/backend.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 // A poll while no window is open: nothing can come but a signal, and the poll still must not spin.
 constexpr int kNoWindowWaitMs = 10;
 
@@ -80,3 +82,5 @@ int WindowWaitFd() {
 int WindowServiceWhileWaiting() {
     return WindowIsOpen() ? backend()->service_while_waiting() : -1;
 }
+
+}  // namespace glyph

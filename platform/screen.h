@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 350;
 
@@ -64,3 +66,5 @@ uint32_t ScreenGeneration();
 // Font glyphs built into the image: rows top to bottom, bit 7 the leftmost pixel.
 extern const uint8_t kFont8x8[256][8];
 extern const uint8_t kFont8x14[256][14];
+
+}  // namespace glyph

@@ -6,6 +6,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 static struct {
     std::string input;
     size_t position = 0;
@@ -104,3 +106,5 @@ void HeadlessTerminalReset() {
     terminal.discards.clear();
     terminal.utf8 = false;
 }
+
+}  // namespace glyph

@@ -6,6 +6,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 namespace {
 
 constexpr int kMaxScriptSteps = 4096;
@@ -123,3 +125,5 @@ int WindowWaitFd() {
 int WindowServiceWhileWaiting() {
     return -1;
 }
+
+}  // namespace glyph

@@ -18,6 +18,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -443,3 +445,5 @@ static int service_while_waiting() {
 
 const DesktopWindow kSdlWindow = {can_open, open_window, close_window, is_open,
                                   pump,     warp,        wait_fd,      service_while_waiting};
+
+}  // namespace glyph

@@ -14,6 +14,8 @@
 #include "platform/program.h"
 #include "platform/terminal/keys.h"
 
+namespace glyph {
+
 static struct {
     struct termios saved;               // the modes found at the first key read
     volatile sig_atomic_t saved_valid;
@@ -224,3 +226,5 @@ bool TerminalOutputIsTty() {
 void TerminalRestore() {
     leave_raw();
 }
+
+}  // namespace glyph

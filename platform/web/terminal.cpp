@@ -14,6 +14,8 @@ EM_JS(int, web_bytes_queued, (void), { return glyphHost.bytesQueued(); });
 EM_JS(void, web_discard_typed, (void), { glyphHost.discardTyped(); });
 EM_JS(void, web_write, (const char* bytes, int length), { glyphHost.write(bytes, length); });
 
+namespace glyph {
+
 constexpr int kNoByte = -2;
 
 static int next_byte(bool raw) {
@@ -81,3 +83,5 @@ bool TerminalOutputIsTty() {
 }
 
 void TerminalRestore() {}
+
+}  // namespace glyph

@@ -29,6 +29,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -993,3 +995,5 @@ static void close_window() {
 
 const DesktopWindow kX11Window = {can_open, open_window, close_window, is_open,
                                   pump,     warp,        wait_fd,      service_while_waiting};
+
+}  // namespace glyph

@@ -21,6 +21,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 using List = std::array<uint8_t, 5>;

@@ -12,6 +12,8 @@
 #include "platform/headless/script.h"
 #include "tests/platform/type_ahead_marks.h"
 
+using namespace glyph;
+
 namespace {
 
 const std::string kMissingLibrary =

@@ -9,6 +9,8 @@
 #include "platform/program.h"
 #include "tests/fuzz/fuzz_file.h"
 
+using namespace glyph;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char path[64];
     FuzzWriteFile("params_fuzz", data, size, path);

@@ -16,6 +16,8 @@
 #include "platform/screen.h"
 #include "tests/lib/png_bomb.h"
 
+using namespace glyph;
+
 namespace {
 
 IconLibrary read_library(const char* name) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # glyphlib_test.sh -- glyphlib as a user runs it: round trips through text, PNG and XBM judged by its
 # own readers and by outside ones (bmtoa, atobm, ImageMagick), malformed inputs refused with the
-# target untouched, show and diff against golden texts, exit codes and help.
+# target untouched, show and diff against golden texts, exit codes and help; saves in folders
+# shared with other users (a planted link, access lists, another owner, a bind mount).
 #
 # Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat PNG_BOMB
-#   SECTION: roundtrip | outside | malformed | pictures | manners | names | habits | hostile
+#   SECTION: roundtrip | outside | malformed | pictures | manners | shared | names | habits |
+#            hostile
 #   PNG_BOMB: the program that writes a PNG icon whose data inflates to N MiB
 # Quiet when it passes; on failure it says which case failed and what was seen.
 set -euo pipefail
@@ -452,7 +454,7 @@ export a PNG to /dev/stdout@$glyphlib export patterns.dat -o /dev/stdout --forma
 import into -@$glyphlib import nine.png - --icon 5 <patterns.dat@2@standard output: is a terminal, and a library is binary
 build -o - --force@$glyphlib build $patterns -o - --force; echo written@0@written
 export an XBM to -@$glyphlib export patterns.dat --icon 1 -o - --format xbm@0@#define icon_width 24
-export a header to -@$glyphlib export patterns.dat --icon 1 -o - --format c@0@const IconRecord icon = {{
+export a header to -@$glyphlib export patterns.dat --icon 1 -o - --format c@0@const glyph::IconRecord icon = {{
 EOF
     script -qec "$glyphlib export patterns.dat -o - --format png --force" /dev/null </dev/null | head -c 4 | tail -c 3 >magic.txt
     [ "$(cat magic.txt)" = PNG ] || fail "export --force to a terminal wrote $(od -c magic.txt | head -1)"
@@ -464,7 +466,7 @@ EOF
     [ "$("$identify" -format %wx%h ICON.PNG)" = 24x20 ] || fail "ICON.PNG is no PNG of 24 x 20"
     [ "$(bmtoa -chars .# icon.XBM)" = "$(rows_of "$patterns" 6)" ] || fail "icon.XBM is not icon 6"
     for header in icon.H icon.hpp icon.HH icon.hh; do
-        grep -q '^const IconRecord icon = {{' "$header" || fail "$header is no header: $(head -3 "$header")"
+        grep -q '^const glyph::IconRecord icon = {{' "$header" || fail "$header is no header: $(head -3 "$header")"
     done
 
     # A magnified PNG comes back at its scale: glyphlib's own, and ImageMagick's; --scale K asks
@@ -514,11 +516,15 @@ EOF
     [ "$(rows_of <("$glyphlib" dump interlaced.dat) 3)" = "$(rows_of "$patterns" 3)" ] || fail "an interlaced PNG reads otherwise"
 
     # C++ names: made valid from any file name and compiled; --name sets one; a bad one is refused.
+    mkdir -p installed/glyph/common
+    cp "$source_root/common/icon_data.h" installed/glyph/common/
     while read -r out expected; do
         "$glyphlib" export patterns.dat --icon 2 -o "$out"
-        grep -q "^const IconRecord $expected = {{" "$out" || fail "-o $out names $(grep '^const' "$out")"
+        grep -q "^const glyph::IconRecord $expected = {{" "$out" || fail "-o $out names $(grep '^const' "$out")"
         printf '#include "%s"\nint main() { return %s.bytes[0]; }\n' "$out" "$expected" >use.cpp
-        g++ -std=c++17 -fsyntax-only -I"$source_root" -I. use.cpp 2>cc.txt || fail "-o $out does not compile: $(head -3 cc.txt)"
+        # In the source tree, and with the kit's headers as installed (only include/ on the path).
+        g++ -std=c++17 -fsyntax-only -I"$source_root" -I. use.cpp 2>cc.txt || fail "-o $out does not compile in the tree: $(head -3 cc.txt)"
+        g++ -std=c++17 -fsyntax-only -Iinstalled -I. use.cpp 2>cc.txt || fail "-o $out does not compile with the installed headers: $(head -3 cc.txt)"
     done <<'EOF'
 class.h class_icon
 5icons.h icon_5icons
@@ -527,9 +533,10 @@ new.hh new_icon
 _x.h x
 a__b.h a_b
 int.H int_icon
+glyph.h glyph_icon
 EOF
     "$glyphlib" export patterns.dat -o named.h --name toolbar_icons
-    grep -q '^const IconRecord toolbar_icons\[kLibraryIcons + 1\] = {' named.h || fail "--name toolbar_icons: $(grep '^const' named.h)"
+    grep -q '^const glyph::IconRecord toolbar_icons\[glyph::kLibraryIcons + 1\] = {' named.h || fail "--name toolbar_icons: $(grep '^const' named.h)"
     "$glyphlib" export patterns.dat -o named.xbm --icon 3 --name tool
     grep -q '^#define tool_width 24' named.xbm || fail "--name for XBM: $(head -1 named.xbm)"
     # A name of 150 characters is written whole and read back.
@@ -577,19 +584,21 @@ hostile)
     [ "$(cat err)" = "glyphlib: secret.dat: permission denied" ] || fail "dump secret.dat as nobody says $(cat err)"
 
     # A read-only mount (a tmpfs in a mount namespace of its own): the library is looked at,
-    # checked as read-only, and a save says why it fails.
+    # checked as read-only, and a save says why it fails. Skipped where no mount may be made.
     "$glyphlib" export patterns.dat --icon 9 -o nine.png
     mkdir mnt
-    unshare -m bash -c '
-        mount -t tmpfs -o size=1m tmpfs mnt && cp patterns.dat mnt/lib.dat &&
-        mount -o remount,ro mnt &&
-        { "$0" build "$1" -o mnt/lib.dat 2>build.err; echo $? >build.rc; } &&
-        { "$0" check mnt/lib.dat >check.out 2>&1; echo $? >check.rc; } &&
-        { "$0" import nine.png mnt/new.dat --icon 1 2>import.err; echo $? >import.rc; }' \
-        "$glyphlib" "$patterns" || fail "the read-only mount could not be made (unshare -m, mount)"
-    [ "$(cat build.rc)" = 2 ] && [ "$(cat build.err)" = "glyphlib: mnt/lib.dat: read-only file system" ] || fail "build onto a read-only mount: $(cat build.rc) $(cat build.err)"
-    [ "$(cat check.rc)" = 0 ] && grep -qF 'it is read-only here (read-only file system)' check.out || fail "check on a read-only mount: $(cat check.rc) $(cat check.out)"
-    [ "$(cat import.rc)" = 2 ] && grep -qF 'mnt/new.dat: read-only file system' import.err || fail "import onto a read-only mount: $(cat import.rc) $(cat import.err)"
+    if unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=1m tmpfs mnt' 2>/dev/null; then
+        unshare --mount --propagation private bash -c '
+            mount -t tmpfs -o size=1m tmpfs mnt && cp patterns.dat mnt/lib.dat &&
+            mount -o remount,ro mnt &&
+            { "$0" build "$1" -o mnt/lib.dat 2>build.err; echo $? >build.rc; } &&
+            { "$0" check mnt/lib.dat >check.out 2>&1; echo $? >check.rc; } &&
+            { "$0" import nine.png mnt/new.dat --icon 1 2>import.err; echo $? >import.rc; }' \
+            "$glyphlib" "$patterns" || fail "the read-only mount could not be made (unshare -m, mount)"
+        [ "$(cat build.rc)" = 2 ] && [ "$(cat build.err)" = "glyphlib: mnt/lib.dat: read-only file system" ] || fail "build onto a read-only mount: $(cat build.rc) $(cat build.err)"
+        [ "$(cat check.rc)" = 0 ] && grep -qF 'it is read-only here (read-only file system)' check.out || fail "check on a read-only mount: $(cat check.rc) $(cat check.out)"
+        [ "$(cat import.rc)" = 2 ] && grep -qF 'mnt/new.dat: read-only file system' import.err || fail "import onto a read-only mount: $(cat import.rc) $(cat import.err)"
+    fi
 
     # Under a limit of 30,000 kB of address space every command does its work (not under
     # AddressSanitizer, whose shadow memory alone is larger than any such limit).
@@ -611,6 +620,68 @@ hostile)
 "$glyphlib" diff limited.dat patterns.dat; [ \$? = 1 ]
 "$glyphlib" import bomb.png limited.dat --icon 3; [ \$? = 2 ]
 EOF
+    fi
+    ;;
+
+shared)
+    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    # A link planted by nobody in a folder open to all, to root's private file: root's save there
+    # is refused and names the link; the private file keeps its bytes (fs.protected_symlinks is off
+    # on the machines this runs on, so glyphlib's own rule is what is tried).
+    printf 'password=1\n' >secret.conf
+    chmod 600 secret.conf
+    mkdir -m 1777 sticky
+    "${as_nobody[@]}" ln -s "$work/secret.conf" sticky/new.icn
+    run "$glyphlib" build "$patterns" -o sticky/new.icn
+    expect_rc 2 "a save through a planted link"
+    [ "$(cat err)" = "glyphlib: sticky/new.icn: the symbolic link sticky/new.icn is another user's, in a folder that all may write to: it is not followed, and nothing was written" ] ||
+        fail "the planted link is refused with: $(cat err)"
+    [ "$(cat secret.conf)" = "password=1" ] || fail "the private file was written"
+    [ "$(stat -c %a secret.conf)" = 600 ] || fail "the private file's bits changed"
+    # Root's own link there is followed, as the kernel would follow it.
+    ln -s "$work/own.icn" sticky/own.icn
+    run "$glyphlib" build "$patterns" -o sticky/own.icn
+    expect_rc 0 "a save through root's own link in the sticky folder"
+    cmp -s own.icn patterns.dat || fail "root's own link did not lead to its file"
+
+    # A library with an access list and an attribute keeps both, and its bits, when root saves it,
+    # and nobody keeps the access the list gave.
+    cp patterns.dat listed.dat
+    chmod 640 listed.dat
+    setfacl -m u:nobody:rw listed.dat
+    setfattr -n user.origin -v 'drawn by hand' listed.dat
+    before="$(getfacl -cp listed.dat; getfattr --absolute-names -d listed.dat | tail -n +2; stat -c %a listed.dat)"
+    run "$glyphlib" build "$sample_text" -o listed.dat
+    expect_rc 0 "root's save of a library with an access list"
+    after="$(getfacl -cp listed.dat; getfattr --absolute-names -d listed.dat | tail -n +2; stat -c %a listed.dat)"
+    [ "$after" = "$before" ] || fail "root's save lost what the library carried: $before / $after"
+    run "${as_nobody[@]}" "$glyphlib" build "$patterns" -o listed.dat
+    expect_rc 0 "nobody's save through the access list"
+    after="$(getfacl -cp listed.dat; getfattr --absolute-names -d listed.dat | tail -n +2; stat -c %a listed.dat)"
+    [ "$after" = "$before" ] || fail "nobody's save lost what the library carried: $before / $after"
+    cmp -s listed.dat patterns.dat || fail "nobody's save did not reach the library"
+
+    # In a set-group-ID folder, another user's save of A's group-writable library leaves it A's.
+    mkdir shared
+    chown 4242:4243 shared
+    chmod 2777 shared
+    cp patterns.dat shared/a.dat
+    chown 4242:4242 shared/a.dat
+    chmod 666 shared/a.dat
+    run "${as_nobody[@]}" "$glyphlib" build "$sample_text" -o shared/a.dat
+    expect_rc 0 "nobody's save of another user's library in a set-group-ID folder"
+    [ "$(stat -c '%u:%g %a' shared/a.dat)" = "4242:4242 666" ] ||
+        fail "the library changed hands: $(stat -c '%u:%g %a' shared/a.dat)"
+
+    # A library that a bind mount puts in place is saved, in place (a mount namespace of its own).
+    cp "$sample" under.dat
+    cp "$sample" over.dat
+    if unshare --mount --propagation private sh -c 'mount --bind over.dat under.dat' 2>/dev/null; then
+        run unshare --mount --propagation private sh -c \
+            'mount --bind over.dat under.dat && exec "$0" build "$1" -o under.dat' "$glyphlib" "$patterns"
+        expect_rc 0 "a save of a bind-mounted library"
+        cmp -s over.dat patterns.dat || fail "the bind-mounted library was not saved"
+        cmp -s under.dat "$sample" || fail "the file under the mount was written"
     fi
     ;;
 

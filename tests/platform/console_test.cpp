@@ -10,6 +10,8 @@
 #include "platform/screen.h"
 #include "tests/platform/type_ahead_marks.h"
 
+using namespace glyph;
+
 namespace {
 
 class ConsoleTest : public ::testing::Test {
