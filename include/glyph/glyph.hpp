@@ -96,7 +96,8 @@ enum class Layout : std::uint8_t { column, row };
 
 // A menu: a column (top to bottom, 25 pixels apart) or a row (left to right, 30 pixels apart) of
 // up to 32 icons of a library, drawn at a place on the screen with the on colour for set cells and
-// the off colour for clear ones. The icons are copied: the library may change or go afterwards.
+// the off colour for clear ones. The icons are copied: the library may change or go afterwards;
+// the session must outlive the menu.
 class Menu {
 public:
     static constexpr int kMaxIcons = 32;
