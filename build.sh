@@ -17,7 +17,8 @@ cd "$(dirname "$0")"
 # the benchmarks watch windows through XCB's damage and test extensions.
 build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xtest0-dev libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-setup-linux)
 # weston shows the window of a session without X; SDL draws it there through Mesa's software GL.
-test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri)
+# setfacl, getfacl (acl) and setfattr, getfattr (attr) give and judge what a saved file carries.
+test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri acl attr)
 # CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
 package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)

@@ -5,6 +5,7 @@
 
 #include "common/icon_data.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 using namespace glyph;
 
@@ -25,7 +26,7 @@ extern IconBitmap IconBitmaps[kLibraryIcons + 1];
 // after each save that succeeded. Compared with the icons when a signal ends the editing.
 extern IconRecord LibraryRecords[kLibraryIcons + 1];
 // The rescue file of the last signal that ended the editing with unsaved work, "" if none.
-extern char RescueFileName[kNameAnswerBytes + 16];
+extern char RescueFileName[kFileNameBytes];
 // Set by the editing loop when a bar button is chosen; the loop runs until it is true.
 extern bool QuitRequested;
 // Set with QuitRequested: true for SAVE (and for a closed window), false for EXIT.

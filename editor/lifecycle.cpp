@@ -14,7 +14,7 @@ char LibraryFileName[kNameAnswerBytes];
 IconRecord IconRecords[kLibraryIcons + 1];
 IconBitmap IconBitmaps[kLibraryIcons + 1];
 IconRecord LibraryRecords[kLibraryIcons + 1];
-char RescueFileName[kNameAnswerBytes + 16];
+char RescueFileName[kFileNameBytes];
 bool QuitRequested = false;
 bool SaveOnExit = false;
 
@@ -32,8 +32,6 @@ static const char kNoDisplay[] = "glyphwr: no graphics display could be opened: 
 static const char kNoFont[] = "glyphwr: the built-in fonts could not be registered\n";
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
 static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";
-static const char kRescueSuffix[] = ".save";
-constexpr int kRescueTries = 1000;  // NAME.save, then NAME.save.1 .. NAME.save.999
 
 // The icons packed for a rescue file, apart from IconRecords, which keep what the library holds.
 static IconRecord RescueRecords[kLibraryIcons + 1];
@@ -242,6 +240,12 @@ void SaveIconLibrary() {
         }
         // The edits are still in memory: report, and let the user give another name.
         WriteRunTimeReport(error, what, name);
+        if (const char* refusal = SaveRefusal()) {
+            WriteText(name);
+            WriteText(": ");
+            WriteText(refusal);
+            WriteLineBreak();
+        }
         if (ConsoleInputEnded() && !IconsDifferFromLibrary()) {
             EndProgram(error);
         }
@@ -259,38 +263,8 @@ bool IconsDifferFromLibrary() {
     return false;
 }
 
-// NAME.save, or the first of NAME.save.1, NAME.save.2, ... not in use. False when all are.
-static bool choose_rescue_name() {
-    for (int k = 0; k < kRescueTries; ++k) {
-        if (k == 0) {
-            std::snprintf(RescueFileName, sizeof RescueFileName, "%s%s", LibraryFileName,
-                          kRescueSuffix);
-        } else {
-            std::snprintf(RescueFileName, sizeof RescueFileName, "%s%s.%d", LibraryFileName,
-                          kRescueSuffix, k);
-        }
-        if (!NameInUse(RescueFileName)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The reason a rescue file could not be written, in the user's words.
-static const char* io_error_words(int error) {
-    switch (error) {
-        case kIoPathNotFound:
-            return "the folder does not exist";
-        case kIoTooManyOpenFiles:
-            return "too many files are open";
-        case kIoAccessDenied:
-            return "the folder may not be written";
-        case kIoWriteError:
-            return "the disk is full or failed";
-        default:
-            return "the file could not be made";
-    }
-}
+// Where the last rescue went, or why it went nowhere.
+static RescueResult Rescue;
 
 void SaveRescueFile(int signal_number) {
     RescueFileName[0] = '\0';
@@ -301,25 +275,30 @@ void SaveRescueFile(int signal_number) {
     if (signal_name == nullptr) {
         signal_name = "a signal";
     }
-    if (!choose_rescue_name()) {
+    for (int n = 1; n <= kLibraryIcons; ++n) {
+        PackIcon(IconBitmaps[n], RescueRecords[n]);
+    }
+    static_assert(sizeof RescueRecords[1] == kRecordSize, "records are packed back to back");
+    if (WriteRescueFile(LibraryFileName, &RescueRecords[1], kLibraryIcons * kRecordSize, Rescue) !=
+        kIoOk) {
         std::fprintf(stderr,
-                     "glyphwr: stopped (%s); the unsaved icons were lost: %s.save and %d more "
-                     "names beside it are in use\n",
-                     signal_name, LibraryFileName, kRescueTries - 1);
-        RescueFileName[0] = '\0';
+                     "glyphwr: stopped (%s); the unsaved icons are lost: they could not be "
+                     "written beside %s (%s), nor in %s (%s)\n",
+                     signal_name, LibraryFileName, Rescue.beside,
+                     Rescue.state_folder[0] ? Rescue.state_folder : "a folder of the user's own",
+                     Rescue.elsewhere);
         return;
     }
-    const char* what = "";
-    const int error = write_library(RescueFileName, RescueRecords, what);
-    if (error != kIoOk) {
+    std::snprintf(RescueFileName, sizeof RescueFileName, "%s", Rescue.file);
+    if (Rescue.beside[0] == '\0') {
+        std::fprintf(stderr, "glyphwr: stopped (%s); the unsaved icons are in %s\n", signal_name,
+                     RescueFileName);
+    } else {
+        // The file named last on the line, as in the line above, for whoever reads it.
         std::fprintf(stderr,
-                     "glyphwr: stopped (%s); the unsaved icons could not be written to %s: %s\n",
-                     signal_name, RescueFileName, io_error_words(error));
-        RescueFileName[0] = '\0';
-        return;
+                     "glyphwr: stopped (%s); not beside %s (%s): the unsaved icons are in %s\n",
+                     signal_name, LibraryFileName, Rescue.beside, RescueFileName);
     }
-    std::fprintf(stderr, "glyphwr: stopped (%s); the unsaved icons are in %s\n", signal_name,
-                 RescueFileName);
 }
 
 // From the drawn editor screen to the end of the save prompt.

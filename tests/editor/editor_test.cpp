@@ -446,6 +446,30 @@ TEST_F(EditorTest, SaveToAMissingFolderReportsAndAsksAgain) {
     EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"lib.icn", "second.icn"}));
 }
 
+// Another user's link in a folder that is sticky and open to all is not followed (the kernel's
+// protected-symlinks rule, off on this machine, kept by the save itself): the save says which
+// link, the file it leads to keeps its bytes, and the next name saves.
+TEST_F(EditorTest, ASaveThroughALinkPlantedInASharedFolderIsRefusedNamingIt) {
+    LibraryBytes library = PutTestLibrary();
+    WriteBytes(folder.File("secret.conf"), {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(mkdir("sticky", 01777), 0);
+    ASSERT_EQ(chmod("sticky", 01777), 0);
+    ASSERT_EQ(symlink("../secret.conf", "sticky/new.icn"), 0);
+    ASSERT_EQ(lchown("sticky/new.icn", 65534, 65534), 0);
+    const std::string input = "lib.icn\nsticky/new.icn\nsecond.icn\n";
+    ASSERT_EQ(RunEditor(input, PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY)), 0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "sticky/new.icn\n" +
+                                "Runtime error 005 at create sticky/new.icn.\n" +
+                                "sticky/new.icn: the symbolic link sticky/new.icn is another "
+                                "user's, in a folder that all may write to: it is not followed, "
+                                "and nothing was written\n" +
+                                SavePrompt("lib.icn") + "second.icn\n");
+    EXPECT_EQ(ReadBytes(folder.File("secret.conf")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    library.Set(1, 2, 3);
+    EXPECT_EQ(ReadBytes(folder.File("second.icn")), library.bytes);
+    EXPECT_EQ(FolderEntries(folder.File("sticky")), std::vector<std::string>{"new.icn"});
+}
+
 TEST_F(EditorTest, SaveFailingOnAFullDiskKeepsTheOldFile) {
     PutTestLibrary();
     for (int failing_write : {0, 17, 31}) {

@@ -2,6 +2,12 @@
 // user, a signal, a terminal
 //
 //   platform_helper save NAME BYTE   writes 32 records of BYTE to NAME through a safe replace
+//   platform_helper explain-save NAME BYTE
+//                                    as save, and after a failed open prints FileErrorText's words
+//                                    on a line of their own
+//   platform_helper rescue NAME BYTE writes 32 records of BYTE as the rescue of the library NAME and
+//                                    prints the four lines of its result: "file=", "beside=",
+//                                    "folder=", "elsewhere="; the exit code is its error number
 //   platform_helper open NAME        opens NAME as an existing record file, reading and writing
 //   platform_helper create NAME      creates NAME and writes one record
 //   platform_helper hold NAME        starts a safe replace of NAME, writes one record, prints
@@ -32,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <sys/mman.h>
 #include <thread>
 
@@ -84,7 +91,27 @@ static int run(int argc, char** argv) {
     unsigned char record[kRecordSize];
     std::memset(record, argc > 3 ? std::atoi(argv[3]) : 'r', sizeof record);
     RecordFile file;
-    if (std::strcmp(mode, "save") == 0) {
+    if (std::strcmp(mode, "explain-save") == 0) {
+        const int error = OpenRecordFileReplacing(file, name);
+        if (error != kIoOk) {
+            WriteRunTimeReport(error, "create", name);
+            WriteText(FileErrorText(error));
+            WriteLineBreak();
+            return error;
+        }
+        for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
+        CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "rescue") == 0) {
+        static unsigned char bytes[32 * kRecordSize];
+        std::memset(bytes, record[0], sizeof bytes);
+        static RescueResult result;
+        const int error = WriteRescueFile(name, bytes, int(sizeof bytes), result);
+        const char* const lines[] = {"file=",      result.file,         "\nbeside=",
+                                     result.beside, "\nfolder=",      result.state_folder,
+                                     "\nelsewhere=", result.elsewhere, "\n"};
+        for (const char* line : lines) WriteText(line);
+        return error;
+    } else if (std::strcmp(mode, "save") == 0) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
         CheckIo(CloseRecordFile(file), "close", name);
