@@ -1,5 +1,6 @@
-# package.cmake -- the installed kit for other programs (CMake package glyph, pkg-config glyph.pc
-# and glyph-static.pc) and the Debian package that CPack makes of everything installed.
+# package.cmake -- the installed kit for other programs: the CMake package glyph and pkg-config's
+# glyph.pc and glyph-static.pc, all in the install component "development". The Debian packages
+# are cmake/debian/cpack.cmake.
 include(CMakePackageConfigHelpers)
 
 set(GLYPH_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/glyph)
@@ -24,22 +25,3 @@ configure_file(cmake/glyph.pc.in ${PROJECT_BINARY_DIR}/glyph.pc @ONLY)
 configure_file(cmake/glyph-static.pc.in ${PROJECT_BINARY_DIR}/glyph-static.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/glyph.pc ${PROJECT_BINARY_DIR}/glyph-static.pc
         DESTINATION ${GLYPH_PC_DIR} COMPONENT development)
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME glyph)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "glyph maintainers <maintainers@users.noreply.c-seed-6cfb76eb.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "kit for mouse-driven icon menus: icon editor, menu demonstration, libraries")
-set(CPACK_PACKAGE_DESCRIPTION
-  "glyphwr draws 32 icons of 24 x 20 pixels into an icon library file; glyphtry shows icons of a library as a menu. The static libraries, headers, CMake package and pkg-config file let other programs show icon menus.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The programs' shared libraries, as dpkg-shlibdeps finds them; building against the installed
-# libraries also needs the platform's development packages.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# A session with no X display (Wayland) shows the window through SDL, which the programs load
-# only there.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cmake, pkg-config, ${GLYPH_PLATFORM_DEV_PACKAGES}")
-include(CPack)
