@@ -413,6 +413,8 @@ TEST_P(LostDisplay, TheEditsCanStillBeSaved) {
     library.Set(1, 7, 3);
     library.Set(1, 20, 18);
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    // The shell writes the modes after the exit code.
+    ASSERT_TRUE(WaitFor([&] { return !FileText("modes.after").empty(); }));
     EXPECT_EQ(FileText("modes.after"), FileText("modes.before"));
 }
 
