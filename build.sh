@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # build.sh -- sets up, builds and runs glyph on Debian 12.
-#   ./build.sh editor [args]   build and run the icon editor glyphwr
+#   ./build.sh editor [FOLDER] build and run the icon editor glyphwr in FOLDER (default build/),
+#                              where the library it takes on Enter, 'ICONS.$$$', is kept
 #   ./build.sh demo            build and run the menu demonstration glyphtry with the sample library
 #   ./build.sh test            build and run every test (also under the sanitizers; the real-window
 #                              runs under ThreadSanitizer too); the last line is the verdict,
@@ -16,6 +17,7 @@
 #   ./build.sh fuzz [RUNS]     fuzz every reader for RUNS executions each (default 1,000,000) and
 #                              print the figures; `test` runs each for 30 s
 set -euo pipefail
+caller_dir=$PWD
 cd "$(dirname "$0")"
 
 # The window backends build against XCB (its render and shared-memory parts) and SDL's headers.
@@ -126,7 +128,17 @@ case "${1:-}" in
     shift
     install_missing "${build_packages[@]}"
     build release
-    exec build/release/editor/glyphwr "$@"
+    # The editor works in the folder given (relative to where build.sh was run), else in build/,
+    # so the library it makes on Enter stays out of the checkout; options go to glyphwr.
+    folder=build
+    if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+      case "$1" in /*) folder=$1 ;; *) folder=$caller_dir/$1 ;; esac
+      shift
+    fi
+    mkdir -p "$folder"
+    glyphwr=$PWD/build/release/editor/glyphwr
+    cd "$folder"
+    exec "$glyphwr" "$@"
     ;;
   demo)
     install_missing "${build_packages[@]}"
@@ -174,6 +186,8 @@ case "${1:-}" in
     cmake --build --preset release -j "$(nproc)"
     bench/run.sh build/release
     bench/memory.sh build/release
+    build/release/bench/reader_bench tests/fuzz/text_reader/corpus \
+      tests/fuzz/png_reader/corpus tests/fuzz/xbm_reader/corpus
     build_web release >/dev/null
     GLYPH_CLK_TCK="$(getconf CLK_TCK)" node bench/web_idle.mjs build/web/site
     ;;
@@ -189,7 +203,7 @@ case "${1:-}" in
     lintian --fail-on error,warning $(sed 's|^|build/|' build/package/debian/package_files.txt)
     ;;
   *)
-    echo "usage: ./build.sh editor | demo | test | bench | package | web | fuzz [RUNS]" >&2
+    echo "usage: ./build.sh editor [FOLDER] | demo | test | bench | package | web | fuzz [RUNS]" >&2
     exit 2
     ;;
 esac

@@ -20,9 +20,10 @@ struct Reason {
 };
 
 // Bytes on their way to a file or standard output: every writer appends here, and the caller
-// writes the whole at once, so a writer that fails leaves nothing behind. Large enough for the
-// biggest contact sheet (scale 16).
-constexpr int kOutputMax = 4 << 20;
+// writes the whole at once, so a writer that fails leaves nothing behind. The largest outputs are
+// some 40 KB (a header of 32 icons; a contact sheet of 32 icons of noise at scale 16, 22 KB), so
+// this leaves room for ever more.
+constexpr int kOutputMax = 1 << 20;
 struct Output {
     int length;
     bool overflow;  // something did not fit: the output is incomplete and must not be written
@@ -53,10 +54,13 @@ void WriteTextLibrary(const IconLibrary& library);
 enum ImageKind { kImageUnknown, kImagePng, kImageXbm };
 ImageKind ImageKindOf(const unsigned char* bytes, int length);
 
-// Reads the one 24 x 20 bitmap of an XBM file into `record`. False, with the line or the reason,
+// Reads the one bitmap of an XBM file into `record`: of 24 x 20, or of 24K x 20K (K = 2..16, a
+// magnified icon) whose blocks of K x K pixels are its cells, a cell set when at least half its
+// block is. `scale` 0 takes any such K, else only that one. False, with the line or the reason,
 // for a syntax fault, another size, a wrong count of bytes, or more than one bitmap.
-bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why);
-// Reads an XBM file of `count` 24 x 20 bitmaps in order into records[1..count] (at most 32).
+bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why, int scale = 0);
+// Reads an XBM file of `count` 24 x 20 bitmaps in order into records[1..count] (at most 32),
+// none magnified.
 // False, with the reason, when the file holds another number of bitmaps or any fault above.
 bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, Reason& why);
 // Appends one icon as an XBM bitmap named `name` (name_width, name_height, name_bits).
@@ -64,9 +68,13 @@ void WriteXbmIcon(const IconRecord& record, const char* name);
 
 // ---- PNG, through libpng
 
-// Reads a PNG image of exactly 24 x 20 pixels: a pixel darker than mid-grey, after any alpha is
-// put over white, is set. False, with the reason, for a truncated or damaged PNG or another size.
-bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Reason& why);
+// Reads a PNG image of 24 x 20 pixels, or of 24K x 20K (K = 2..16, a magnified icon, as
+// WritePngIcon makes it) whose blocks of K x K pixels are its cells: a cell darker than
+// mid-grey on the whole, after any alpha is put over white, is set. `scale` 0 takes any such K,
+// else only that one. False, with the reason, for a truncated or damaged PNG, another size, or
+// compressed data that inflates past the rows of its pixels (refused without inflating it all).
+bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Reason& why,
+                 int scale = 0);
 // Appends one icon as a PNG of 24K x 20K pixels, black set cells on white (K = scale, 1..16).
 bool WritePngIcon(const IconRecord& record, int scale, Reason& why);
 // Appends all 32 as a contact sheet laid out like the editor's thumbnails: four columns of eight,

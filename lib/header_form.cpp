@@ -16,14 +16,29 @@ static void write_records(const IconRecord& record, const char* indent) {
     }
 }
 
+// The opening comment names the library whole; a character that would end the comment's line
+// (or none could print) stands as "?".
 static void write_opening(const char* source) {
-    OutputText("// Icon records made by glyphlib from %s, for the icon bar library\n", source);
-    OutputText("#pragma once\n#include \"common/icon_data.h\"\n\n");
+    OutputText("// Icon records made by glyphlib from ");
+    for (const char* c = source; *c; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        const char shown = byte < 32 || byte == 127 ? '?' : *c;
+        OutputBytes(&shown, 1);
+    }
+    OutputText(", for the icon bar library\n");
+    // The kit's header where it is installed (only include/ on the path), else the source tree's.
+    OutputText(
+        "#pragma once\n"
+        "#if __has_include(<glyph/common/icon_data.h>)\n"
+        "#include <glyph/common/icon_data.h>\n"
+        "#else\n"
+        "#include \"common/icon_data.h\"\n"
+        "#endif\n\n");
 }
 
 void WriteHeaderIcon(const IconRecord& record, int number, const char* name, const char* source) {
     write_opening(source);
-    OutputText("// Icon %d.\nconst IconRecord %s = {{\n", number, name);
+    OutputText("// Icon %d.\nconst glyph::IconRecord %s = {{\n", number, name);
     write_records(record, "    ");
     OutputText("}};\n");
 }
@@ -31,7 +46,7 @@ void WriteHeaderIcon(const IconRecord& record, int number, const char* name, con
 void WriteHeaderLibrary(const IconLibrary& library, const char* name, const char* source) {
     write_opening(source);
     OutputText("// Element n is icon n; element 0 is unused.\n");
-    OutputText("const IconRecord %s[kLibraryIcons + 1] = {\n    {},\n", name);
+    OutputText("const glyph::IconRecord %s[glyph::kLibraryIcons + 1] = {\n    {},\n", name);
     for (int n = 1; n <= kLibraryIcons; ++n) {
         OutputText("    {{  // icon %d\n", n);
         write_records(library.records[n], "        ");

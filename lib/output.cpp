@@ -23,12 +23,19 @@ void OutputBytes(const void* bytes, int length) {
 }
 
 void OutputText(const char* format, ...) {
-    char text[512];
+    // Formatted straight into the output, so a text of any length (a file name of 4,000 bytes)
+    // is kept whole or, past the end of the output, marks it incomplete.
+    const int room = kOutputMax - TheOutput.length;
     va_list arguments;
     va_start(arguments, format);
-    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    const int length =
+        std::vsnprintf(TheOutput.bytes + TheOutput.length, size_t(room), format, arguments);
     va_end(arguments);
     if (length < 0) return;
-    if (length >= int(sizeof text)) TheOutput.overflow = true;  // no text of ours is this long
-    OutputBytes(text, length < int(sizeof text) ? length : int(sizeof text) - 1);
+    if (length >= room) {
+        TheOutput.overflow = true;
+        TheOutput.length += room > 0 ? room - 1 : 0;
+        return;
+    }
+    TheOutput.length += length;
 }

@@ -91,9 +91,18 @@ int DrawDifferences(const IconLibrary& a, const IconLibrary& b, const char* name
         UnpackIcon(b.records[n], bitmaps[1]);
         int cells = 0;
         for (int k = 0; k < kIconCells; ++k) cells += bitmaps[0].cells[k] != bitmaps[1].cells[k];
+        // Each picture's caption is its file's name, or when that is wider than the picture,
+        // "..." and the name's end, which tells two names of one folder apart.
         char labels[2][kIconColumns + 1];
-        std::snprintf(labels[0], sizeof labels[0], "%s", name_a);
-        std::snprintf(labels[1], sizeof labels[1], "%s", name_b);
+        const char* names[2] = {name_a, name_b};
+        for (int i = 0; i < 2; ++i) {
+            const size_t length = std::strlen(names[i]);
+            if (length <= size_t(kIconColumns))
+                std::snprintf(labels[i], sizeof labels[i], "%s", names[i]);
+            else
+                std::snprintf(labels[i], sizeof labels[i], "...%s",
+                              names[i] + length - (kIconColumns - 3));
+        }
         OutputText("%sicon %d: %d %s differ%s\n", differing > 0 ? "\n" : "", n, cells,
                    cells == 1 ? "cell" : "cells", cells == 1 ? "s" : "");
         draw_band(bitmaps, labels, 2, ascii);

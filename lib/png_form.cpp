@@ -2,6 +2,9 @@
 // the reading of a drawn icon
 #include <png.h>
 
+#include <zlib.h>
+
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
@@ -12,8 +15,8 @@
 constexpr int kScaleMax = 16;
 
 // The contact sheet is the editor's thumbnail area: its thumbnails and numbers stand where the
-// editor draws them (common/thumbnails.h), four columns of eight numbered down each column, with a margin of 10 pixels
-// all round. Sheet row 0 is the editor's screen row 10.
+// editor draws them (common/thumbnails.h), four columns of eight numbered down each column, with
+// a margin of 10 pixels all round. Sheet row 0 is the editor's screen row 10.
 constexpr int kSheetTop = 10;
 static_assert(kSheetHeight == ThumbnailNumberTop(8) + 8 + 10 - kSheetTop,
               "the sheet ends 10 below the last number");
@@ -24,12 +27,17 @@ static_assert(kSheetWidth == ThumbnailLeft(32) + 24 + 1 + 10,
 constexpr uint8_t kPaper = 0;
 constexpr uint8_t kInk = 1;
 
-// One palette index per pixel, row by row, for the largest picture: the sheet at scale 16.
-static uint8_t pixels[kSheetWidth * kScaleMax * kSheetHeight * kScaleMax];
+// One palette index per pixel, row by row, of the picture at scale 1 (the sheet is the largest);
+// the encoder magnifies it a row at a time, so no picture is ever held at its magnified size.
+static uint8_t pixels[kSheetWidth * kSheetHeight];
 
-// A PNG being read, cut down to the chunks of its picture.
-constexpr int kPngReadMax = 4 << 20;
+// A PNG being read, cut down to the chunks of its picture. The largest picture an icon may be
+// read from, 24 x 20 at scale 16 in 16-bit RGBA, needs 983,360 bytes of filtered rows; stored
+// without compression they take a little more, so this holds any honest PNG of an icon.
+constexpr int kPngReadMax = 1280 << 10;
 static unsigned char picture[kPngReadMax];
+// The largest PNG file taken at all.
+constexpr int kPngFileMax = 4 << 20;
 
 static bool scale_fits(int scale, Reason& why) {
     if (scale >= 1 && scale <= kScaleMax) return true;
@@ -37,88 +45,126 @@ static bool scale_fits(int scale, Reason& why) {
     return false;
 }
 
-// Sets the scale x scale block of picture pixel (x, y), in a picture `width` pixels wide at
-// scale 1.
-static void put(int x, int y, int width, int scale, uint8_t index) {
-    const int row_length = width * scale;
-    for (int dy = 0; dy < scale; ++dy)
-        std::memset(pixels + size_t(y * scale + dy) * size_t(row_length) + size_t(x * scale), index,
-                    size_t(scale));
+// Sets pixel (x, y) of the picture, `width` pixels wide.
+static void put(int x, int y, int width, uint8_t index) {
+    pixels[y * width + x] = index;
 }
 
-static void draw_icon(const IconRecord& record, int left, int top, int width, int scale) {
+static void draw_icon(const IconRecord& record, int left, int top, int width) {
     IconBitmap bitmap;
     UnpackIcon(record, bitmap);
     for (int row = 1; row <= kIconRows; ++row)
         for (int column = 1; column <= kIconColumns; ++column)
-            if (IconCell(bitmap, column, row))
-                put(left + column - 1, top + row - 1, width, scale, kInk);
+            if (IconCell(bitmap, column, row)) put(left + column - 1, top + row - 1, width, kInk);
 }
 
 // The number in the 8 x 8 font with its top-left corner at (x, y), only its set pixels drawn.
-static void draw_number(int n, int x, int y, int width, int scale) {
+static void draw_number(int n, int x, int y, int width) {
     char text[4];
     const int length = std::snprintf(text, sizeof text, "%d", n);
     for (int i = 0; i < length; ++i) {
         const uint8_t* glyph = kFont8x8[static_cast<unsigned char>(text[i])];
         for (int gy = 0; gy < 8; ++gy)
             for (int gx = 0; gx < 8; ++gx)
-                if (glyph[gy] & (0x80 >> gx)) put(x + 8 * i + gx, y + gy, width, scale, kInk);
+                if (glyph[gy] & (0x80 >> gx)) put(x + 8 * i + gx, y + gy, width, kInk);
     }
 }
 
-// Encodes the picture in `pixels` and appends it to the output.
-static bool encode(int width, int height, Reason& why) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_FLAG_COLORMAP | PNG_FORMAT_GRAY;
-    image.colormap_entries = 2;
-    static const png_byte kPalette[2] = {255, 0};  // kPaper white, kInk black
-    png_alloc_size_t size = png_alloc_size_t(kOutputMax - TheOutput.length);
-    if (!png_image_write_to_memory(&image, TheOutput.bytes + TheOutput.length, &size, 0, pixels, 0,
-                                   kPalette)) {
-        if (image.warning_or_error & PNG_IMAGE_ERROR) {
-            std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: %s",
-                          image.message);
-        } else {
-            std::snprintf(why.text, sizeof why.text, "the PNG image is too large to make");
-        }
-        png_image_free(&image);
+// What libpng said when it gave up, for the reason.
+struct PngTrouble {
+    jmp_buf jump;
+    char message[120];
+};
+
+static void png_failed(png_structp png, png_const_charp message) {
+    PngTrouble* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
+    std::snprintf(trouble->message, sizeof trouble->message, "%s", message);
+    longjmp(trouble->jump, 1);
+}
+
+static void png_warned(png_structp, png_const_charp) {}
+
+static void append_to_output(png_structp, png_bytep bytes, size_t length) {
+    OutputBytes(bytes, int(length));
+}
+
+static void flush_nothing(png_structp) {}
+
+// Encodes the picture in `pixels` (width x height at scale 1), magnified `scale` times, as a
+// 1-bit palette PNG appended to the output: black ink on white paper.
+static bool encode(int width, int height, int scale, Reason& why) {
+    static PngTrouble trouble;
+    trouble.message[0] = '\0';
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, png_failed,
+                                              png_warned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: out of memory");
         return false;
     }
-    TheOutput.length += int(size);
+    // One magnified row, packed 8 pixels to a byte, leftmost in the high bit.
+    static png_byte row[(kSheetWidth * kScaleMax + 7) / 8];
+    if (setjmp(trouble.jump)) {
+        png_destroy_write_struct(&png, &info);
+        std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: %s",
+                      trouble.message);
+        return false;
+    }
+    png_set_write_fn(png, nullptr, append_to_output, flush_nothing);
+    const png_uint_32 out_width = png_uint_32(width * scale);
+    png_set_IHDR(png, info, out_width, png_uint_32(height * scale), 1, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[2] = {{255, 255, 255}, {0, 0, 0}};  // kPaper white, kInk black
+    png_set_PLTE(png, info, palette, 2);
+    png_write_info(png, info);
+    for (int y = 0; y < height * scale; ++y) {
+        std::memset(row, 0, sizeof row);
+        const uint8_t* source = pixels + (y / scale) * width;
+        for (png_uint_32 x = 0; x < out_width; ++x)
+            if (source[x / png_uint_32(scale)] == kInk) row[x / 8] |= png_byte(0x80 >> (x % 8));
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    if (TheOutput.overflow) {
+        std::snprintf(why.text, sizeof why.text, "the PNG image is too large to make");
+        return false;
+    }
     return true;
 }
 
 bool WritePngIcon(const IconRecord& record, int scale, Reason& why) {
     why.text[0] = '\0';
     if (!scale_fits(scale, why)) return false;
-    std::memset(pixels, kPaper, size_t(kIconCells) * size_t(scale * scale));
-    draw_icon(record, 0, 0, kIconColumns, scale);
-    return encode(kIconColumns * scale, kIconRows * scale, why);
+    std::memset(pixels, kPaper, size_t(kIconCells));
+    draw_icon(record, 0, 0, kIconColumns);
+    return encode(kIconColumns, kIconRows, scale, why);
 }
 
 bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
     why.text[0] = '\0';
     if (!scale_fits(scale, why)) return false;
-    std::memset(pixels, kPaper, size_t(kSheetWidth * kSheetHeight) * size_t(scale * scale));
+    std::memset(pixels, kPaper, sizeof pixels);
     for (int n = 1; n <= kLibraryIcons; ++n) {
         // The thumbnail's pixels start one right of and one below its origin.
         draw_icon(library.records[n], ThumbnailLeft(n) + 1, ThumbnailTop(n) + 1 - kSheetTop,
-                  kSheetWidth, scale);
-        draw_number(n, ThumbnailLeft(n), ThumbnailNumberTop(n) - kSheetTop, kSheetWidth, scale);
+                  kSheetWidth);
+        draw_number(n, ThumbnailLeft(n), ThumbnailNumberTop(n) - kSheetTop, kSheetWidth);
     }
-    return encode(kSheetWidth * scale, kSheetHeight * scale, why);
+    return encode(kSheetWidth, kSheetHeight, scale, why);
+}
+
+static uint32_t big_endian(const unsigned char* bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
+           uint32_t(bytes[3]);
 }
 
 // The chunks that make the picture, copied whole (CRCs included) into `picture`: the others
 // (texts, profiles, private chunks) are dropped before libpng sees them, since it sizes its
 // buffers by a chunk's declared length and inflates compressed texts without a bound. False, with
-// the reason, for a file that is no PNG, a chunk that runs past the end of the file or a file
-// with no IEND chunk.
+// the reason, for a file that is no PNG, a chunk that runs past the end of the file, a file with
+// no IEND chunk, or picture chunks larger than any icon's.
 static bool keep_picture_chunks(const unsigned char* bytes, int length, int& kept, Reason& why) {
     static const char kPictureChunks[][5] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS",
                                              "gAMA", "cHRM", "sRGB", "sBIT"};
@@ -130,14 +176,20 @@ static bool keep_picture_chunks(const unsigned char* bytes, int length, int& kep
     std::memcpy(picture, bytes, 8);
     kept = 8;
     while (length - at >= 12) {
-        const uint32_t size = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
-                              uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
+        const uint32_t size = big_endian(bytes + at);
         if (size > uint32_t(length - at - 12)) break;
         const int whole = int(size) + 12;
         const unsigned char* type = bytes + at + 4;
         bool keep = false;
         for (const char* name : kPictureChunks) keep = keep || std::memcmp(type, name, 4) == 0;
         if (keep) {
+            if (whole > kPngReadMax - kept) {
+                std::snprintf(why.text, sizeof why.text,
+                              "too large for a PNG icon: its picture takes more than %d KiB, "
+                              "more than 384 x 320 pixels need",
+                              kPngReadMax >> 10);
+                return false;
+            }
             std::memcpy(picture + kept, bytes + at, size_t(whole));
             kept += whole;
         }
@@ -150,9 +202,94 @@ static bool keep_picture_chunks(const unsigned char* bytes, int length, int& kep
     return false;
 }
 
-bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Reason& why) {
+// The header of the kept picture, when its first chunk is a whole IHDR.
+struct PngHeader {
+    uint32_t width, height;
+    int depth, colour_type, interlace;
+};
+
+static bool read_header(int kept, PngHeader& header) {
+    if (kept < 8 + 12 + 13 || std::memcmp(picture + 12, "IHDR", 4) != 0 ||
+        big_endian(picture + 8) != 13)
+        return false;
+    const unsigned char* data = picture + 16;
+    header.width = big_endian(data);
+    header.height = big_endian(data + 4);
+    header.depth = data[8];
+    header.colour_type = data[9];
+    header.interlace = data[12];
+    return true;
+}
+
+// Bytes of filtered rows that a picture of that header holds once inflated, or 0 when the
+// header names no valid kind of PNG (libpng then says what is wrong).
+static uint64_t inflated_size(const PngHeader& header) {
+    int channels = 0;
+    switch (header.colour_type) {
+        case 0: channels = 1; break;  // grey
+        case 2: channels = 3; break;  // RGB
+        case 3: channels = 1; break;  // palette
+        case 4: channels = 2; break;  // grey and alpha
+        case 6: channels = 4; break;  // RGBA
+        default: return 0;
+    }
+    const uint64_t bits = uint64_t(channels) * uint64_t(header.depth);
+    auto rows = [bits](uint64_t width, uint64_t height) {
+        return width == 0 || height == 0 ? 0 : height * (1 + (width * bits + 7) / 8);
+    };
+    if (header.interlace == 0) return rows(header.width, header.height);
+    // Adam7: seven passes over sub-images, each row with its own filter byte.
+    static const int kStartX[7] = {0, 4, 0, 2, 0, 1, 0}, kStepX[7] = {8, 8, 4, 4, 2, 2, 1};
+    static const int kStartY[7] = {0, 0, 4, 0, 2, 0, 1}, kStepY[7] = {8, 8, 8, 4, 4, 2, 2};
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const uint64_t w = header.width > uint32_t(kStartX[pass])
+                               ? (header.width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass]
+                               : 0;
+        const uint64_t h = header.height > uint32_t(kStartY[pass])
+                               ? (header.height - kStartY[pass] + kStepY[pass] - 1) / kStepY[pass]
+                               : 0;
+        total += rows(w, h);
+    }
+    return total;
+}
+
+// Inflates the kept IDAT data, keeping none of it, and stops as soon as it yields more than
+// `needed` bytes: a compressed stream that would inflate past the picture's rows (a few MiB that
+// grow to GiB) is refused after reading what the picture needs, not inflated to its end. True
+// when the stream gives no more than `needed` (libpng judges a shorter one).
+static bool data_fits(int kept, uint64_t needed) {
+    static unsigned char scratch[64 << 10];
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (inflateInit(&stream) != Z_OK) return true;  // libpng will say
+    uint64_t total = 0;
+    bool ended = false;
+    for (int at = 8; at + 12 <= kept && !ended;) {
+        const uint32_t size = big_endian(picture + at);
+        if (std::memcmp(picture + at + 4, "IDAT", 4) == 0) {
+            stream.next_in = picture + at + 8;
+            stream.avail_in = size;
+            while (stream.avail_in > 0 && total <= needed && !ended) {
+                stream.next_out = scratch;
+                stream.avail_out = sizeof scratch;
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                total += sizeof scratch - stream.avail_out;
+                if (result == Z_STREAM_END) ended = true;
+                else if (result != Z_OK) ended = true;  // damaged: libpng will say
+            }
+            if (total > needed) break;
+        }
+        at += int(size) + 12;
+    }
+    inflateEnd(&stream);
+    return total <= needed;
+}
+
+bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Reason& why,
+                 int scale) {
     why.text[0] = '\0';
-    if (length > kPngReadMax) {
+    if (length > kPngFileMax) {
         std::snprintf(why.text, sizeof why.text, "too large for a PNG icon");
         return false;
     }
@@ -160,6 +297,36 @@ bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Rea
     // walk over the chunks asks for the IEND chunk too.
     int kept = 0;
     if (!keep_picture_chunks(bytes, length, kept, why)) return false;
+    // The size is judged before any pixel data is inflated.
+    PngHeader header;
+    if (read_header(kept, header)) {
+        const uint32_t k = header.width / kIconColumns;
+        const bool whole_multiple = header.width % kIconColumns == 0 &&
+                                    header.height == k * kIconRows && k >= 1 && k <= kScaleMax;
+        if (scale != 0 && (header.width != uint32_t(kIconColumns * scale) ||
+                           header.height != uint32_t(kIconRows * scale))) {
+            std::snprintf(why.text, sizeof why.text,
+                          "the image is %u x %u pixels; at scale %d an icon is %d x %d",
+                          unsigned(header.width), unsigned(header.height), scale,
+                          kIconColumns * scale, kIconRows * scale);
+            return false;
+        }
+        if (!whole_multiple) {
+            std::snprintf(why.text, sizeof why.text,
+                          "the image is %u x %u pixels; an icon is 24 x 20, or magnified a whole "
+                          "number of times up to 16 (48 x 40, ..., 384 x 320)",
+                          unsigned(header.width), unsigned(header.height));
+            return false;
+        }
+        const uint64_t needed = inflated_size(header);
+        if (needed != 0 && !data_fits(kept, needed)) {
+            std::snprintf(why.text, sizeof why.text,
+                          "a damaged PNG image: its compressed data inflates to more than its "
+                          "%u x %u pixels hold",
+                          unsigned(header.width), unsigned(header.height));
+            return false;
+        }
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -168,31 +335,43 @@ bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Rea
         png_image_free(&image);
         return false;
     }
-    if (image.width != kIconColumns || image.height != kIconRows) {
+    const uint32_t k = image.width / kIconColumns;
+    if (image.width % kIconColumns != 0 || image.height != k * kIconRows || k < 1 ||
+        k > kScaleMax) {
+        // Only where the header above could not be read; libpng has read it since.
         std::snprintf(why.text, sizeof why.text, "the image is %u x %u pixels; an icon is 24 x 20",
                       unsigned(image.width), unsigned(image.height));
         png_image_free(&image);
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
-    static uint8_t rgba[kIconCells * 4];
+    static uint8_t rgba[kIconCells * kScaleMax * kScaleMax * 4];
     if (!png_image_finish_read(&image, nullptr, rgba, 0, nullptr)) {
         std::snprintf(why.text, sizeof why.text, "a damaged or incomplete PNG image (%s)",
                       image.message);
         png_image_free(&image);
         return false;
     }
+    // A cell is set when its block of k x k pixels, put over white, is on the whole darker than
+    // mid-grey; at scale 1 the block is the one pixel.
+    const int block = int(k);
+    const int stride = kIconColumns * block * 4;
     IconBitmap bitmap;
     for (int row = 1; row <= kIconRows; ++row)
         for (int column = 1; column <= kIconColumns; ++column) {
-            const uint8_t* p = rgba + ((row - 1) * kIconColumns + (column - 1)) * 4;
-            // Over white: each channel moves towards 255 as the pixel grows transparent.
-            const int alpha = p[3];
-            int channel[3];
-            for (int i = 0; i < 3; ++i)
-                channel[i] = (p[i] * alpha + 255 * (255 - alpha) + 127) / 255;
-            const int grey = (299 * channel[0] + 587 * channel[1] + 114 * channel[2] + 500) / 1000;
-            IconCell(bitmap, column, row) = grey < 128 ? 1 : 0;
+            long sum = 0;
+            for (int dy = 0; dy < block; ++dy)
+                for (int dx = 0; dx < block; ++dx) {
+                    const uint8_t* p = rgba + ((row - 1) * block + dy) * stride +
+                                       ((column - 1) * block + dx) * 4;
+                    // Over white: each channel moves towards 255 as the pixel grows transparent.
+                    const int alpha = p[3];
+                    int channel[3];
+                    for (int i = 0; i < 3; ++i)
+                        channel[i] = (p[i] * alpha + 255 * (255 - alpha) + 127) / 255;
+                    sum += (299 * channel[0] + 587 * channel[1] + 114 * channel[2] + 500) / 1000;
+                }
+            IconCell(bitmap, column, row) = sum < 128L * block * block ? 1 : 0;
         }
     PackIcon(bitmap, record);
     return true;

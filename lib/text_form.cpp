@@ -71,7 +71,8 @@ static void quote_line(const TextReader& reader, char (&quoted)[40]) {
 static bool read_icon(TextReader& reader, int number, IconBitmap& bitmap, Reason& why) {
     if (!next_line(reader)) {
         std::snprintf(why.text, sizeof why.text,
-                      "the text holds %d icons; a library holds exactly 32", number - 1);
+                      "the text holds %d icon%s; a library holds exactly 32", number - 1,
+                      number - 1 == 1 ? "" : "s");
         return false;
     }
     if (!is_header(reader, number)) {

@@ -8,6 +8,9 @@
 constexpr int kXbmRowBytes = (kIconColumns + 7) / 8;
 constexpr int kXbmBytes = kXbmRowBytes * kIconRows;
 static_assert(kXbmBytes == 60, "a 24 x 20 bitmap is 60 bytes");
+// A bitmap may be the icon magnified up to 16 times: 384 x 320, 15,360 bytes.
+constexpr int kXbmScaleMax = 16;
+constexpr int kXbmBytesMax = kXbmBytes * kXbmScaleMax * kXbmScaleMax;
 
 enum TokenKind { kTokenEnd, kTokenName, kTokenNumber, kTokenDefine, kTokenPunct, kTokenBad };
 
@@ -18,7 +21,7 @@ struct XbmReader {
     int position;
     int line_number;
     TokenKind kind;  // of the token last taken
-    char name[64];   // kTokenName: the name, cut to 63 characters
+    char name[64];   // kTokenName: the name, or its last 63 characters
     long number;     // kTokenNumber
     char punct;      // kTokenPunct, kTokenBad: the character
 };
@@ -81,11 +84,11 @@ static void next_token(XbmReader& reader) {
         reader.position += 7;
     } else if (is_name_start(at[0])) {
         int n = 0;
-        while (n < rest && is_name_char(at[n])) {
-            if (n < int(sizeof reader.name) - 1) reader.name[n] = at[n];
-            ++n;
-        }
-        reader.name[n < int(sizeof reader.name) - 1 ? n : int(sizeof reader.name) - 1] = '\0';
+        while (n < rest && is_name_char(at[n])) ++n;
+        // A longer name keeps its end, where "_width" and "_height" stand; no keyword is so long.
+        const int kept = n < int(sizeof reader.name) - 1 ? n : int(sizeof reader.name) - 1;
+        std::memcpy(reader.name, at + n - kept, size_t(kept));
+        reader.name[kept] = '\0';
         reader.kind = kTokenName;
         reader.position += n;
     } else if (at[0] >= '0' && at[0] <= '9') {
@@ -134,9 +137,10 @@ static bool expect_punct(XbmReader& reader, char punct, Reason& why) {
     return fail_at(reader, why, what);
 }
 
-// Reads one bitmap: its #define lines, then its array of bytes. The first token, a #define, has
-// been taken. Leaves the token after the bitmap taken.
-static bool read_bitmap(XbmReader& reader, IconRecord& record, Reason& why) {
+// Reads one bitmap: its #define lines, then its array of bytes; of 24 x 20, or of 24K x 20K whose
+// K x K blocks are its cells (`scale` 0: any K up to 16; else only that one). The first token, a
+// #define, has been taken. Leaves the token after the bitmap taken.
+static bool read_bitmap(XbmReader& reader, IconRecord& record, Reason& why, int scale) {
     long width = -1, height = -1;
     while (reader.kind == kTokenDefine) {
         next_token(reader);
@@ -162,18 +166,30 @@ static bool read_bitmap(XbmReader& reader, IconRecord& record, Reason& why) {
         return fail_at(reader, why, "expected the bitmap's \"char\" array");
     if (width < 0 || height < 0)
         return fail_at(reader, why, "the bitmap's width or height is not defined before its bytes");
-    if (width != kIconColumns || height != kIconRows) {
+    const long k = width / kIconColumns;
+    if (scale != 0 && (width != long(kIconColumns) * scale || height != long(kIconRows) * scale)) {
         std::snprintf(why.text, sizeof why.text,
-                      "the bitmap is %ld x %ld pixels; an icon is 24 x 20", width, height);
+                      "the bitmap is %ld x %ld pixels; at scale %d an icon is %d x %d", width,
+                      height, scale, kIconColumns * scale, kIconRows * scale);
         return false;
     }
+    if (width % kIconColumns != 0 || height != k * kIconRows || k < 1 || k > kXbmScaleMax) {
+        std::snprintf(why.text, sizeof why.text,
+                      "the bitmap is %ld x %ld pixels; an icon is 24 x 20, or magnified a whole "
+                      "number of times up to 16 (48 x 40, ..., 384 x 320)",
+                      width, height);
+        return false;
+    }
+    const int block = int(k);
+    const int row_bytes = (kIconColumns * block + 7) / 8;
+    const int expected = row_bytes * kIconRows * block;
     next_token(reader);
     if (reader.kind != kTokenName)
         return fail_at(reader, why, "expected the name of the bitmap's bytes");
     if (!expect_punct(reader, '[', why) || !expect_punct(reader, ']', why) ||
         !expect_punct(reader, '=', why) || !expect_punct(reader, '{', why))
         return false;
-    unsigned char bytes[kXbmBytes];
+    static unsigned char bytes[kXbmBytesMax];
     int count = 0;
     for (;;) {
         next_token(reader);
@@ -181,33 +197,41 @@ static bool read_bitmap(XbmReader& reader, IconRecord& record, Reason& why) {
         if (reader.kind != kTokenNumber)
             return fail_at(reader, why, "expected a byte of the bitmap");
         if (reader.number > 255) return fail_at(reader, why, "a byte of the bitmap is over 255");
-        if (count < kXbmBytes) bytes[count] = static_cast<unsigned char>(reader.number);
+        if (count < expected) bytes[count] = static_cast<unsigned char>(reader.number);
         ++count;
         next_token(reader);
         if (reader.kind == kTokenPunct && reader.punct == '}') break;
         if (reader.kind != kTokenPunct || reader.punct != ',')
             return fail_at(reader, why, "expected \",\" or \"}\" between the bitmap's bytes");
     }
-    if (count != kXbmBytes) {
+    if (count != expected) {
         std::snprintf(why.text, sizeof why.text,
-                      "line %d: the bitmap holds %d bytes; a 24 x 20 bitmap holds 60",
-                      reader.line_number, count);
+                      "line %d: the bitmap holds %d bytes; a %ld x %ld bitmap holds %d",
+                      reader.line_number, count, width, height, expected);
         return false;
     }
     if (!expect_punct(reader, ';', why)) return false;
     next_token(reader);
 
+    // A cell is set when at least half of its block is (at scale 1, its one pixel).
     IconBitmap bitmap;
     for (int row = 1; row <= kIconRows; ++row)
         for (int column = 1; column <= kIconColumns; ++column) {
-            const unsigned char byte = bytes[(row - 1) * kXbmRowBytes + (column - 1) / 8];
-            IconCell(bitmap, column, row) = (byte >> ((column - 1) % 8)) & 1;
+            int set = 0;
+            for (int dy = 0; dy < block; ++dy)
+                for (int dx = 0; dx < block; ++dx) {
+                    const int x = (column - 1) * block + dx;
+                    const unsigned char byte = bytes[((row - 1) * block + dy) * row_bytes + x / 8];
+                    set += (byte >> (x % 8)) & 1;
+                }
+            IconCell(bitmap, column, row) = 2 * set >= block * block ? 1 : 0;
         }
     PackIcon(bitmap, record);
     return true;
 }
 
-bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, Reason& why) {
+static bool read_bitmaps(const char* text, int length, IconRecord* records, int count, int scale,
+                         Reason& why) {
     why.text[0] = '\0';
     XbmReader reader = {text, length, 0, 1, kTokenEnd, {}, 0, 0};
     next_token(reader);
@@ -219,7 +243,7 @@ bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, 
                                       : "expected \"#define\" of the next bitmap");
         }
         IconRecord record;
-        if (!read_bitmap(reader, record, why)) return false;
+        if (!read_bitmap(reader, record, why, scale)) return false;
         ++found;
         if (found <= count) records[found] = record;
     }
@@ -230,9 +254,13 @@ bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, 
     return true;
 }
 
-bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why) {
+bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, Reason& why) {
+    return read_bitmaps(text, length, records, count, 1, why);
+}
+
+bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why, int scale) {
     IconRecord records[2];
-    if (!ReadXbmIcons(text, length, records, 1, why)) return false;
+    if (!read_bitmaps(text, length, records, 1, scale, why)) return false;
     record = records[1];
     return true;
 }

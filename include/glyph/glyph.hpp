@@ -37,7 +37,9 @@ public:
     bool read(const void* data, std::size_t size, std::string* why);
     // Writes the 32 icons to `path` through a safe replace: the file is replaced whole once every
     // byte is written, and on any failure (a full disk, a folder that may not be written, a
-    // signal) it is as it was. A symbolic link is followed and stays. On failure returns false
+    // signal) it is as it was. A symbolic link is followed and stays, except where the kernel
+    // would not follow it (another user's link in a folder all may write to), which is refused.
+    // The file keeps its owner, group, permission bits and access list. On failure returns false
     // with the reason in *why (when `why` is not null).
     bool save(const std::string& path, std::string* why) const;
     // The file's content: kFileBytes bytes.
@@ -96,7 +98,8 @@ enum class Layout : std::uint8_t { column, row };
 
 // A menu: a column (top to bottom, 25 pixels apart) or a row (left to right, 30 pixels apart) of
 // up to 32 icons of a library, drawn at a place on the screen with the on colour for set cells and
-// the off colour for clear ones. The icons are copied: the library may change or go afterwards.
+// the off colour for clear ones. The icons are copied: the library may change or go afterwards;
+// the session must outlive the menu.
 class Menu {
 public:
     static constexpr int kMaxIcons = 32;

@@ -14,6 +14,7 @@
 #include "patterns_icons.h"
 #include "platform/headless/script.h"
 #include "platform/screen.h"
+#include "tests/lib/png_bomb.h"
 
 using namespace glyph;
 
@@ -76,6 +77,46 @@ TEST(Header, HoldsTheRecordsOfItsLibrary) {
         EXPECT_EQ(std::memcmp(patterns_icons[n].bytes, library.records[n].bytes, 60), 0)
             << "icon " << n;
     EXPECT_EQ(std::memcmp(patterns_icon7.bytes, library.records[7].bytes, 60), 0);
+}
+
+// A magnified icon reads back as itself at every scale, told by its size or named; another
+// scale than the one named is refused.
+TEST(PngIcon, AMagnifiedIconReadsBackAtEveryScale) {
+    const IconLibrary library = read_library(GLYPH_PATTERNS_LIBRARY);
+    for (int scale = 1; scale <= 16; ++scale) {
+        for (int n : {2, 7, 30}) {
+            OutputReset();
+            Reason why;
+            ASSERT_TRUE(WritePngIcon(library.records[n], scale, why)) << why.text;
+            IconRecord told, named, refused;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(TheOutput.bytes);
+            ASSERT_TRUE(ReadPngIcon(bytes, TheOutput.length, told, why)) << why.text;
+            ASSERT_TRUE(ReadPngIcon(bytes, TheOutput.length, named, why, scale)) << why.text;
+            EXPECT_EQ(std::memcmp(told.bytes, library.records[n].bytes, 60), 0)
+                << "icon " << n << " at scale " << scale;
+            EXPECT_EQ(std::memcmp(named.bytes, library.records[n].bytes, 60), 0);
+            EXPECT_FALSE(ReadPngIcon(bytes, TheOutput.length, refused, why, scale % 16 + 1));
+            EXPECT_NE(std::string(why.text).find("at scale"), std::string::npos) << why.text;
+        }
+    }
+}
+
+// Image data that inflates past the picture's rows is refused, whatever it would grow to, and
+// the icon it was to replace is untouched: a bomb small enough to be an icon's data is inflated
+// only as far as the rows go; a file of 4 MiB that would grow to 4,000 MiB holds more picture data
+// than any icon's and is refused before any inflating.
+TEST(PngIcon, DataThatInflatesPastItsRowsIsRefused) {
+    for (uint64_t mib : {1u, 64u, 1000u, 4000u}) {
+        const std::vector<unsigned char> bomb = png_bomb::Make(mib << 20);
+        IconRecord record;
+        std::memset(record.bytes, 0x5A, sizeof record.bytes);
+        Reason why;
+        EXPECT_FALSE(ReadPngIcon(bomb.data(), int(bomb.size()), record, why)) << mib << " MiB";
+        const char* expected = mib < 1200 ? "inflates to more than its 24 x 20 pixels hold"
+                                          : "its picture takes more than 1280 KiB";
+        EXPECT_NE(std::string(why.text).find(expected), std::string::npos) << why.text;
+        for (uint8_t byte : record.bytes) ASSERT_EQ(byte, 0x5A);
+    }
 }
 
 }  // namespace

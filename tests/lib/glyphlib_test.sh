@@ -4,8 +4,10 @@
 # target untouched, show and diff against golden texts, exit codes and help; saves in folders
 # shared with other users (a planted link, access lists, another owner, a bind mount).
 #
-# Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat
-#   SECTION: roundtrip | outside | malformed | pictures | manners | shared
+# Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat PNG_BOMB
+#   SECTION: roundtrip | outside | malformed | pictures | manners | shared | names | habits |
+#            hostile
+#   PNG_BOMB: the program that writes a PNG icon whose data inflates to N MiB
 # Quiet when it passes; on failure it says which case failed and what was seen.
 set -euo pipefail
 
@@ -14,7 +16,9 @@ glyphlib=$(realpath "$2")
 patterns=$(realpath "$3")
 sample_text=$(realpath "$4")
 sample=$(realpath "$5")
+png_bomb=$(realpath "$6")
 golden="$(dirname "$(realpath "$0")")/golden"
+source_root="$(dirname "$(realpath "$0")")/../.."
 # ImageMagick's own programs, whatever else the path holds.
 convert=/usr/bin/convert
 identify=/usr/bin/identify
@@ -53,6 +57,19 @@ rows_of() {
 # A text with comments, names and empty lines dropped: what dump writes, minus its empty lines.
 plain_text() {
     awk '/^;/ || /^$/ { next } /^icon / { print "icon " $2; next } { print }' "$1"
+}
+
+# Runs the rest as the unprivileged user nobody.
+as_nobody() {
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+}
+
+# The text of 32 blank icons.
+blank_text() {
+    for n in $(seq 1 32); do
+        echo "icon $n"
+        for r in $(seq 1 20); do echo "........................"; done
+    done
 }
 
 # A plain PBM from ImageMagick, turned into rows of "#" (black) and ".".
@@ -205,6 +222,9 @@ wrong icon number@sed 's/^icon 2 .*/icon 3/' "$patterns"@"$glyphlib" build case/
 33 icons@{ cat "$patterns"; echo icon 33; rows_of "$patterns" 1; }@"$glyphlib" build case/input -o case/target.dat@text after icon 32
 ends inside an icon@head -n $((row + 8)) "$patterns"@"$glyphlib" build case/input -o case/target.dat@the text ends inside icon 2, after 8 of its 20 rows
 empty text@true@"$glyphlib" build case/input -o case/target.dat@the text holds 0 icons
+one icon@sed '/^icon 2/,\$d' "$patterns"@"$glyphlib" build case/input -o case/target.dat@the text holds 1 icon; a library holds exactly 32
+PNG whose data inflates to 1,000 MiB@"$png_bomb" 1000@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged PNG image: its compressed data inflates to more than its 24 x 20 pixels hold
+PNG of 4 MiB whose data inflates to 4,000 MiB@"$png_bomb" 4000@"$glyphlib" import case/input case/target.dat --icon 3@case/input: too large for a PNG icon: its picture takes more than 1280 KiB
 text from standard input@sed '$((row + 3))s/.\$//' "$patterns"@"$glyphlib" build - -o case/target.dat <case/input@standard input: line $((row + 3))
 truncated PNG@good_png | head -c -20@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image
 PNG with its header cut@good_png | head -c 20@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image (a chunk runs past the end of the file)
@@ -212,7 +232,9 @@ PNG signature alone@good_png | head -c 8@"$glyphlib" import case/input case/targ
 PNG with a damaged header@good_png | sed 's/IHDR/IHDX/'@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a readable PNG image
 not an image@echo hello@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a PNG or XBM image
 empty image file@true@"$glyphlib" import case/input case/target.dat --icon 3@case/input: an empty file, not a PNG or XBM image
-PNG of the wrong size@"$convert" -size 48x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 48 x 40 pixels; an icon is 24 x 20
+PNG of the wrong size@"$convert" -size 50x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 50 x 40 pixels; an icon is 24 x 20, or magnified a whole number of times
+PNG of another scale than asked@"$convert" -size 48x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3 --scale 3@the image is 48 x 40 pixels; at scale 3 an icon is 72 x 60
+PNG of a scale past 16@"$convert" -size 408x340 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 408 x 340 pixels
 contact sheet as an icon@"$glyphlib" export patterns.dat -o - --format png@"$glyphlib" import case/input case/target.dat --icon 3@the image is 255 x 295 pixels
 XBM of the wrong size@echo '....' | atobm -chars .#@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap is 4 x 1 pixels; an icon is 24 x 20
 XBM short of a byte@good_xbm | sed 's/, 0x..};/};/'@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap holds 59 bytes; a 24 x 20 bitmap holds 60
@@ -229,10 +251,15 @@ library one byte short@head -c 1919 patterns.dat@"$glyphlib" export case/input -
 import into a short library@head -c 1919 patterns.dat; good_png >case/image.png@"$glyphlib" import case/image.png case/input --icon 1; r=\$?; rm case/image.png; exit \$r@case/input: not an icon library
 library that is a folder@mkdir case/folder@"$glyphlib" show case/folder; r=\$?; rmdir case/folder; exit \$r@case/folder: is a folder, not an icon library
 library that is a pipe@mkfifo case/pipe@timeout 10 "$glyphlib" dump case/pipe; r=\$?; rm case/pipe; exit \$r@case/pipe: is not a regular file
-missing library@true@"$glyphlib" diff case/none.dat case/target.dat@case/none.dat: no such file
-target in a missing folder@true@"$glyphlib" build "$patterns" -o case/no/target.dat@case/no/target.dat: no such folder
+missing library@true@"$glyphlib" diff case/none.dat case/target.dat@case/none.dat: no such file or directory
+target in a missing folder@true@"$glyphlib" build "$patterns" -o case/no/target.dat@case/no/target.dat: no such file or directory
 target folder that may not be written@chmod 555 case@setpriv --reuid=65534 --regid=65534 --clear-groups "$glyphlib" build "$patterns" -o case/target.dat; r=\$?; chmod 755 case; exit \$r@case/target.dat: permission denied
-disk full part way@true@(trap '' XFSZ; ulimit -f 1; "$glyphlib" build "$patterns" -o case/target.dat)@case/target.dat: write error
+a link loop as the target@ln -s loop case/loop@"$glyphlib" build "$patterns" -o case/loop; r=\$?; rm case/loop; exit \$r@case/loop: too many levels of symbolic links
+a link loop as the library@ln -s loop case/loop@"$glyphlib" dump case/loop; r=\$?; rm case/loop; exit \$r@case/loop: too many levels of symbolic links
+a device as the target@true@"$glyphlib" export case/target.dat --icon 1 -o /dev/null --format xbm@/dev/null: is not a regular file (a device, a pipe or a socket): glyphlib writes regular files, and standard output as -o -
+a name past what the kernel takes@true@"$glyphlib" build "$patterns" -o "case/\$(printf 'x/%.0s' \$(seq 2100))t.dat"@: file name too long
+a part of a name past 255 bytes@true@"$glyphlib" dump "case/\$(printf 'y%.0s' \$(seq 256))"@: file name too long
+disk full part way@true@(trap '' XFSZ; ulimit -f 1; "$glyphlib" build "$patterns" -o case/target.dat)@case/target.dat: file too large
 EOF
     ;;
 
@@ -315,17 +342,285 @@ long.dat|0|32 icons, 1 blank; the 59 bytes after the 1,920th are never read
 longer.dat|1|refused: its 1980 bytes hold 33 whole records
 short.dat|1|refused: its 1919 bytes hold 31 whole records
 empty.dat|1|refused: its 0 bytes hold 0 whole records
-readonly.dat|1|refused: both programs open a library for reading and writing
+readonly.dat|0|readonly.dat: both programs load it: 32 icons, 1 blank; it is read-only here (permission denied): the editor shows it, and saves its icons under another name
 EOF
     run "$glyphlib" check missing.dat
     expect_rc 2 "check of a missing file"
-    [ "$(cat err)" = "glyphlib: missing.dat: no such file" ] || fail "check of a missing file says $(cat err)"
+    [ "$(cat err)" = "glyphlib: missing.dat: no such file or directory" ] || fail "check of a missing file says $(cat err)"
     # A read-only library can be looked at and exported.
     run setpriv --reuid=65534 --regid=65534 --clear-groups "$glyphlib" dump readonly.dat
     expect_rc 0 "dump of a read-only library"
     # Writing on a closed standard output is a failure.
     run sh -c "'$glyphlib' dump patterns.dat >&-"
     expect_rc 2 "dump to a closed standard output"
+    ;;
+
+names)
+    # Names are used whole. A folder such that $D/precious.icn is exactly 79 characters.
+    prefix="$work/"
+    D="$work/$(printf 'd%.0s' $(seq $((79 - ${#prefix} - 13))))"
+    mkdir -p "$D"
+    [ "$(printf %s "$D/precious.icn" | wc -c)" = 79 ] || fail "the 79-character name is $(printf %s "$D/precious.icn" | wc -c) long"
+    cp patterns.dat "$D/precious.icn"
+    blank_text >blank.txt
+    run "$glyphlib" build blank.txt -o "$D/precious.icn.new"
+    expect_rc 0 "build -o a name of 83 characters"
+    cmp -s "$D/precious.icn" patterns.dat || fail "build -o precious.icn.new changed precious.icn"
+    head -c 1920 /dev/zero | cmp -s - "$D/precious.icn.new" || fail "precious.icn.new is not the 32 blank icons"
+    # A longer name is made under that whole name, beside the others.
+    long_name="$D/precious.icn.$(printf 'L%.0s' $(seq 150))"
+    "$glyphlib" build "$patterns" -o "$long_name" || fail "build -o a name of ${#long_name} characters"
+    cmp -s "$long_name" patterns.dat || fail "the library of a long name differs"
+    [ "$(ls "$D" | wc -l)" = 3 ] || fail "the folder holds $(ls "$D" | tr '\n' ' ')"
+    # A name one character past another is not that one.
+    run "$glyphlib" dump "$D/precious.icnX"
+    expect_rc 2 "dump of a name that does not exist"
+    [ "$(cat err)" = "glyphlib: $D/precious.icnX: no such file or directory" ] || fail "dump precious.icnX says $(cat err)"
+    # An existing name of 84 characters is read, checked, exported and imported into.
+    name84="$D/$(printf 'e%.0s' $(seq $((84 - ${#D} - 1))))"
+    [ "${#name84}" = 84 ] || fail "the 84-character name is ${#name84} long"
+    cp patterns.dat "$name84"
+    "$glyphlib" dump "$name84" | cmp -s - <("$glyphlib" dump patterns.dat) || fail "dump of an 84-character name"
+    run "$glyphlib" check "$name84"
+    expect_rc 0 "check of an 84-character name"
+    grep -qF "$name84: both programs load it" out || fail "check of an 84-character name says $(cat out)"
+    "$glyphlib" export "$name84" --icon 4 -o "$name84.png"
+    "$glyphlib" import "$name84.png" "$name84" --icon 5
+    [ "$(rows_of <("$glyphlib" dump "$name84") 5)" = "$(rows_of "$patterns" 4)" ] || fail "import into an 84-character name"
+    # diff's captions of two long names of one folder show their ends.
+    cp "$sample" "$D/other.icn"
+    run "$glyphlib" diff "$D/precious.icn" "$D/other.icn"
+    [ "$(sed -n 2p out)" = "...dddddddd/precious.icn  ...ddddddddddd/other.icn" ] || fail "diff of two long names is captioned \"$(sed -n 2p out)\""
+    # A name of some 3,000 characters through a chain of folders: made, read and told whole.
+    deep="$work"
+    for i in $(seq 14); do deep="$deep/$i$(printf "f%.0s" $(seq 200))"; done
+    mkdir -p "$deep"
+    deep_name="$deep/lib.dat"
+    "$glyphlib" build "$patterns" -o "$deep_name" || fail "build -o a name of ${#deep_name} characters"
+    run "$glyphlib" check "$deep_name"
+    [ "$(cat out)" = "$deep_name: both programs load it: 32 icons, 1 blank" ] || fail "check of a name of ${#deep_name} characters says $(head -c 200 out)"
+    "$glyphlib" export "$deep_name" -o "$deep/icons.h"
+    grep -qF "from $deep_name," "$deep/icons.h" || fail "the header does not name its library whole"
+    ;;
+
+habits)
+    # "-" for every file: standard input for what is read, standard output for what is written.
+    "$glyphlib" show patterns.dat 1 7 >by_name.txt
+    cat patterns.dat | "$glyphlib" show - 1 7 | cmp -s - by_name.txt || fail "show - differs from show NAME"
+    "$glyphlib" dump - <patterns.dat | cmp -s - <("$glyphlib" dump patterns.dat) || fail "dump - differs"
+    cat "$patterns" | "$glyphlib" build - -o - | cat >piped.dat
+    cmp -s piped.dat patterns.dat || fail "build - -o - through pipes differs"
+    cat patterns.dat | "$glyphlib" export - -o - --format png | "$identify" -format %wx%h - >size.txt
+    [ "$(cat size.txt)" = 255x295 ] || fail "export - -o - gives an image of $(cat size.txt)"
+    "$glyphlib" export patterns.dat --icon 9 -o nine.png
+    cp "$sample" a.dat && "$glyphlib" import nine.png a.dat --icon 5
+    cp "$sample" b.dat && cat nine.png | "$glyphlib" import - b.dat --icon 5
+    cmp -s a.dat b.dat || fail "import - LIBRARY differs"
+    "$glyphlib" import nine.png - --icon 5 <"$sample" | cat >c.dat
+    cmp -s a.dat c.dat || fail "import IMAGE - differs"
+    "$glyphlib" export patterns.dat --icon 9 -o /dev/stdout --format png | cmp -s - nine.png || fail "export -o /dev/stdout into a pipe differs"
+    run "$glyphlib" diff - a.dat <"$sample"
+    expect_rc 1 "diff - a.dat"
+    grep -q '^icon 5: ' out && [ "$(grep -c '^icon ' out)" = 1 ] || fail "diff - a.dat: $(grep '^icon' out)"
+    grep -q 'standard input' out || fail "diff - does not name standard input"
+    run "$glyphlib" diff - - <"$sample"
+    expect_rc 2 "diff - -"
+    grep -q 'can be read only once' err || fail "diff - - says $(cat err)"
+
+    # check of several files: a line for each, the worst exit code.
+    head -c 1919 patterns.dat >short.dat
+    run "$glyphlib" check patterns.dat a.dat
+    expect_rc 0 "check of two libraries"
+    [ "$(grep -c 'both programs load it' out)" = 2 ] || fail "check of two libraries says $(cat out)"
+    run "$glyphlib" check patterns.dat short.dat - <a.dat
+    expect_rc 1 "check of a good, a short and a piped library"
+    [ "$(cut -d: -f1 out | tr '\n' ,)" = "patterns.dat,short.dat,standard input," ] || fail "check of three says $(cat out)"
+    grep -q '^short.dat: refused: its 1919 bytes hold 31 whole records' out || fail "check short.dat: $(cat out)"
+    run "$glyphlib" check missing.dat patterns.dat short.dat
+    expect_rc 2 "check with a missing file"
+    [ "$(cat err)" = "glyphlib: missing.dat: no such file or directory" ] && [ "$(wc -l <out)" = 2 ] || fail "check with a missing file: $(cat out err)"
+    head -c 5000 /dev/zero | "$glyphlib" check - >out || true
+    grep -q '^standard input: refused: it holds more than 1,979 bytes' out || fail "check of a long standard input: $(cat out)"
+
+    # Binary output to a terminal (a pty of script) is refused unless --force; text goes to it.
+    while IFS='@' read -r name command code message; do
+        script -qec "$command" /dev/null </dev/null >tty.txt 2>&1 && rc=0 || rc=$?
+        [ "$rc" = "$code" ] || fail "$name on a terminal: exit code $rc, expected $code: $(head -c 200 tty.txt)"
+        grep -qF -- "$message" tty.txt || fail "$name on a terminal: \"$(head -c 200 tty.txt)\" lacks \"$message\""
+    done <<EOF
+build -o -@$glyphlib build $patterns -o -@2@glyphlib: standard output: is a terminal, and a library is binary: redirect it to a file or a pipe, or give --force
+export a PNG to -@$glyphlib export patterns.dat -o - --format png@2@standard output: is a terminal, and a PNG image is binary
+export a PNG to /dev/stdout@$glyphlib export patterns.dat -o /dev/stdout --format png@2@standard output: is a terminal, and a PNG image is binary
+import into -@$glyphlib import nine.png - --icon 5 <patterns.dat@2@standard output: is a terminal, and a library is binary
+build -o - --force@$glyphlib build $patterns -o - --force; echo written@0@written
+export an XBM to -@$glyphlib export patterns.dat --icon 1 -o - --format xbm@0@#define icon_width 24
+export a header to -@$glyphlib export patterns.dat --icon 1 -o - --format c@0@const glyph::IconRecord icon = {{
+EOF
+    script -qec "$glyphlib export patterns.dat -o - --format png --force" /dev/null </dev/null | head -c 4 | tail -c 3 >magic.txt
+    [ "$(cat magic.txt)" = PNG ] || fail "export --force to a terminal wrote $(od -c magic.txt | head -1)"
+
+    # Suffixes in any case; .hpp and .hh are headers.
+    for out in ICON.PNG icon.Png icon.XBM icon.H icon.hpp icon.HH icon.hh; do
+        "$glyphlib" export patterns.dat --icon 6 -o "$out" || fail "export -o $out"
+    done
+    [ "$("$identify" -format %wx%h ICON.PNG)" = 24x20 ] || fail "ICON.PNG is no PNG of 24 x 20"
+    [ "$(bmtoa -chars .# icon.XBM)" = "$(rows_of "$patterns" 6)" ] || fail "icon.XBM is not icon 6"
+    for header in icon.H icon.hpp icon.HH icon.hh; do
+        grep -q '^const glyph::IconRecord icon = {{' "$header" || fail "$header is no header: $(head -3 "$header")"
+    done
+
+    # A magnified PNG comes back at its scale: glyphlib's own, and ImageMagick's; --scale K asks
+    # for that one; a stray pixel in a block of 25 does not change its cell.
+    for n in 3 7 30; do
+        "$glyphlib" export patterns.dat --icon "$n" --scale 4 -o "four$n.png"
+        "$glyphlib" import "four$n.png" scaled.dat --icon "$n"
+        "$glyphlib" import "four$n.png" scaled_named.dat --icon "$n" --scale 4
+        "$glyphlib" export patterns.dat --icon "$n" -o one.png
+        "$convert" one.png -sample 500% "five$n.png"
+        "$convert" "five$n.png" -fill white -draw 'point 0,0' -fill black -draw 'point 119,99' "stray$n.png"
+        "$glyphlib" import "five$n.png" magick.dat --icon "$n"
+        "$glyphlib" import "stray$n.png" stray.dat --icon "$n"
+    done
+    for library in scaled.dat scaled_named.dat magick.dat stray.dat; do
+        for n in 3 7 30; do
+            [ "$(rows_of <("$glyphlib" dump "$library") "$n")" = "$(rows_of "$patterns" "$n")" ] || fail "icon $n through a magnified PNG into $library differs"
+        done
+    done
+    run "$glyphlib" import four3.png scaled.dat --icon 3 --scale 5
+    expect_rc 2 "import of scale 4 asked as 5"
+    grep -qF 'the image is 96 x 80 pixels; at scale 5 an icon is 120 x 100' err || fail "import --scale 5 says $(cat err)"
+    # An XBM magnified 3 times (each cell a 3 x 3 block, drawn by atobm) reads the same way; in
+    # icon 30, whose cell (1, 1) is clear, a block with 4 of its 9 pixels set stays clear and one
+    # with 5 set is set; --scale 2 refuses it.
+    magnify3() { awk '{ line = ""; for (i = 1; i <= length($0); ++i) { c = substr($0, i, 1); line = line c c c } print line; print line; print line }'; }
+    for n in 3 7 30; do
+        rows_of "$patterns" "$n" | magnify3 | atobm -chars .# -name big >"big$n.xbm"
+        "$glyphlib" import "big$n.xbm" xbm_scaled.dat --icon "$n"
+        [ "$(rows_of <("$glyphlib" dump xbm_scaled.dat) "$n")" = "$(rows_of "$patterns" "$n")" ] || fail "icon $n through an XBM at scale 3 differs"
+    done
+    [ "$(rows_of "$patterns" 30 | head -1 | cut -c1)" = "." ] || fail "icon 30 starts with a set cell, which the next cases need clear"
+    while read -r blots expected; do
+        rows_of "$patterns" 30 | magnify3 | sed "$blots" | atobm -chars .# -name blot >blot.xbm
+        "$glyphlib" import blot.xbm blot.dat --icon 30
+        [ "$(rows_of <("$glyphlib" dump blot.dat) 30 | head -1)" = "$expected$(rows_of "$patterns" 30 | head -1 | cut -c2-)" ] || fail "a block of 9 pixels blotted by '$blots' does not give \"$expected\""
+    done <<'EOF'
+1s/^../##/;2s/^../##/ .
+1s/^../##/;2s/^../##/;3s/^./#/ #
+EOF
+    run "$glyphlib" import big3.xbm xbm_scaled.dat --icon 3 --scale 2
+    expect_rc 2 "import of an XBM of scale 3 asked as 2"
+    grep -qF 'the bitmap is 72 x 60 pixels; at scale 2 an icon is 48 x 40' err || fail "XBM import --scale 2 says $(cat err)"
+    # An interlaced PNG of ImageMagick's reads too.
+    "$convert" five3.png -interlace PNG interlaced.png
+    "$glyphlib" import interlaced.png interlaced.dat --icon 3
+    [ "$(rows_of <("$glyphlib" dump interlaced.dat) 3)" = "$(rows_of "$patterns" 3)" ] || fail "an interlaced PNG reads otherwise"
+
+    # C++ names: made valid from any file name and compiled; --name sets one; a bad one is refused.
+    mkdir -p installed/glyph/common
+    cp "$source_root/common/icon_data.h" installed/glyph/common/
+    while read -r out expected; do
+        "$glyphlib" export patterns.dat --icon 2 -o "$out"
+        grep -q "^const glyph::IconRecord $expected = {{" "$out" || fail "-o $out names $(grep '^const' "$out")"
+        printf '#include "%s"\nint main() { return %s.bytes[0]; }\n' "$out" "$expected" >use.cpp
+        # In the source tree, and with the kit's headers as installed (only include/ on the path).
+        g++ -std=c++17 -fsyntax-only -I"$source_root" -I. use.cpp 2>cc.txt || fail "-o $out does not compile in the tree: $(head -3 cc.txt)"
+        g++ -std=c++17 -fsyntax-only -Iinstalled -I. use.cpp 2>cc.txt || fail "-o $out does not compile with the installed headers: $(head -3 cc.txt)"
+    done <<'EOF'
+class.h class_icon
+5icons.h icon_5icons
+my-icons.hpp my_icons
+new.hh new_icon
+_x.h x
+a__b.h a_b
+int.H int_icon
+glyph.h glyph_icon
+EOF
+    "$glyphlib" export patterns.dat -o named.h --name toolbar_icons
+    grep -q '^const glyph::IconRecord toolbar_icons\[glyph::kLibraryIcons + 1\] = {' named.h || fail "--name toolbar_icons: $(grep '^const' named.h)"
+    "$glyphlib" export patterns.dat -o named.xbm --icon 3 --name tool
+    grep -q '^#define tool_width 24' named.xbm || fail "--name for XBM: $(head -1 named.xbm)"
+    # A name of 150 characters is written whole and read back.
+    long_name=$(printf 'n%.0s' $(seq 150))
+    "$glyphlib" export patterns.dat -o long.xbm --icon 3 --name "$long_name"
+    grep -q "^#define ${long_name}_width 24" long.xbm || fail "a long --name is not written whole"
+    "$glyphlib" import long.xbm long.dat --icon 3 || fail "an XBM of a 150-character name does not read"
+    for bad in class 9lives a__b _x "two words" ""; do
+        run "$glyphlib" export patterns.dat -o bad.h --name "$bad"
+        expect_rc 2 "--name \"$bad\""
+        grep -q 'is no usable C++ name' err || fail "--name \"$bad\" says $(head -1 err)"
+    done
+    [ -e bad.h ] && fail "a refused --name wrote bad.h"
+
+    # diff --ascii on a terminal gives the rows of a file.
+    COLUMNS=80 "$glyphlib" diff "$sample" a.dat >diff_file.txt || true
+    COLUMNS=80 LC_ALL=C.UTF-8 script -qec "$glyphlib diff --ascii $sample a.dat" /dev/null | tr -d '\r' >diff_tty.txt || true
+    cmp -s diff_file.txt diff_tty.txt || fail "diff --ascii on a terminal differs from diff into a file"
+
+    # Help: -h, --help and help COMMAND alike; each command's help tells defaults and "-".
+    for command in show dump build export import check diff; do
+        "$glyphlib" "$command" --help >h1.txt
+        "$glyphlib" "$command" -h >h2.txt
+        "$glyphlib" help "$command" >h3.txt
+        cmp -s h1.txt h2.txt && cmp -s h1.txt h3.txt || fail "$command: -h, --help and help $command differ"
+        grep -q '"-"' h1.txt || fail "$command --help says nothing of \"-\""
+        [ "$(wc -l <h1.txt)" -ge 5 ] || fail "$command --help is $(wc -l <h1.txt) lines"
+    done
+    "$glyphlib" export --help | grep -q 'K from 1 to 16 (default: 1)' || fail "export --help gives no scale range and default"
+    "$glyphlib" -h | cmp -s - <("$glyphlib" --help) && "$glyphlib" help | cmp -s - <("$glyphlib" --help) || fail "-h, help and --help differ"
+    run "$glyphlib" help frobnicate
+    expect_rc 2 "help of an unknown command"
+    ;;
+
+hostile)
+    # check as the unprivileged user nobody, of a library it may read and not write.
+    cp patterns.dat readonly.dat && chmod 444 readonly.dat
+    run as_nobody "$glyphlib" check readonly.dat
+    expect_rc 0 "check of a read-only library as nobody"
+    [ "$(cat out)" = "readonly.dat: both programs load it: 32 icons, 1 blank; it is read-only here (permission denied): the editor shows it, and saves its icons under another name" ] || fail "check readonly.dat as nobody says $(cat out)"
+    # A library that may not be read at all.
+    cp patterns.dat secret.dat && chmod 600 secret.dat
+    run as_nobody "$glyphlib" dump secret.dat
+    expect_rc 2 "dump of an unreadable library as nobody"
+    [ "$(cat err)" = "glyphlib: secret.dat: permission denied" ] || fail "dump secret.dat as nobody says $(cat err)"
+
+    # A read-only mount (a tmpfs in a mount namespace of its own): the library is looked at,
+    # checked as read-only, and a save says why it fails. Skipped where no mount may be made.
+    "$glyphlib" export patterns.dat --icon 9 -o nine.png
+    mkdir mnt
+    if unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=1m tmpfs mnt' 2>/dev/null; then
+        unshare --mount --propagation private bash -c '
+            mount -t tmpfs -o size=1m tmpfs mnt && cp patterns.dat mnt/lib.dat &&
+            mount -o remount,ro mnt &&
+            { "$0" build "$1" -o mnt/lib.dat 2>build.err; echo $? >build.rc; } &&
+            { "$0" check mnt/lib.dat >check.out 2>&1; echo $? >check.rc; } &&
+            { "$0" import nine.png mnt/new.dat --icon 1 2>import.err; echo $? >import.rc; }' \
+            "$glyphlib" "$patterns" || fail "the read-only mount could not be made (unshare -m, mount)"
+        [ "$(cat build.rc)" = 2 ] && [ "$(cat build.err)" = "glyphlib: mnt/lib.dat: read-only file system" ] || fail "build onto a read-only mount: $(cat build.rc) $(cat build.err)"
+        [ "$(cat check.rc)" = 0 ] && grep -qF 'it is read-only here (read-only file system)' check.out || fail "check on a read-only mount: $(cat check.rc) $(cat check.out)"
+        [ "$(cat import.rc)" = 2 ] && grep -qF 'mnt/new.dat: read-only file system' import.err || fail "import onto a read-only mount: $(cat import.rc) $(cat import.err)"
+    fi
+
+    # Under a limit of 30,000 kB of address space every command does its work (not under
+    # AddressSanitizer, whose shadow memory alone is larger than any such limit).
+    asan=$(ldd "$glyphlib" | grep -c libasan || true)
+    if [ "$asan" = 0 ]; then
+        cp patterns.dat limited.dat
+        "$glyphlib" export patterns.dat --icon 9 --scale 16 -o big.png
+        "$png_bomb" 1000 >bomb.png
+        while read -r command; do
+            (ulimit -v 30000; eval "$command") >limited.out 2>limited.err && rc=0 || rc=$?
+            [ "$rc" = 0 ] || fail "under ulimit -v 30000, $command: exit code $rc: $(head -c 200 limited.err)"
+        done <<EOF
+"$glyphlib" show limited.dat
+"$glyphlib" dump limited.dat
+"$glyphlib" build "$patterns" -o limited.dat
+"$glyphlib" export limited.dat --scale 16 -o sheet.png
+"$glyphlib" import big.png limited.dat --icon 3
+"$glyphlib" check limited.dat
+"$glyphlib" diff limited.dat patterns.dat; [ \$? = 1 ]
+"$glyphlib" import bomb.png limited.dat --icon 3; [ \$? = 2 ]
+EOF
+    fi
     ;;
 
 shared)

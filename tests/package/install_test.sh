@@ -59,6 +59,24 @@ glyph_dir=$(sed -n 's/^glyph_DIR:PATH=//p' "$work/menu/CMakeCache.txt")
 [ "${glyph_dir#"$prefix"/}" != "$glyph_dir" ] || fail "the example found glyph in $glyph_dir"
 cmake --build "$work/menu" >"$work/build.log" 2>&1 || fail "the example does not build"
 
+# The archive through the CMake package too: glyph::glyph_static brings its own link needs.
+mkdir -p "$work/static-project"
+cat >"$work/static-project/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(menu_static LANGUAGES CXX)
+find_package(glyph 1.0 CONFIG REQUIRED)
+add_executable(menu "$source/examples/menu/main.cpp")
+target_link_libraries(menu PRIVATE glyph::glyph_static)
+target_compile_definitions(menu PRIVATE GLYPH_SAMPLE_LIBRARY="\${glyph_SAMPLE_LIBRARY}")
+EOF
+cmake -S "$work/static-project" -B "$work/menu-static-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON -DCMAKE_CXX_FLAGS="$extra_flags" \
+    >"$work/configure-static.log" 2>&1 || fail "a project linking glyph::glyph_static does not configure"
+cmake --build "$work/menu-static-cmake" >"$work/build-static.log" 2>&1 ||
+    fail "a project linking glyph::glyph_static does not build"
+! readelf -d "$work/menu-static-cmake/menu" | grep -q 'NEEDED.*libglyph' ||
+    fail "the glyph::glyph_static build needs libglyph.so"
+
 # The second example draws its icons into a library; glyphlib is the judge of what it wrote.
 cmake -S "$source/examples/library" -B "$work/library" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON -DCMAKE_CXX_FLAGS="$extra_flags" \

@@ -4,7 +4,8 @@
 # glyph alone; the installed headers define no macro and put no name outside namespace glyph (all of
 # them compile beside a program's own `struct Bar {}`, `int Rectangle;` and every name of the
 # namespace again at global scope); and a program that takes the address of every function and
-# variable they declare links, against the shared library and against the static archive.
+# variable they declare links, against the shared library and against the static archive. The
+# headers compile clean under a program's strict warnings, with g++ and clang++, C++17 and C++20.
 # Usage: interface_test.sh BUILD_DIR SOURCE_DIR [EXTRA_CXX_FLAGS]
 # Quiet when it passes; its folder is removed either way.
 set -euo pipefail
@@ -71,6 +72,15 @@ g++ -std=c++17 -dM -E -I"$prefix/include" -x c++ "$includes" | sort >"$work/with
 g++ -std=c++17 -dM -E -x c++ "$work/system.h" | sort >"$work/without.txt"
 macros=$(comm -23 "$work/with.txt" "$work/without.txt")
 [ -z "$macros" ] || fail "the installed headers define macros: $macros"
+
+# ---- a program's strict warnings find nothing in them, in either compiler and standard
+for compiler in g++ clang++; do
+    for standard in c++17 c++20; do
+        "$compiler" -std=$standard -fsyntax-only -Wall -Wextra -Wpedantic -Wconversion \
+            -Wsign-conversion -Wold-style-cast -Werror -I"$prefix/include" -x c++ "$includes" \
+            2>"$work/warnings.log" || fail "the installed headers warn with $compiler -std=$standard"
+    done
+done
 
 # ---- nothing outside namespace glyph; the names, and every address, from clang's syntax tree
 clang++ -std=c++17 -fsyntax-only -I"$prefix/include" -Xclang -ast-dump=json -x c++ "$includes" \

@@ -36,7 +36,11 @@ wait_line() {
     local i
     for ((i = 0; i < 200; i++)); do
         grep -q "^$1" "$work/out" 2>/dev/null && return 0
-        kill -0 "$probe_pid" 2>/dev/null || fail "probe ended before \"$1\""
+        if ! kill -0 "$probe_pid" 2>/dev/null; then
+            # The line may have come just before the probe ended.
+            grep -q "^$1" "$work/out" 2>/dev/null && return 0
+            fail "probe ended before \"$1\""
+        fi
         sleep 0.1
     done
     fail "no \"$1\" from the probe"

@@ -9,8 +9,9 @@ static void check(bool holds) {
     if (!holds) std::abort();
 }
 
-// An image that reads is written as PNG and reads back as the same icon; one that does not gives
-// a reason.
+// An image that reads (at whatever scale its size tells) is written as PNG at any scale and reads
+// back as the same icon, told by its size and at the scale named; one that does not gives a
+// reason.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     ImageKindOf(data, int(size));
@@ -21,12 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     OutputReset();
-    check(WritePngIcon(record, 1 + data[size / 2] % 3, why));
+    const int scale = 1 + data[size / 2] % 16;
+    check(WritePngIcon(record, scale, why));
+    const auto* written = reinterpret_cast<const unsigned char*>(TheOutput.bytes);
     Reason ignored;
-    if (data[size / 2] % 3 == 0) {
-        check(ReadPngIcon(reinterpret_cast<const unsigned char*>(TheOutput.bytes), TheOutput.length,
-                          again, ignored));
-        check(std::memcmp(record.bytes, again.bytes, kIconRecordBytes) == 0);
-    }
+    check(ReadPngIcon(written, TheOutput.length, again, ignored));
+    check(std::memcmp(record.bytes, again.bytes, kIconRecordBytes) == 0);
+    check(ReadPngIcon(written, TheOutput.length, again, ignored, scale));
+    check(std::memcmp(record.bytes, again.bytes, kIconRecordBytes) == 0);
     return 0;
 }
