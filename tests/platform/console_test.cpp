@@ -9,6 +9,7 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 #include "tests/platform/type_ahead_marks.h"
+#include "tests/support/program_end.h"
 
 using namespace glyph;
 
@@ -20,17 +21,6 @@ protected:
     void TearDown() override { HeadlessReset(); }
     static std::string transcript() { return HeadlessTranscript(); }
 };
-
-// The exit code of the ProgramEnd that `action` throws, or -1 when it returns.
-template <typename Action>
-int end_code(Action action) {
-    try {
-        action();
-    } catch (const ProgramEnd& end) {
-        return end.code;
-    }
-    return -1;
-}
 
 struct NumberCase {
     const char* input;

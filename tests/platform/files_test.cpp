@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/headless/script.h"
 #include "platform/program.h"
+#include "tests/support/program_end.h"
 #include "tests/support/temp_folder.h"
 
 using namespace glyph;
@@ -82,17 +83,6 @@ protected:
         return stat(p.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
     }
 };
-
-// The exit code of the ProgramEnd that `action` throws, or -1 when it returns.
-template <typename Action>
-int end_code(Action action) {
-    try {
-        action();
-    } catch (const ProgramEnd& end) {
-        return end.code;
-    }
-    return -1;
-}
 
 // Writes 32 records of `fill` through the safe replace; returns the first error.
 int save_library(const std::string& name, char fill) {
