@@ -21,8 +21,9 @@ test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps man
 # CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
 package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
-# The web build: Debian's emscripten, Node for npm and the page's server, Chromium for its tests.
-web_packages=(emscripten nodejs chromium)
+# The web build: Debian's emscripten, Node for npm and the page's server, brotli for the site's
+# compressed copies (gzip is in every Debian), Chromium for its tests.
+web_packages=(emscripten nodejs brotli chromium)
 
 # Installs the Debian packages that are not installed yet.
 install_missing() {

@@ -3,7 +3,55 @@
 (function () {
   'use strict';
 
-  var factories = { glyphwr: window.createGlyphwr, glyphtry: window.createGlyphtry };
+  // Each module's code is fetched the first time it is wanted, its script and its WebAssembly at
+  // once; the WebAssembly is compiled as it arrives, once for every run.
+  var moduleFiles = JSON.parse(document.getElementById('modules').textContent);
+  var moduleCode = {};
+
+  function loadScript(src) {
+    return new Promise(function (resolve, reject) {
+      var script = document.createElement('script');
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = function () {
+        script.remove();
+        reject(new Error('the browser could not load ' + src + '.'));
+      };
+      document.head.appendChild(script);
+    });
+  }
+
+  function loadCode(name) {
+    if (!moduleCode[name]) {
+      var files = moduleFiles[name];
+      var compiled = fetch(files.wasm, { credentials: 'same-origin' }).then(function (response) {
+        if (!response.ok) throw new Error('the browser could not load ' + files.wasm + '.');
+        return WebAssembly.compileStreaming(response);
+      });
+      moduleCode[name] = Promise.all([loadScript(files.script), compiled]).then(function (loaded) {
+        return { create: window[files.create], compiled: loaded[1] };
+      });
+      // A load that failed is tried afresh the next time.
+      moduleCode[name].catch(function () { delete moduleCode[name]; });
+    }
+    return moduleCode[name];
+  }
+
+  // Creates module `name` with the page's settings in `module`; resolves when it has started.
+  function createModule(name, module) {
+    return loadCode(name).then(function (code) {
+      return new Promise(function (resolve, reject) {
+        module.instantiateWasm = function (imports, receive) {
+          WebAssembly.instantiate(code.compiled, imports).then(function (instance) {
+            receive(instance, code.compiled);
+          }, reject);
+          return {};
+        };
+        code.create(module).then(resolve, reject);
+      });
+    });
+  }
+
   var canvas = document.getElementById('screen');
   var statusText = document.getElementById('status-text');
   var runAgain = document.getElementById('run-again');
@@ -57,7 +105,7 @@
     running = { name: name, module: module };
     delete document.body.dataset.exitCode;
     setState('running', name + ' is running.');
-    factories[name](module).catch(function (error) { failed(name, error); });
+    createModule(name, module).catch(function (error) { failed(name, error); });
   }
 
   function finished(module, name, code) {
@@ -85,7 +133,7 @@
   // purpose, which runs no program.
   function home() {
     if (running && running.module.glyph) return Promise.resolve(running.module);
-    return window.createGlyphtry({ noInitialRun: true, print: function () {}, printErr: function () {} });
+    return createModule('homefolder', { noInitialRun: true, print: function () {}, printErr: function () {} });
   }
 
   function filesIn(module) {
