@@ -62,11 +62,16 @@
   var lockPointer = document.getElementById('lock-pointer');
   var programButtons = Array.prototype.slice.call(document.querySelectorAll('[data-program]'));
 
-  var term = new Terminal({ cols: 80, rows: 25, fontSize: 13, scrollback: 1000,
-                            fontFamily: 'DejaVu Sans Mono, Liberation Mono, monospace' });
-  term.open(document.getElementById('terminal'));
+  // The terminal's code arrives beside this script (index.html asks for it at once), so a
+  // program's code, fetched at the click that starts it, need not wait behind it.
+  var term = null;
   var onTyped = null;
-  term.onData(function (text) { if (onTyped) onTyped(text); });
+  var terminalReady = import(new URL(moduleFiles.terminal, document.baseURI).href).then(function (xterm) {
+    term = new xterm.Terminal({ cols: 80, rows: 25, fontSize: 13, scrollback: 1000,
+                                fontFamily: 'DejaVu Sans Mono, Liberation Mono, monospace' });
+    term.open(document.getElementById('terminal'));
+    term.onData(function (text) { if (onTyped) onTyped(text); });
+  });
   var terminalPort = {
     write: function (text) { term.write(text); },
     listen: function (handler) { onTyped = handler; },
@@ -91,7 +96,6 @@
   function start(name) {
     if (running) return;
     lastName = name;
-    term.reset();
     var module = {
       glyphCanvas: canvas,
       glyphTerminal: terminalPort,
@@ -102,10 +106,15 @@
       glyphScreenShown: function (shown) { closeScreen.hidden = !shown; },
       onAbort: function (what) { failed(name, what); }
     };
-    running = { name: name, module: module };
+    loadCode(name);  // its download begins now, whatever else is still under way
+    var started = terminalReady.then(function () {
+      term.reset();
+      return createModule(name, module);
+    });
+    running = { name: name, module: module, started: started };
     delete document.body.dataset.exitCode;
     setState('running', name + ' is running.');
-    createModule(name, module).catch(function (error) { failed(name, error); });
+    started.catch(function (error) { failed(name, error); });
   }
 
   function finished(module, name, code) {
@@ -129,11 +138,18 @@
     setState('ended', name + ' stopped: ' + what);
   }
 
-  // The home folder as the running program sees it, or else through a module made for the
-  // purpose, which runs no program.
-  function home() {
-    if (running && running.module.glyph) return Promise.resolve(running.module);
+  // The home folder as the running program sees it (once it has started), or else through a
+  // module made for the purpose, which runs no program.
+  function homeFolderModule() {
     return createModule('homefolder', { noInitialRun: true, print: function () {}, printErr: function () {} });
+  }
+
+  function home() {
+    if (running) {
+      var starting = running;
+      return starting.started.then(function () { return starting.module; }, homeFolderModule);
+    }
+    return homeFolderModule();
   }
 
   function filesIn(module) {
@@ -216,5 +232,11 @@
   });
   upload.addEventListener('change', uploadFiles);
   download.addEventListener('click', downloadFile);
-  listFiles();
+  // The first list waits until the page and its terminal have loaded, so that its module's
+  // download never slows a program started at once (which then lists the folder itself).
+  var pageLoaded = new Promise(function (resolve) {
+    if (document.readyState === 'complete') resolve();
+    else window.addEventListener('load', resolve, { once: true });
+  });
+  Promise.all([pageLoaded, terminalReady]).then(function () { listFiles(); });
 })();
