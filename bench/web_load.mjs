@@ -105,11 +105,11 @@ for (let run = 1; run <= runs; ++run) {
     const firstRequests = network.take();
     await page.waitForFunction(() => document.body.dataset.state === 'running');
     await new Promise((done) => setTimeout(done, 1000));  // the home folder's list, if still under way
-    network.take();
+    const laterRequests = network.take();
 
     const again = await visitAndStart(page, () => page.reload({ waitUntil: 'domcontentloaded' }));
     const againRequests = network.take();
-    results.push({ first, firstRequests, again, againRequests });
+    results.push({ first, firstRequests, laterRequests, again, againRequests });
     if (view.problems.length) console.log(`run ${run}: the page reported ${view.problems.join('; ')}`);
   } finally {
     await view.close();
@@ -129,7 +129,11 @@ for (const r of results[0].firstRequests) {
 }
 results.forEach((r, i) => {
   const bytes = sum(r.firstRequests);
-  const code = sum(r.againRequests.filter((q) => kCode.test(q.url)));
+  // Code the first visit fetched and the reload fetched again; code the first visit never
+  // wanted (the home folder's module, when the editor listed the folder) is new to the reload.
+  const seen = new Set([...r.firstRequests, ...r.laterRequests].map((q) => q.url));
+  const code = sum(r.againRequests.filter((q) => kCode.test(q.url) && seen.has(q.url)));
+  const fresh = r.againRequests.filter((q) => kCode.test(q.url) && !seen.has(q.url) && q.bytes > 0);
   const reload = sum(r.againRequests);
   const demo = r.firstRequests.some((q) => /\/glyphtry\./.test(q.url));
   console.log(`  run ${i + 1}: first visit ${kilobytes(bytes)} bytes before the first prompt ` +
@@ -138,7 +142,9 @@ results.forEach((r, i) => {
   console.log(`         click at ${r.first.click.toFixed(2)} s, first prompt at ${r.first.prompt.toFixed(2)} s ` +
               `after the navigation began (target <= ${kMostSeconds} s ${verdict(r.first.prompt <= kMostSeconds)})`);
   console.log(`         reload: ${kilobytes(code)} bytes of code (scripts, WebAssembly) fetched again ` +
-              `(target 0 ${verdict(code === 0)}), ${kilobytes(reload)} bytes in all; ` +
+              `(target 0 ${verdict(code === 0)}), ${kilobytes(reload)} bytes in all` +
+              (fresh.length ? ` (${fresh.map((q) => `${name(q.url)} ${kilobytes(q.bytes)}`).join(', ')}, ` +
+                              'not wanted before)' : '') + '; ' +
               `click at ${r.again.click.toFixed(2)} s, first prompt at ${r.again.prompt.toFixed(2)} s`);
 });
 const worst = Math.max(...results.map((r) => r.first.prompt));

@@ -1,7 +1,14 @@
-// page.js -- the page's own script: starts a program in the canvas and the terminal, shows how it
-// ended, and moves files in and out of the home folder the programs see
+// page.js -- the page's own script: lays the screen and the terminal out for the window, starts a
+// program in them, says in words how it ended, keeps its work when the page goes, and moves files
+// in and out of the home folder the programs see
 (function () {
   'use strict';
+
+  var SCREEN_W = 640;
+  var LIBRARY_BYTES = 1920;       // 32 icons of 60 bytes
+  var LIBRARY_MOST = 1979;        // the editor reads 32 records from a file up to this long
+  var TERM_FONT = 'DejaVu Sans Mono, Liberation Mono, monospace';
+  var COLS = 80;
 
   // Each module's code is fetched the first time it is wanted, its script and its WebAssembly at
   // once; the WebAssembly is compiled as it arrives, once for every run.
@@ -52,56 +59,217 @@
     });
   }
 
-  var canvas = document.getElementById('screen');
-  var statusText = document.getElementById('status-text');
-  var runAgain = document.getElementById('run-again');
-  var closeScreen = document.getElementById('close-screen');
-  var fileList = document.getElementById('file-list');
-  var download = document.getElementById('download');
-  var upload = document.getElementById('upload');
-  var lockPointer = document.getElementById('lock-pointer');
+  var $ = function (id) { return document.getElementById(id); };
+  var body = document.body;
+  var canvas = $('screen');
+  var screenBox = $('screen-box');
+  var statusText = $('status-text');
+  var statusDetail = $('status-detail');
+  var notice = $('notice');
+  var runAgain = $('run-again');
+  var closeScreen = $('close-screen');
+  var stopButton = $('stop');
+  var fileList = $('file-list');
+  var download = $('download');
+  var upload = $('upload');
+  var lockPointer = $('lock-pointer');
+  var touchRight = $('touch-right');
+  var zoom = $('zoom');
+  var promptCopy = $('prompt-copy');
   var programButtons = Array.prototype.slice.call(document.querySelectorAll('[data-program]'));
+
+  function remembered(key, fallback) {
+    try {
+      var value = window.localStorage.getItem('glyph.' + key);
+      return value === null ? fallback : value;
+    } catch (error) {
+      return fallback;
+    }
+  }
+  function remember(key, value) {
+    try {
+      window.localStorage.setItem('glyph.' + key, value);
+    } catch (error) {
+      // storage is off: the setting lasts for this visit
+    }
+  }
+
+  // ---- the terminal
 
   // The terminal's code arrives beside this script (index.html asks for it at once), so a
   // program's code, fetched at the click that starts it, need not wait behind it.
   var term = null;
   var onTyped = null;
   var terminalReady = import(new URL(moduleFiles.terminal, document.baseURI).href).then(function (xterm) {
-    term = new xterm.Terminal({ cols: 80, rows: 25, fontSize: 13, scrollback: 1000,
-                                fontFamily: 'DejaVu Sans Mono, Liberation Mono, monospace' });
-    term.open(document.getElementById('terminal'));
+    term = new xterm.Terminal({ cols: COLS, rows: 25, fontSize: 13, scrollback: 1000,
+                                fontFamily: TERM_FONT });
+    term.open($('terminal'));
+    // The programs read no Tab: Tab and Shift+Tab move the focus on, as everywhere on the page.
+    term.attachCustomKeyEventHandler(function (event) { return event.key !== 'Tab'; });
     term.onData(function (text) { if (onTyped) onTyped(text); });
+    laidOut = '';
+    layOut();
   });
+
+  // The line the terminal's cursor is on, as text, for the copy a screen reader reads out.
+  var outputTail = '';
+  function noteOutput(text) {
+    outputTail = (outputTail + text.replace(/\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][A-Za-z0-9]|\x07/g, ''))
+      .slice(-2000);
+  }
+  function lastLine() {
+    var lines = outputTail.split(/\r?\n|\r/);
+    for (var i = lines.length - 1; i >= 0; --i) if (lines[i].trim()) return lines[i].trim();
+    return '';
+  }
   var terminalPort = {
-    write: function (text) { term.write(text); },
+    write: function (text) {
+      noteOutput(text);
+      term.write(text);
+    },
     listen: function (handler) { onTyped = handler; },
-    focus: function () { term.focus(); }
+    // The program waits for typing: its question goes to the screen reader too.
+    focus: function () {
+      promptCopy.textContent = lastLine();
+      term.focus();
+    }
   };
+
+  // ---- layout: the screen gets one device pixel per screen pixel first, then the terminal
+  // its room, and what is left is shared between them
+
+  var cellRatio = null;  // a terminal cell's width and height per pixel of font size
+  function measureCell() {
+    var probe = document.createElement('span');
+    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;line-height:normal;' +
+                          'font-size:100px;font-family:' + TERM_FONT;
+    probe.textContent = 'WWWWWWWWWWWWWWWWWWWW';
+    body.appendChild(probe);
+    var box = probe.getBoundingClientRect();
+    probe.remove();
+    return { w: box.width / 20 / 100, h: box.height / 100 };
+  }
+
+  function clamp(value, low, high) { return Math.max(low, Math.min(high, value)); }
+
+  var TERM_FRAME = 12;     // the terminal's padding and border, both sides
+  var PANE_HEAD = 38;      // a pane's label row and the gap under it
+  function termWidth(font) { return Math.ceil(COLS * cellRatio.w * font) + TERM_FRAME + 2; }
+  function termRows(height, font) {
+    return Math.floor((height - TERM_FRAME) / Math.ceil(cellRatio.h * font));
+  }
+
+  var zoomed = false;
+  var laidOut = '';
+  function layOut() {
+    if (!cellRatio) cellRatio = measureCell();
+    var W = document.documentElement.clientWidth, H = window.innerHeight;
+    var ratio = window.devicePixelRatio || 1;
+    var least = Math.ceil(SCREEN_W / ratio);  // the screen's width at a device pixel a pixel
+    var gap = 12, pad = 12;
+    var plan = null;
+
+    // Wide: side by side, the header above and the status and files below.
+    body.dataset.layout = 'wide';
+    body.style.gridTemplateRows = '';
+    var across = W - 2 * pad - gap;
+    var free = H - 2 * pad - 2 * gap - 4 - $('masthead').offsetHeight - $('panel').offsetHeight - PANE_HEAD;
+    var font = clamp(Math.floor(across * 0.4 / (COLS * cellRatio.w)), 13, 22);
+    while (font > 9 && across - termWidth(font) < least) --font;
+    var width = Math.min(Math.floor(free * 4 / 3), across - termWidth(font));
+    if (width >= least) {
+      while (font < 22 && termWidth(font + 1) <= across - width) ++font;
+      plan = { layout: 'wide', width: width, font: font };
+    }
+    if (!plan) {
+      // Column: the screen over the terminal, the controls beside them.
+      var side = clamp(W - 2 * pad - gap - least, 260, 420);
+      var roomW = W - 2 * pad - gap - side;
+      var fontC = 13;
+      var rowsLeast = 8 * Math.ceil(cellRatio.h * fontC) + TERM_FRAME;
+      var widthC = Math.min(roomW, Math.floor((H - 2 * pad - gap - 2 * PANE_HEAD - rowsLeast) * 4 / 3));
+      if (widthC >= least) plan = { layout: 'column', width: widthC, font: fontC };
+    }
+    if (!plan) {
+      // Narrow: one column, the screen as wide as the window; the terminal's 80 columns fit it
+      // at a smaller font.
+      plan = { layout: 'narrow', width: W, font: Math.floor((W - 8 - 2) * 100 / (COLS * cellRatio.w)) / 100 };
+    }
+    plan.font = Math.min(plan.font, Math.floor((plan.layout === 'wide' ? 10000 : plan.width - 8) * 100 /
+                                               (COLS * cellRatio.w)) / 100);
+    body.dataset.layout = plan.layout;
+    var height = Math.round(plan.width * 3 / 4);
+    var rows;
+    if (plan.layout === 'wide') {
+      rows = termRows(height, plan.font);
+    } else if (plan.layout === 'column') {
+      rows = termRows(H - 2 * pad - gap - 2 * PANE_HEAD - (height + 2) - 4, plan.font);
+    } else {
+      rows = 14;
+    }
+    rows = clamp(rows, 6, 60);
+    var key = [plan.layout, plan.width, plan.font, rows, zoomed].join();
+    if (key === laidOut) return;
+    laidOut = key;
+    screenBox.style.width = plan.width + (plan.layout === 'narrow' ? 0 : 2) + 'px';
+    screenBox.style.height = height + (plan.layout === 'narrow' ? 2 : 2) + 'px';
+    var scale = zoomed && plan.layout === 'narrow' ? 2 : 1;
+    canvas.style.width = plan.width * scale + 'px';
+    canvas.style.height = height * scale + 'px';
+    screenBox.classList.toggle('zoomed', scale > 1);
+    if (scale > 1) screenBox.scrollTo(0, 0);
+    zoom.hidden = plan.layout !== 'narrow';
+    if (term && term.options.fontSize !== plan.font) term.options.fontSize = plan.font;
+    if (term && term.rows !== rows) term.resize(COLS, rows);
+    $('terminal-pane').style.width = plan.layout === 'wide' ? termWidth(plan.font) + 'px' : '';
+    $('screen-pane').style.width = plan.layout === 'narrow' ? '' : plan.width + 2 + 'px';
+    // Beside a screen over a terminal, the header takes the height it needs and the panel the rest.
+    if (plan.layout === 'column') {
+      var head = $('masthead').offsetHeight;
+      body.style.gridTemplateRows = head + 'px ' + Math.max(0, PANE_HEAD + height + 2 - head - gap) +
+                                    'px auto';
+    } else {
+      body.style.gridTemplateRows = '';
+    }
+  }
+
+  function setZoom(on) {
+    zoomed = on;
+    zoom.setAttribute('aria-pressed', String(on));
+    layOut();
+  }
+
+  // ---- a program's run
 
   var running = null;    // { name, module } of the program under way
   var lastName = null;
 
-  function setState(state, text) {
-    document.body.dataset.state = state;
+  function setState(state, text, detail) {
+    body.dataset.state = state;
     statusText.textContent = text;
-    // For the page's tests: the running program's view of the page (null when none runs).
-  window.glyphPage = {
-    program: function () { return running && running.module.glyph ? running.module.glyph : null; }
-  };
-
-  programButtons.forEach(function (button) { button.disabled = state === 'running'; });
+    statusDetail.textContent = detail || '';
+    programButtons.forEach(function (button) { button.disabled = state === 'running'; });
     runAgain.hidden = state !== 'ended';
+    stopButton.hidden = state !== 'running';
+  }
+
+  function bytesText(count) {
+    return count.toLocaleString('en-US') + (count === 1 ? ' byte' : ' bytes');
   }
 
   function start(name) {
     if (running) return;
     lastName = name;
+    outputTail = '';
+    notice.textContent = '';
+    if (body.dataset.layout === 'narrow') setZoom(name === 'glyphtry');
     var module = {
       glyphCanvas: canvas,
       glyphTerminal: terminalPort,
       glyphLockPointer: function () { return lockPointer.checked; },
-      print: function (text) { term.write(text + '\r\n'); },
-      printErr: function (text) { term.write(text + '\r\n'); },
+      glyphTouchButtons: function () { return touchRight.getAttribute('aria-pressed') === 'true' ? 2 : 1; },
+      print: function (text) { terminalPort.write(text + '\r\n'); },
+      printErr: function (text) { terminalPort.write(text + '\r\n'); },
       glyphEnded: function (code) { finished(module, name, code); },
       glyphScreenShown: function (shown) { closeScreen.hidden = !shown; },
       onAbort: function (what) { failed(name, what); }
@@ -112,9 +280,30 @@
       return createModule(name, module);
     });
     running = { name: name, module: module, started: started };
-    delete document.body.dataset.exitCode;
-    setState('running', name + ' is running.');
+    delete body.dataset.exitCode;
+    setState('running', name === 'glyphwr' ? 'The icon editor is running.'
+                                           : 'The menu demonstration is running.',
+             'Answer its questions in the terminal.');
     started.catch(function (error) { failed(name, error); });
+  }
+
+  // How the run ended, in words; the exit code is the quieter detail.
+  function endWords(module, name, code) {
+    var glyph = module.glyph;
+    var kept = glyph.kept();
+    var written = glyph.written();
+    if (code === 128 + 2 || code === 128 + 1) {
+      return { text: kept ? 'Stopped. The unsaved icons are in ' + kept + '.' : 'Stopped.',
+               select: kept };
+    }
+    if (glyph.report()) return { text: name + ' stopped: ' + glyph.report() };
+    if (code !== 0) return { text: name + ' ended with a problem; the terminal says what.' };
+    if (name === 'glyphwr') {
+      if (written) return { text: 'Saved ' + written.name + ' (' + bytesText(written.size) + ').',
+                            select: written.name };
+      return { text: 'Ended without saving.' };
+    }
+    return { text: 'The demonstration ended.' };
   }
 
   function finished(module, name, code) {
@@ -122,12 +311,12 @@
     closeScreen.hidden = true;
     module.glyph.synced().then(function (storageError) {
       running = null;
-      var report = module.glyph.report();
-      var text = name + ' ended with exit code ' + code + (report ? ': ' + report : '.');
+      var words = endWords(module, name, code);
+      var text = words.text;
       if (storageError) text += ' The browser did not keep the home folder: ' + storageError;
-      document.body.dataset.exitCode = String(code);
-      setState('ended', text);
-      listFiles();
+      body.dataset.exitCode = String(code);
+      setState('ended', text, name + ' ended with exit code ' + code + '.');
+      listFiles(words.select);
     });
   }
 
@@ -138,18 +327,40 @@
     setState('ended', name + ' stopped: ' + what);
   }
 
+  // ---- the home folder
+
+  var keptNoted = false;
   // The home folder as the running program sees it (once it has started), or else through a
-  // module made for the purpose, which runs no program.
+  // module made for the purpose, which runs no program. The first module of a visit puts back
+  // what the last one kept as it went.
   function homeFolderModule() {
     return createModule('homefolder', { noInitialRun: true, print: function () {}, printErr: function () {} });
   }
 
   function home() {
+    var module;
     if (running) {
       var starting = running;
-      return starting.started.then(function () { return starting.module; }, homeFolderModule);
+      module = starting.started.then(function () { return starting.module; }, homeFolderModule);
+    } else {
+      module = homeFolderModule();
     }
-    return homeFolderModule();
+    return module.then(function (module) {
+      if (!keptNoted) tellKept(module.glyph.keptOnLeaving());
+      return module;
+    });
+  }
+
+  // What the last visit kept as the page went.
+  function tellKept(names) {
+    if (!names.length) return;
+    keptNoted = true;
+    notice.textContent = names.map(function (name) {
+      var found = /^(.*)\.save(\.\d+)?$/.exec(name);
+      return found ? 'The unsaved icons of ' + found[1] + ' were kept in ' + name + '.'
+                   : name + ' was kept as the page went.';
+    }).join(' ');
+    listFiles(names[names.length - 1]);
   }
 
   function filesIn(module) {
@@ -174,25 +385,87 @@
     });
   }
 
-  function uploadFiles() {
-    var files = Array.prototype.slice.call(upload.files);
-    if (!files.length) return;
-    Promise.all(files.map(function (file) { return file.arrayBuffer(); })).then(function (contents) {
-      return home().then(function (module) {
-        files.forEach(function (file, i) {
-          module.FS.writeFile(module.glyph.home + '/' + file.name, new Uint8Array(contents[i]));
-        });
-        return module.glyph.synced();
-      });
-    }).then(function (storageError) {
-      upload.value = '';
-      var names = files.map(function (file) { return file.name; }).join(', ');
-      if (!running) {
-        setState('idle', storageError ? 'The browser did not keep ' + names + ': ' + storageError
-                                      : 'Uploaded ' + names + ' into the home folder.');
+  // What a file is, as the programs would take it.
+  function describe(bytes) {
+    if (bytes.length >= LIBRARY_BYTES && bytes.length <= LIBRARY_MOST) return { kind: 'library',
+      text: 'an icon library of 32 icons' };
+    var text = null;
+    try {
+      text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    } catch (error) {
+      text = null;
+    }
+    if (text !== null) {
+      var lines = text.split(/\r?\n/);
+      if (lines.length >= 3 && lines[0].trim() && !/[\x00-\x08\x0e-\x1f]/.test(text) &&
+          /^\s*\d+(\s+\d+)*\s*$/.test(lines[1]) && /^\s*\d+\s*$/.test(lines[2])) {
+        var icons = lines[1].trim().split(/\s+/).filter(function (n) { return n !== '0'; });
+        return { kind: 'parameters', text: 'a parameter file: icons ' + icons.join(', ') + ' of ' +
+                                           lines[0].trim() + ', exit at ' + lines[2].trim() };
       }
-      return listFiles(files[files.length - 1].name);
+    }
+    return { kind: 'other', text: 'not a library: ' + bytesText(bytes.length) + ', a library has ' +
+                                  LIBRARY_BYTES.toLocaleString('en-US') };
+  }
+
+  // Asks in the page; resolves true for the first answer.
+  function ask(text, yes, no) {
+    var question = $('question');
+    $('question-text').textContent = text;
+    $('question-yes').textContent = yes;
+    $('question-no').textContent = no;
+    question.hidden = false;
+    $('question-yes').focus();
+    return new Promise(function (answer) {
+      var done = function (value) {
+        question.hidden = true;
+        $('question-yes').onclick = $('question-no').onclick = null;
+        answer(value);
+      };
+      $('question-yes').onclick = function () { done(true); };
+      $('question-no').onclick = function () { done(false); };
     });
+  }
+
+  var uploading = Promise.resolve();
+  function uploadFiles(files) {
+    files = Array.prototype.slice.call(files || []);
+    if (!files.length) return uploading;
+    uploading = uploading.then(function () {
+      return Promise.all(files.map(function (file) { return file.arrayBuffer(); }));
+    }).then(function (contents) {
+      var said = [];
+      var last = null;
+      return files.reduce(function (step, file, i) {
+        return step.then(function () {
+          var bytes = new Uint8Array(contents[i]);
+          var what = describe(bytes);
+          return home().then(function (module) {
+            var path = module.glyph.home + '/' + file.name;
+            var replace = module.FS.analyzePath(path).exists
+              ? ask(file.name + ' is in the home folder already. Replace it with the uploaded ' +
+                    file.name + ' (' + what.text + ')?', 'Replace', 'Keep the old one')
+              : Promise.resolve(true);
+            return replace.then(function (yes) {
+              if (!yes) {
+                said.push('Kept the old ' + file.name + '.');
+                return;
+              }
+              module.FS.writeFile(path, bytes);
+              last = file.name;
+              said.push('Uploaded ' + file.name + ': ' + what.text + '.');
+              return module.glyph.synced().then(function (storageError) {
+                if (storageError) said.push('The browser did not keep it: ' + storageError);
+              });
+            });
+          });
+        });
+      }, Promise.resolve()).then(function () {
+        notice.textContent = said.join(' ');
+        return listFiles(last);
+      });
+    });
+    return uploading;
   }
 
   function downloadFile() {
@@ -203,7 +476,7 @@
       var link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
       link.download = name;
-      document.body.appendChild(link);
+      body.appendChild(link);
       link.click();
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
@@ -215,6 +488,8 @@
     program: function () { return running && running.module.glyph ? running.module.glyph : null; }
   };
 
+  // ---- the controls
+
   programButtons.forEach(function (button) {
     button.addEventListener('click', function () { start(button.dataset.program); });
   });
@@ -223,15 +498,52 @@
   closeScreen.addEventListener('click', function () {
     if (running && running.module.glyph) running.module.glyph.closeScreen();
   });
-  // A program under way holds work that leaving the page would lose.
-  window.addEventListener('beforeunload', function (event) {
-    if (running) {
-      event.preventDefault();
-      event.returnValue = '';
-    }
+  stopButton.addEventListener('click', function () {
+    if (running && running.module.glyph) running.module.glyph.interrupt();
   });
-  upload.addEventListener('change', uploadFiles);
+  // Leaving the page hangs the program up, as closing its terminal does on the desktop: the
+  // editor keeps unsaved icons in NAME.save, which the next visit names.
+  function leave() {
+    if (running && running.module.glyph) running.module.glyph.hangUp();
+  }
+  window.addEventListener('beforeunload', leave);
+  window.addEventListener('pagehide', leave);
+
+  lockPointer.checked = remembered('lockPointer', 'true') === 'true';
+  lockPointer.addEventListener('change', function () { remember('lockPointer', String(lockPointer.checked)); });
+  touchRight.addEventListener('click', function () {
+    touchRight.setAttribute('aria-pressed', String(touchRight.getAttribute('aria-pressed') !== 'true'));
+  });
+  zoom.addEventListener('click', function () { setZoom(!zoomed); });
+
+  $('upload-button').addEventListener('click', function () { upload.click(); });
+  upload.addEventListener('change', function () {
+    uploadFiles(upload.files).then(function () { upload.value = ''; });
+  });
   download.addEventListener('click', downloadFile);
+
+  // Files dropped anywhere on the page go into the home folder as chosen ones do.
+  var cover = $('drop-cover');
+  var carriesFiles = function (event) {
+    return event.dataTransfer && Array.prototype.indexOf.call(event.dataTransfer.types, 'Files') >= 0;
+  };
+  window.addEventListener('dragover', function (event) {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+    cover.hidden = false;
+  });
+  cover.addEventListener('dragleave', function () { cover.hidden = true; });
+  window.addEventListener('drop', function (event) {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    cover.hidden = true;
+    uploadFiles(event.dataTransfer.files);
+  });
+
+  new ResizeObserver(function () { layOut(); }).observe(document.documentElement);
+  window.addEventListener('resize', layOut);
+  layOut();
   // The first list waits until the page and its terminal have loaded, so that its module's
   // download never slows a program started at once (which then lists the folder itself).
   var pageLoaded = new Promise(function (resolve) {

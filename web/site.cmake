@@ -1,5 +1,6 @@
 # site.cmake -- puts the site folder together: every file but index.html under a name that holds a
-# hash of its content, index.html naming those, and a brotli and a gzip copy beside each file.
+# hash of its content, index.html naming those (its own script inside it), and a brotli and a gzip
+# copy beside each file.
 # Run as: cmake -DSITE=folder -DMODULES_DIR=folder "-DMODULES=glyphwr;glyphtry;homefolder"
 #               "-DPAGE_FILES=index.html;page.js;..." -DBROTLI=brotli -DGZIP=gzip -DSTAMP=file -P site.cmake
 # MODULES are the page's WebAssembly modules, NAME.js and NAME.wasm each, in MODULES_DIR; PAGE_FILES
@@ -54,23 +55,54 @@ foreach(module ${MODULES})
   put_hashed(${module}.js "${script}")
 endforeach()
 
-# The page's own files; a script's pointer to a source map that is not shipped is dropped.
 set(index_html)
 foreach(file ${PAGE_FILES})
   get_filename_component(name ${file} NAME)
   if(name STREQUAL "index.html")
     set(index_html ${file})
-    continue()
   endif()
-  file(READ ${file} content)
-  string(REGEX REPLACE "\n//# sourceMappingURL=[^\n]*\n?$" "\n" content "${content}")
-  put_hashed(${name} "${content}")
 endforeach()
 if(NOT index_html)
   message(FATAL_ERROR "PAGE_FILES has no index.html")
 endif()
-
 file(READ ${index_html} html)
+
+# The page's own files; a pointer to a source map that is not shipped is dropped. A style sheet or
+# script that index.html names with data-inline goes into the page itself,
+#   <link rel="stylesheet" href="NAME" data-inline>  as  <style>...</style>
+#   <script src="NAME" data-inline></script>           as  <script>...</script>
+# so what the page needs before its buttons work comes with it, not a round trip later.
+foreach(file ${PAGE_FILES})
+  get_filename_component(name ${file} NAME)
+  if(name STREQUAL "index.html")
+    continue()
+  endif()
+  file(READ ${file} content)
+  string(REGEX REPLACE "\n//# sourceMappingURL=[^\n]*\n?$" "\n" content "${content}")
+  string(REGEX REPLACE "\n/\\*# sourceMappingURL=[^\n]*\\*/\n?$" "\n" content "${content}")
+  set(inlined FALSE)
+  foreach(form "<link rel=\"stylesheet\" href=\"${name}\" data-inline>|style"
+               "<script src=\"${name}\" data-inline></script>|script")
+    string(REGEX MATCH "^(.*)\\|([a-z]+)$" parts "${form}")
+    set(tag "${CMAKE_MATCH_1}")
+    set(element "${CMAKE_MATCH_2}")
+    string(FIND "${html}" "${tag}" at)
+    if(at LESS 0)
+      continue()
+    endif()
+    string(TOLOWER "${content}" lower)
+    string(FIND "${lower}" "</${element}" closes)
+    if(closes GREATER_EQUAL 0)
+      message(FATAL_ERROR "${name} holds </${element}, so it cannot go inside index.html")
+    endif()
+    string(REPLACE "${tag}" "<${element}>\n${content}</${element}>" html "${html}")
+    set(inlined TRUE)
+  endforeach()
+  if(NOT inlined)
+    put_hashed(${name} "${content}")
+  endif()
+endforeach()
+
 list(LENGTH renames count)
 math(EXPR last "${count} - 1")
 foreach(i RANGE 0 ${last} 2)

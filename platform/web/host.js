@@ -5,12 +5,20 @@
 // The page hands the module, as it creates it:
 //   glyphCanvas    the canvas element
 //   glyphTerminal  { write(text), listen(onData), focus() }: the page's terminal
-//   glyphLockPointer()  true when a click on the canvas should lock the pointer
+//   glyphLockPointer()  true when a mouse click on the canvas should lock the pointer (touch and
+//                       pen never lock it: a finger is where it touches)
+//   glyphTouchButtons() the button a touch or pen press stands for: 1 left, 2 right
 //   glyphEnded(code)    called when the program has ended, with its exit code
 //   glyphScreenShown(shown)  called when the graphics screen opens and closes
 //   noInitialRun   true: no program runs; the module serves only the home folder
 // and finds on it, once the module is created, `glyph`: { home, synced(), report(), layout(),
-// waiting(), pointerEvents(), closeScreen() }.
+// waiting(), pointerEvents(), closeScreen(), interrupt(), hangUp(), written(), kept(),
+// keptOnLeaving(), filesEnded() }.
+//
+// Leaving the page is a hang-up: the program takes it as its terminal's SIGHUP, so the editor
+// keeps unsaved icons in NAME.save as on the desktop. What the program writes while the page goes
+// is copied into localStorage too, which is written at once, and put into the home folder on the
+// next visit should the browser's storage not have got it.
 
 var glyphHost = (function () {
   'use strict';
@@ -41,6 +49,20 @@ var glyphHost = (function () {
   var storageError = null;
   var report = '';     // the last run-time error report the program wrote
   var outputLine = '';
+  var kept = '';       // the rescue file the program named on its error output
+  var signalQueued = 0;   // an ending signal for the program's next wait (SIGINT, SIGHUP)
+  var leaving = false;    // the page is going: files written now are kept in localStorage too
+  var touched = [];       // files the program wrote while the page was going
+  var written = null;     // { name, size } of the last file the program wrote in the home folder
+  var keptOnLeaving = []; // files of the last visit put back from localStorage on this one
+  var KEPT_PREFIX = 'glyph.kept:';
+
+  // An ending signal for the program, taken by its next wait: SIGINT (2) for Ctrl-C and the
+  // page's Stop button, SIGHUP (1) when the page goes.
+  function raise(signalNumber) {
+    if (!signalQueued) signalQueued = signalNumber;
+    if (wake) wake();
+  }
 
   function notify(kind) {
     if (wake && (wakeOn & kind)) {
@@ -68,16 +90,35 @@ var glyphHost = (function () {
 
   // Every write, rename or removal in the file system is persisted, whoever makes it: the
   // programs' saves and the page's uploads alike.
+  function noteWritten(path) {
+    if (typeof path !== 'string') return;
+    var full = path.charAt(0) === '/' ? path : HOME + '/' + path;
+    var slash = full.lastIndexOf('/');
+    if (full.slice(0, slash) !== HOME) return;
+    var name = full.slice(slash + 1);
+    try {
+      written = { name: name, size: FS.stat(full).size };
+    } catch (error) {
+      return;  // gone already: a temporary file renamed into place
+    }
+    if (leaving && touched.indexOf(full) < 0) touched.push(full);
+  }
+
   function watchChanges() {
     var close = FS.close, rename = FS.rename, unlink = FS.unlink;
     FS.close = function (stream) {
-      var written = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
+      var wrote = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
+      var path = stream.path;
       var result = close.apply(FS, arguments);
-      if (written) persist();
+      if (wrote) {
+        noteWritten(path);
+        persist();
+      }
       return result;
     };
-    FS.rename = function () {
+    FS.rename = function (from, to) {
       var result = rename.apply(FS, arguments);
+      noteWritten(to);
       persist();
       return result;
     };
@@ -92,6 +133,78 @@ var glyphHost = (function () {
     return FS.analyzePath(path).exists;
   }
 
+  function storage() {
+    try {
+      return window.localStorage;
+    } catch (error) {
+      return null;  // storage is off for this page
+    }
+  }
+
+  function toBase64(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
+  function fromBase64(text) {
+    var chars = atob(text), bytes = new Uint8Array(chars.length);
+    for (var i = 0; i < chars.length; ++i) bytes[i] = chars.charCodeAt(i);
+    return bytes;
+  }
+
+  // The files written while the page went, into localStorage, which keeps them even when the
+  // browser's storage of the home folder does not finish before the page is gone.
+  function keepTouched() {
+    var store = storage();
+    if (!store) return;
+    touched.forEach(function (path) {
+      if (!exists(path)) return;
+      try {
+        store.setItem(KEPT_PREFIX + path.slice(HOME.length + 1), toBase64(FS.readFile(path)));
+      } catch (error) {
+        // storage full: the home folder's own storage is all there is
+      }
+    });
+    touched = [];
+  }
+
+  // Files kept on the last visit's way out: into the home folder, if its storage lacks them, and
+  // out of localStorage once the home folder's storage has them.
+  function restoreKept() {
+    var store = storage();
+    if (!store) return;
+    var keys = [];
+    for (var i = 0; i < store.length; ++i) {
+      var key = store.key(i);
+      if (key && key.indexOf(KEPT_PREFIX) === 0) keys.push(key);
+    }
+    keys.forEach(function (key) {
+      var name = key.slice(KEPT_PREFIX.length);
+      var path = HOME + '/' + name;
+      var bytes;
+      try {
+        bytes = fromBase64(store.getItem(key) || '');
+      } catch (error) {
+        store.removeItem(key);
+        return;
+      }
+      var same = false;
+      if (exists(path)) {
+        var now = FS.readFile(path);
+        same = now.length === bytes.length && now.every(function (b, k) { return b === bytes[k]; });
+      }
+      if (!same) FS.writeFile(path, bytes);
+      keptOnLeaving.push(name);
+    });
+    if (!keys.length) return;
+    persist();
+    syncing.then(function () {
+      if (!storageError) keys.forEach(function (key) { store.removeItem(key); });
+    });
+  }
+
   Module['preRun'] = [].concat(Module['preRun'] || [], function () {
     FS.mount(IDBFS, {}, HOME);
     FS.chdir(HOME);
@@ -101,6 +214,7 @@ var glyphHost = (function () {
       watchChanges();
       if (!exists(HOME + '/glyphtry.dat') && exists(SAMPLE))
         FS.writeFile(HOME + '/glyphtry.dat', FS.readFile(SAMPLE));
+      restoreKept();
       removeRunDependency('glyph-home');
     });
   });
@@ -113,6 +227,7 @@ var glyphHost = (function () {
   Module['noInitialRun'] = true;
 
   function ended(code) {
+    if (leaving) keepTouched();
     listening.abort();
     wake = null;
     waitingNow = false;
@@ -124,6 +239,14 @@ var glyphHost = (function () {
     wake = null;
     if (Module['onAbort']) Module['onAbort'](String(error && error.message || error));
   }
+
+  // The program's error output goes to the page as it is; the rescue file it names is noted.
+  var pagePrintErr = Module['printErr'];
+  Module['printErr'] = function (text) {
+    var found = /the unsaved icons are in (.+)$/.exec(text);
+    if (found) kept = found[1];
+    if (pagePrintErr) pagePrintErr(text);
+  };
 
   var initialized = Module['onRuntimeInitialized'];
   Module['onRuntimeInitialized'] = function () {
@@ -172,6 +295,15 @@ var glyphHost = (function () {
     return document.pointerLockElement === canvas;
   }
 
+  // A touch or a pen's tip presses the button the page's touch setting names; a pen's own barrel
+  // button stays the right button.
+  function buttonsOf(event) {
+    var buttons = event.buttons & 7;
+    if (event.pointerType === 'mouse' || !(buttons & 1)) return buttons;
+    var wanted = Module['glyphTouchButtons'] ? Module['glyphTouchButtons']() : 1;
+    return (buttons & ~1) | wanted;
+  }
+
   function onPointer(event) {
     if (!open) return;
     ++pointerEvents;
@@ -185,7 +317,8 @@ var glyphHost = (function () {
         }
       }
       var wanted = Module['glyphLockPointer'];
-      if (wanted && wanted() && !locked() && canvas.requestPointerLock) {
+      if (event.pointerType === 'mouse' && wanted && wanted() && !locked() &&
+          canvas.requestPointerLock) {
         var asked = canvas.requestPointerLock();
         if (asked && asked.catch) asked.catch(function () {});
       }
@@ -196,10 +329,10 @@ var glyphHost = (function () {
       var sx = box.width > 0 ? canvas.width / box.width : 1;
       var sy = box.height > 0 ? canvas.height / box.height : 1;
       queue([2, Math.round(event.movementX * sx * 1000), Math.round(event.movementY * sy * 1000),
-             event.buttons & 7]);
+             buttonsOf(event)]);
     } else {
       var at = backingPoint(event);
-      queue([1, at[0], at[1], event.buttons & 7]);
+      queue([1, at[0], at[1], buttonsOf(event)]);
     }
   }
 
@@ -257,6 +390,8 @@ var glyphHost = (function () {
           line.pop();
           echo('\b \b');
         }
+      } else if (c === '\x03') {
+        raise(2);  // Ctrl-C: SIGINT, as a terminal's line discipline sends it
       } else if (c === '\x04') {
         if (line.length === 0) bytes.push(-1);
       } else if (c >= ' ') {
@@ -269,7 +404,13 @@ var glyphHost = (function () {
   if (terminal) {
     terminal.listen(function (text) {
       if (listening.signal.aborted) return;
-      if (raw) pushText(text); else typedLine(text);
+      if (raw) {
+        // Ctrl-C interrupts in either mode, as with a terminal's ISIG.
+        if (text.indexOf('\x03') >= 0) raise(2);
+        pushText(text.replace(/\x03/g, ''));
+      } else {
+        typedLine(text);
+      }
       if (bytes.length) notify(2);
     });
   }
@@ -298,7 +439,20 @@ var glyphHost = (function () {
     // Closes the screen as a window's close button does: the program decides what that means.
     closeScreen: function () {
       if (open) queue([4, 0, 0, 0]);
-    }
+    },
+    // Ctrl-C, as the desktop's terminal sends it.
+    interrupt: function () { raise(2); },
+    // The page is going: a hang-up, and what is written from now on is kept in localStorage too.
+    hangUp: function () {
+      leaving = true;
+      raise(1);
+    },
+    // { name, size } of the last file written in the home folder, or null.
+    written: function () { return written; },
+    // The rescue file the program wrote as it stopped, or ''.
+    kept: function () { return kept; },
+    // The files the last visit kept as the page went, now in the home folder.
+    keptOnLeaving: function () { return keptOnLeaving.slice(); }
   };
 
   return {
@@ -380,8 +534,15 @@ var glyphHost = (function () {
       noteOutput(text);
       echo(text.replace(/\r?\n/g, '\r\n'));
     },
+    // The ending signal queued for the program, once, or 0.
+    takeSignal: function () {
+      var s = signalQueued;
+      signalQueued = 0;
+      return s;
+    },
     wait: function (on, timeoutMs) {
-      if (((on & 1) && events.length) || ((on & 2) && bytes.length) || ((on & 4) && resizedFlag))
+      if (((on & 1) && events.length) || ((on & 2) && bytes.length) || ((on & 4) && resizedFlag) ||
+          signalQueued)
         return Promise.resolve();
       return new Promise(function (resolve) {
         var timer = null;

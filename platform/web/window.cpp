@@ -31,6 +31,8 @@ EM_JS(int, web_take_pointer_event, (int* event), { return glyphHost.takePointerE
 EM_JS(void, web_drop_motion, (int buttons), { glyphHost.dropMotion(buttons); });
 EM_ASYNC_JS(void, web_wait, (int wake_on, int timeout_ms),
             { await glyphHost.wait(wake_on, timeout_ms); });
+// The ending signal the page raised (Ctrl-C or Stop: SIGINT; the page going: SIGHUP), or 0.
+EM_JS(int, web_take_signal, (void), { return glyphHost.takeSignal(); });
 
 namespace {
 
@@ -107,6 +109,56 @@ static void fit_canvas() {
     win.need_full = true;
 }
 
+// A canvas with fewer device pixels than the screen has (a phone's): each canvas pixel shows the
+// mean colour of the screen pixels it covers, so that a line one screen pixel wide still shows,
+// dimmer, where taking the nearest pixel would drop it. An axis with room for every screen pixel
+// maps one to one as ScaleFrame does. Writes the canvas rectangle that shows screen pixels
+// x0 <= x < x1, y0 <= y < y1, and gives it.
+static void shrink_frame(const FrameLayout& l, const uint8_t* picture, int x0, int y0, int x1,
+                         int y1, int& wx, int& wy, int& ww, int& wh) {
+    const int cx0 = static_cast<int>(static_cast<long>(x0) * l.w / kScreenWidth);
+    const int cy0 = static_cast<int>(static_cast<long>(y0) * l.h / kScreenHeight);
+    const int cx1 = std::min(l.w, static_cast<int>((static_cast<long>(x1) * l.w + kScreenWidth - 1) /
+                                                   kScreenWidth));
+    const int cy1 = std::min(l.h, static_cast<int>((static_cast<long>(y1) * l.h + kScreenHeight - 1) /
+                                                   kScreenHeight));
+    // The screen pixels a canvas pixel covers along one axis: [from, to).
+    auto span = [](int c, int canvas, int screen, int& from, int& to) {
+        if (canvas >= screen) {
+            from = static_cast<int>(static_cast<long>(c) * screen / canvas);
+            to = from + 1;
+            return;
+        }
+        from = static_cast<int>(static_cast<long>(c) * screen / canvas);
+        to = static_cast<int>((static_cast<long>(c + 1) * screen + canvas - 1) / canvas);
+        to = std::max(from + 1, std::min(to, screen));
+    };
+    for (int cy = cy0; cy < cy1; ++cy) {
+        int sy0, sy1;
+        span(cy, l.h, kScreenHeight, sy0, sy1);
+        uint32_t* out = win.pixels.data() + static_cast<size_t>(l.y + cy) * l.window_w + l.x;
+        for (int cx = cx0; cx < cx1; ++cx) {
+            int sx0, sx1;
+            span(cx, l.w, kScreenWidth, sx0, sx1);
+            unsigned r = 0, g = 0, b = 0, n = 0;
+            for (int sy = sy0; sy < sy1; ++sy) {
+                for (int sx = sx0; sx < sx1; ++sx) {
+                    const uint32_t c = win.colours[picture[sy * kScreenWidth + sx] & 0x0F];
+                    r += c & 0xFF;
+                    g += (c >> 8) & 0xFF;
+                    b += (c >> 16) & 0xFF;
+                    ++n;
+                }
+            }
+            out[cx] = 0xFF000000u | ((b / n) << 16) | ((g / n) << 8) | (r / n);
+        }
+    }
+    wx = l.x + cx0;
+    wy = l.y + cy0;
+    ww = cx1 - cx0;
+    wh = cy1 - cy0;
+}
+
 static bool picture_changed() {
     return win.need_full || ScreenGeneration() != win.shown_screen_generation ||
            MouseCursorGeneration() != win.shown_cursor_generation;
@@ -126,9 +178,18 @@ static bool present() {
     if (!full && !ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1)) return false;
     win.need_full = false;
     const FrameLayout& l = win.layout;
-    ScaleFrame(l, pictures.next, win.colours, x0, y0, x1, y1, win.pixels.data(), l.window_w);
     int wx = 0, wy = 0, ww = l.window_w, wh = l.window_h;
-    if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
+    if (l.w < kScreenWidth || l.h < kScreenHeight) {
+        shrink_frame(l, pictures.next, x0, y0, x1, y1, wx, wy, ww, wh);
+        if (full) {
+            wx = wy = 0;
+            ww = l.window_w;
+            wh = l.window_h;
+        }
+    } else {
+        ScaleFrame(l, pictures.next, win.colours, x0, y0, x1, y1, win.pixels.data(), l.window_w);
+        if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
+    }
     if (ww > 0 && wh > 0) web_put_pixels(win.pixels.data(), l.window_w, l.window_h, wx, wy, ww, wh);
     std::memcpy(pictures.shown, pictures.next, kPixelsPerScreen);
     return true;
@@ -198,8 +259,19 @@ static bool take_events() {
     return took;
 }
 
+// A signal from the page is met as the desktop meets one from its terminal: noted for the waits
+// while the program catches ending signals, and the program's end at once otherwise.
+static void take_page_signal() {
+    const int signal_number = web_take_signal();
+    if (signal_number == 0) return;
+    if (!NoteEndingSignal(signal_number)) EndProgram(128 + signal_number);
+    CheckSignal();
+}
+
 void WebWait(int wake_on, int timeout_ms) {
+    take_page_signal();
     web_wait(wake_on, timeout_ms);
+    take_page_signal();
 }
 
 void WindowPump() {
