@@ -109,6 +109,7 @@ case "${1:-}" in
     bench/run.sh build/release
     build_web release >/dev/null
     GLYPH_CLK_TCK="$(getconf CLK_TCK)" node bench/web_idle.mjs build/web/site
+    node bench/web_load.mjs build/web/site
     ;;
   web)
     build_web release
