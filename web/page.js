@@ -185,10 +185,14 @@
       // Column: the screen over the terminal, the controls beside them.
       var side = clamp(W - 2 * pad - gap - least, 260, 420);
       var roomW = W - 2 * pad - gap - side;
+      // A low window keeps the terminal to a few rows, so that the screen keeps its pixels.
       var fontC = 13;
-      var rowsLeast = 8 * Math.ceil(cellRatio.h * fontC) + TERM_FRAME;
-      var widthC = Math.min(roomW, Math.floor((H - 2 * pad - gap - 2 * PANE_HEAD - rowsLeast) * 4 / 3));
-      if (widthC >= least) plan = { layout: 'column', width: widthC, font: fontC };
+      var rowsLeast = 5 * Math.ceil(cellRatio.h * fontC) + TERM_FRAME;
+      var widthC = Math.min(roomW, Math.floor((H - 2 * pad - gap - 2 * PANE_HEAD - rowsLeast - 6) * 4 / 3));
+      // Too low for that: a window wider than a phone keeps this layout with a smaller screen.
+      if (widthC >= least || (W >= 700 && widthC >= 320)) {
+        plan = { layout: 'column', width: widthC, font: fontC };
+      }
     }
     if (!plan) {
       // Narrow: one column, the screen as wide as the window; the terminal's 80 columns fit it
@@ -207,7 +211,7 @@
     } else {
       rows = 14;
     }
-    rows = clamp(rows, 6, 60);
+    rows = clamp(rows, 4, 60);
     var key = [plan.layout, plan.width, plan.font, rows, zoomed].join();
     if (key === laidOut) return;
     laidOut = key;
@@ -271,11 +275,17 @@
       print: function (text) { terminalPort.write(text + '\r\n'); },
       printErr: function (text) { terminalPort.write(text + '\r\n'); },
       glyphEnded: function (code) { finished(module, name, code); },
-      glyphScreenShown: function (shown) { closeScreen.hidden = !shown; },
+      glyphScreenShown: function (shown) {
+        closeScreen.hidden = !shown;
+        if (running && running.module === module) {
+          statusDetail.textContent = shown ? 'Work on the screen; the terminal asks when it needs you.'
+                                           : 'Answer its questions in the terminal.';
+        }
+      },
       onAbort: function (what) { failed(name, what); }
     };
     loadCode(name);  // its download begins now, whatever else is still under way
-    var started = terminalReady.then(function () {
+    var started = Promise.all([terminalReady, releaseIdle()]).then(function () {
       term.reset();
       return createModule(name, module);
     });
@@ -330,25 +340,36 @@
   // ---- the home folder
 
   var keptNoted = false;
+  var idle = null;  // the module that serves the home folder while no program runs
   // The home folder as the running program sees it (once it has started), or else through a
-  // module made for the purpose, which runs no program. The first module of a visit puts back
-  // what the last one kept as it went.
-  function homeFolderModule() {
-    return createModule('homefolder', { noInitialRun: true, print: function () {}, printErr: function () {} });
+  // module made for the purpose, which runs no program. Each module mirrors the browser's storage
+  // as it found it, so one serves between runs, and a program starts once that one's writes are
+  // stored. The first module of a visit puts back what the last one kept as it went.
+  function noteKept(module) {
+    if (!keptNoted) tellKept(module.glyph.keptOnLeaving());
+    return module;
   }
 
   function home() {
-    var module;
     if (running) {
       var starting = running;
-      module = starting.started.then(function () { return starting.module; }, homeFolderModule);
-    } else {
-      module = homeFolderModule();
+      return starting.started.then(function () {
+        return running === starting ? noteKept(starting.module) : home();
+      }, function () { return home(); });
     }
-    return module.then(function (module) {
-      if (!keptNoted) tellKept(module.glyph.keptOnLeaving());
-      return module;
-    });
+    if (!idle) {
+      idle = createModule('homefolder', { noInitialRun: true, print: function () {}, printErr: function () {} })
+        .then(noteKept);
+    }
+    return idle;
+  }
+
+  // Until the idle module's writes are stored; then it is dropped, for a program's own.
+  function releaseIdle() {
+    var was = idle;
+    idle = null;
+    return was ? was.then(function (module) { return module.glyph.synced(); }, function () {})
+               : Promise.resolve();
   }
 
   // What the last visit kept as the page went.
@@ -515,6 +536,12 @@
     touchRight.setAttribute('aria-pressed', String(touchRight.getAttribute('aria-pressed') !== 'true'));
   });
   zoom.addEventListener('click', function () { setZoom(!zoomed); });
+  // The touch right button is offered where there is touch: a coarse pointer, or a first touch.
+  var showTouch = function () { touchRight.hidden = false; };
+  if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) showTouch();
+  canvas.addEventListener('pointerdown', function (event) {
+    if (event.pointerType !== 'mouse') showTouch();
+  });
 
   $('upload-button').addEventListener('click', function () { upload.click(); });
   upload.addEventListener('change', function () {

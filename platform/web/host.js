@@ -46,6 +46,7 @@ var glyphHost = (function () {
 
   var syncing = Promise.resolve();
   var dirty = false;
+  var persisting = false;  // the call to the browser's storage is persist()'s own
   var storageError = null;
   var report = '';     // the last run-time error report the program wrote
   var outputLine = '';
@@ -80,10 +81,15 @@ var glyphHost = (function () {
       if (!dirty) return;
       dirty = false;
       return new Promise(function (resolve) {
-        FS.syncfs(false, function (error) {
-          if (error) storageError = error;
-          resolve();
-        });
+        persisting = true;
+        try {
+          FS.syncfs(false, function (error) {
+            if (error) storageError = error;
+            resolve();
+          });
+        } finally {
+          persisting = false;
+        }
       });
     });
   }
@@ -206,6 +212,18 @@ var glyphHost = (function () {
   }
 
   Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+    // A program's fsync waits for the browser's storage. While the page goes that wait would
+    // never end, and what the program still had to do (a rescue file's rename) would not be
+    // done: then fsync returns at once, and the files go to localStorage and, as far as the
+    // browser gets, to its storage through persist().
+    var storeSync = IDBFS.syncfs;
+    IDBFS.syncfs = function (mount, populate, callback) {
+      if (leaving && !populate && !persisting) {
+        callback(null);
+        return;
+      }
+      return storeSync.apply(IDBFS, arguments);
+    };
     FS.mount(IDBFS, {}, HOME);
     FS.chdir(HOME);
     addRunDependency('glyph-home');

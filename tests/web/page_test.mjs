@@ -2,16 +2,16 @@
 // into browser storage and kept across a reload, its screen against the desktop's for the same
 // session, the demonstration's menu, report line and ends, and a library uploaded, edited and
 // downloaded, and the pointer locked to the screen. Silent unless something fails.
-// Usage: node page_test.mjs editor|demo|files|lock SITE EDITOR_RUN DEMO_RUN SAMPLE_LIBRARY
+// Usage: node page_test.mjs CASE SITE EDITOR_RUN DEMO_RUN SAMPLE_LIBRARY
 // (EDITOR_RUN, DEMO_RUN: the headless runners of tests/editor/headless_run.cpp)
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 
-import { Pointer, canvasPicture, downloadFile, openPage, settle, startAndAnswer, startProgram,
+import { Pointer, canvasPicture, downloadFile, openPage, settle, sleep, startAndAnswer, startProgram,
          type, waitForEnd, waitForTerminal } from './browser.mjs';
 
 const [kCase, kSite, kEditorSession, kDemoSession, kSampleLibrary] =
@@ -144,7 +144,7 @@ async function demoCase(view) {
   await pointer.lastClick(20, 20);
   const end = await waitForEnd(page);
   assert.equal(end.code, '0');
-  assert.equal(end.status, 'glyphtry ended with exit code 0.');
+  assert.equal(end.status, 'The demonstration ended.');
 
   // Run again, and end with the run-time report: the page shows it with the exit code.
   await page.click('#run-again');
@@ -156,7 +156,7 @@ async function demoCase(view) {
   await type(page, 'x\n');
   const failed = await waitForEnd(page);
   assert.equal(failed.code, '106');
-  assert.equal(failed.status, 'glyphtry ended with exit code 106: Runtime error 106 at read number "x".');
+  assert.equal(failed.status, 'glyphtry stopped: Runtime error 106 at read number "x".');
 }
 
 // (4): a library uploaded from the user's disk, opened in the editor, saved, downloaded; a
@@ -171,8 +171,8 @@ async function filesCase(view) {
   await writeFile(source, uploaded);
   const input = await page.$('#upload');
   await input.uploadFile(source);
-  await page.waitForFunction(() => document.getElementById('status-text').textContent ===
-                                   'Uploaded up.icn into the home folder.');
+  await page.waitForFunction(() => document.getElementById('notice').textContent ===
+                                   'Uploaded up.icn: an icon library of 32 icons.');
 
   await noPointerLock(page);
   await startProgram(page, 'glyphwr');
@@ -188,14 +188,33 @@ async function filesCase(view) {
   await type(page, '\n');
   const end = await waitForEnd(page);
   assert.equal(end.code, '0', end.status);
+  assert.equal(end.status, 'Saved up.icn (1,920 bytes).');
+  // The saved file is the one chosen in the list.
+  await page.waitForFunction(() => document.getElementById('file-list').value === 'up.icn');
   assert.deepEqual(await downloadFile(page, downloads, 'up.icn'), uploaded);
+
+  // A 20-byte text over the library: the page asks first and names it for what it is; kept,
+  // the library is as it was, and "Run it again" is still there.
+  await mkdir(join(work, 'other'));
+  const wrong = join(work, 'other', 'up.icn');
+  await writeFile(wrong, 'not icons at all...\n');
+  await input.uploadFile(wrong);
+  await page.waitForSelector('#question:not([hidden])');
+  assert.equal(await page.$eval('#question-text', (p) => p.textContent),
+               'up.icn is in the home folder already. Replace it with the uploaded up.icn ' +
+               '(not a library: 20 bytes, a library has 1,920)?');
+  await page.click('#question-no');
+  await page.waitForFunction(() => document.getElementById('notice').textContent === 'Kept the old up.icn.');
+  assert.deepEqual(await downloadFile(page, downloads, 'up.icn'), uploaded);
+  assert.equal(await page.$eval('#run-again', (button) => button.hidden), false,
+               'an upload leaves "Run it again" as it was');
 
   // A parameter file uploaded beside it, for the demonstration's choice B (its lines end in CR LF).
   const parameters = join(work, 'menu.prm');
   await writeFile(parameters, 'up.icn\r\n5 1 32 0\r\n1\r\n');
   await input.uploadFile(parameters);
-  await page.waitForFunction(() => document.getElementById('status-text').textContent ===
-                                   'Uploaded menu.prm into the home folder.');
+  await page.waitForFunction(() => document.getElementById('notice').textContent ===
+                                   'Uploaded menu.prm: a parameter file: icons 5, 1, 32 of up.icn, exit at 1.');
   await startAndAnswer(page, 'glyphtry', [['(A/B/C) ? ', 'b'],
                                           ['Enter file name with menu parameters : ', 'menu.prm\n']]);
   await expectSameScreen(page, kDemoSession, 'bmenu.prm\n', ['320,175,0'],
@@ -235,9 +254,230 @@ async function lockCase(view) {
                    library([[1, 5, 1]]), 'the click under pointer lock set cell (5, 1)');
 }
 
-const cases = { editor: editorCase, demo: demoCase, files: filesCase, lock: lockCase };
+
+// The green lines the canvas shows across one row (or down one column) of its pixels: each run
+// of green pixels is one line. A column dropped in the scaling makes a line vanish or two merge.
+async function greenLines(page, along, at) {
+  return page.evaluate((dir, where) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const green = (x, y) => {
+      const p = (y * canvas.width + x) * 4;
+      return data[p] === 0x00 && data[p + 1] === 0xAA && data[p + 2] === 0x00;
+    };
+    const length = dir === 'x' ? canvas.width : canvas.height;
+    let runs = 0, inRun = false;
+    for (let i = 0; i < length; ++i) {
+      const g = dir === 'x' ? green(i, where) : green(where, i);
+      if (g && !inRun) ++runs;
+      inRun = g;
+    }
+    return runs;
+  }, along, at);
+}
+
+// The canvas pixel through the middle of screen pixel (x, y).
+async function canvasPixel(page, x, y) {
+  return page.evaluate((sx, sy) => {
+    const l = window.glyphPage.program().layout();
+    return [l.x + Math.floor((sx + 0.5) * l.w / 640), l.y + Math.floor((sy + 0.5) * l.h / 350)];
+  }, x, y);
+}
+
+// The laptops most people have, at a device pixel a page pixel: every one of the editor's 25
+// vertical and 21 horizontal grid lines shows in the canvas, which has a device pixel for each
+// screen pixel.
+async function gridCase(view) {
+  const { page } = view;
+  await noPointerLock(page);
+  const sizes = [[1280, 800], [1366, 768], [1440, 900]];
+  await page.setViewport({ width: sizes[0][0], height: sizes[0][1], deviceScaleFactor: 1 });
+  await startNewLibrary(page, 'grid.icn');
+  for (const [width, height] of sizes) {
+    await page.setViewport({ width, height, deviceScaleFactor: 1 });
+    // Until the program has drawn the canvas at its new size.
+    await page.waitForFunction((w) => {
+      const canvas = document.getElementById('screen');
+      return document.documentElement.clientWidth === w && canvas.clientWidth === canvas.width &&
+             window.glyphPage.program().layout().width === canvas.width;
+    }, {}, width);
+    await settle(page);
+    const layout = await page.evaluate(() => window.glyphPage.program().layout());
+    const at = `${width} x ${height}, picture ${layout.w} x ${layout.h}`;
+    assert.ok(layout.w >= 640 && layout.h >= 350, `a device pixel for each screen pixel at ${at}`);
+    // Through the middle of cell row 7 and of cell column 7 (in no line of the other way).
+    const [, rowY] = await canvasPixel(page, 0, cellY(7));
+    const [columnX] = await canvasPixel(page, cellX(7), 0);
+    assert.equal(await greenLines(page, 'x', rowY), 25, `vertical grid lines at ${at}`);
+    assert.equal(await greenLines(page, 'y', columnX), 21, `horizontal grid lines at ${at}`);
+    const box = await page.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
+    assert.ok(box.bottom <= height && box.right <= width, `the screen in view at ${at}`);
+  }
+}
+
+// The terminal's line under its cursor, as a box on the page, with its text.
+async function cursorLine(page) {
+  return page.evaluate(() => {
+    const rows = document.querySelectorAll('#terminal .xterm-rows > div');
+    const cursor = document.querySelector('#terminal .xterm-rows .xterm-cursor');
+    const row = cursor ? cursor.closest('.xterm-rows > div') : rows[rows.length - 1];
+    const text = row.textContent.replace(/\s+$/, '');
+    const range = document.createRange();
+    range.selectNodeContents(row);
+    const ink = range.getBoundingClientRect();
+    return { text, top: row.getBoundingClientRect().top, bottom: row.getBoundingClientRect().bottom,
+             right: ink.right };
+  });
+}
+
+// At every window size a program's screen and the terminal's current line are in view without
+// scrolling; on a phone the two stack and the terminal's whole line fits the width.
+async function layoutCase(view) {
+  const { page } = view;
+  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
+  await startProgram(page, 'glyphtry');
+  await waitForTerminal(page, '(A/B/C) ? ');
+  const sizes = [[1024, 768, 1], [1280, 720, 1], [1920, 1080, 1], [2560, 1440, 1], [390, 844, 3],
+                 [390, 844, 1]];
+  for (const [width, height, ratio] of sizes) {
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    await page.waitForFunction((w) => document.documentElement.clientWidth <= w &&
+                                      document.documentElement.clientWidth > w - 20, {}, width);
+    await sleep(200);
+    const at = `${width} x ${height} at ${ratio}`;
+    const line = await cursorLine(page);
+    assert.ok(line.text.endsWith('(A/B/C) ?'), `the prompt is the current line at ${at}: "${line.text}"`);
+    assert.ok(line.top >= 0 && line.bottom <= height, `the prompt's line in view at ${at}`);
+    assert.ok(line.right <= width, `the prompt's line whole at ${at}: right edge ${line.right}`);
+    const screen = await page.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
+    assert.ok(screen.top >= 0 && screen.bottom <= height && screen.right <= width + 1,
+              `the screen in view at ${at}: ${JSON.stringify(screen)}`);
+    if (width < 600) {
+      const terminal = await page.$eval('#terminal', (t) => t.getBoundingClientRect().toJSON());
+      assert.ok(terminal.top >= screen.bottom, `on a phone the terminal is under the screen`);
+    }
+  }
+}
+
+// Leaving the page with unsaved icons keeps them in NAME.save, as a hang-up does on the desktop,
+// and the next visit says so; the Stop button ends the editor as Ctrl-C does, the rescue included
+// (the name taken, it goes on to NAME.save.1); Ctrl-C before the editing ends it at once.
+async function rescueCase(view) {
+  const { page, downloads } = view;
+  await noPointerLock(page);
+  await startNewLibrary(page, 'web.lib');
+  const pointer = new Pointer(page);
+  await pointer.click(cellX(2), cellY(1));
+  await pointer.click(cellX(24), cellY(19));
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById('notice').textContent ===
+                                   'The unsaved icons of web.lib were kept in web.lib.save.');
+  await page.waitForFunction(() => document.getElementById('file-list').value === 'web.lib.save');
+  const kept = library([[1, 2, 1], [1, 24, 19]]);
+  assert.deepEqual(await downloadFile(page, downloads, 'web.lib.save'), kept);
+
+  await noPointerLock(page);
+  await startNewLibrary(page, 'web.lib');
+  const again = new Pointer(page);
+  await again.click(cellX(5), cellY(20));
+  await page.click('#stop');
+  const end = await waitForEnd(page);
+  assert.equal(end.code, '130');
+  assert.equal(end.status, 'Stopped. The unsaved icons are in web.lib.save.1.');
+  await page.waitForFunction(() => document.getElementById('file-list').value === 'web.lib.save.1');
+  assert.deepEqual(await downloadFile(page, downloads, 'web.lib.save.1'), library([[1, 5, 20]]));
+
+  await startProgram(page, 'glyphwr');
+  await waitForTerminal(page, kLoadPrompt);
+  await page.focus('#terminal .xterm-helper-textarea');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('c');
+  await page.keyboard.up('Control');
+  const interrupted = await waitForEnd(page);
+  assert.equal(interrupted.code, '130');
+  assert.equal(interrupted.status, 'Stopped.');
+}
+
+// The keyboard alone: Tab and Shift+Tab leave the terminal, the upload is a button, and the
+// terminal's question is copied where a screen reader reads it.
+async function keyboardCase(view) {
+  const { page } = view;
+  await startProgram(page, 'glyphwr');
+  await waitForTerminal(page, kLoadPrompt);
+  const focused = () => page.evaluate(() => {
+    const e = document.activeElement;
+    return e.closest('#terminal') ? 'terminal' : e.id || e.dataset.program || e.tagName;
+  });
+  await page.waitForFunction(() => document.activeElement.closest('#terminal') !== null);
+  assert.equal(await page.$eval('#prompt-copy', (p) => p.textContent), kLoadPrompt.trim());
+  await page.keyboard.press('Tab');
+  assert.notEqual(await focused(), 'terminal', 'Tab leaves the terminal');
+  await page.focus('#terminal .xterm-helper-textarea');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.notEqual(await focused(), 'terminal', 'Shift+Tab leaves the terminal');
+  // Nothing of the Tabs reached the program: the answer is as typed.
+  await type(page, 'kb.icn\n');
+  await waitForTerminal(page, `${kLoadPrompt}kb.icn`);
+  const tree = await page.accessibility.snapshot({ interestingOnly: true });
+  const buttons = [];
+  const walk = (node) => {
+    if (node.role === 'button') buttons.push(node.name);
+    (node.children || []).forEach(walk);
+  };
+  walk(tree);
+  assert.ok(buttons.includes('Upload…'), `the upload is a button: ${buttons.join(', ')}`);
+  assert.ok(buttons.includes('Stop'), `a Stop button while a program runs: ${buttons.join(', ')}`);
+}
+
+// Touch with the default settings: the pointer is never locked, a drag along a grid row paints
+// that row, and the page's right button clears a cell.
+async function touchCase(view) {
+  const { page, downloads } = view;
+  await page.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1, hasTouch: true });
+  assert.equal(await page.$eval('#lock-pointer', (box) => box.checked), true);
+  await startNewLibrary(page, 'touch.icn');
+  const touch = async (step, x, y) => {
+    const seen = await page.evaluate(() => window.glyphPage.program().pointerEvents());
+    if (step === 'end') {
+      await page.touchscreen.touchEnd();
+    } else {
+      const [px, py] = await page.evaluate((sx, sy) => {
+        const canvas = document.getElementById('screen');
+        const l = window.glyphPage.program().layout();
+        const box = canvas.getBoundingClientRect();
+        return [box.left + (l.x + (sx + 0.5) * l.w / 640) * box.width / canvas.width,
+                box.top + (l.y + (sy + 0.5) * l.h / 350) * box.height / canvas.height];
+      }, x, y);
+      if (step === 'start') await page.touchscreen.touchStart(px, py);
+      else await page.touchscreen.touchMove(px, py);
+    }
+    await settle(page, seen);
+  };
+  await touch('start', cellX(3), cellY(18));
+  for (let column = 4; column <= 9; ++column) await touch('move', cellX(column), cellY(18));
+  await touch('end');
+  assert.equal(await page.evaluate(() => document.pointerLockElement), null, 'touch never locks');
+  await page.click('#touch-right');
+  await touch('start', cellX(6), cellY(18));
+  await touch('end');
+  await page.click('#touch-right');
+  await touch('start', ...kSave);
+  await touch('end');
+  await waitForTerminal(page, savePrompt('touch.icn'));
+  await type(page, '\n');
+  const end = await waitForEnd(page);
+  assert.equal(end.status, 'Saved touch.icn (1,920 bytes).');
+  assert.deepEqual(await downloadFile(page, downloads, 'touch.icn'),
+                   library([3, 4, 5, 7, 8, 9].map((column) => [1, column, 18])));
+}
+
+const cases = { editor: editorCase, demo: demoCase, files: filesCase, lock: lockCase, grid: gridCase,
+                layout: layoutCase, rescue: rescueCase, keyboard: keyboardCase, touch: touchCase };
 if (!cases[kCase]) {
-  console.error('usage: node page_test.mjs editor|demo|files|lock SITE EDITOR_SESSION DEMO_SESSION SAMPLE');
+  console.error('usage: node page_test.mjs CASE SITE EDITOR_SESSION DEMO_SESSION SAMPLE\n' +
+                `  CASE: ${Object.keys(cases).join(' | ')}`);
   process.exit(2);
 }
 const view = await openPage(kSite);
