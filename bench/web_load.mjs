@@ -1,8 +1,9 @@
 // web_load.mjs -- what the page costs to load: in headless Chromium on the network of Chromium's
 // "Slow 4G" profile, a first visit with a fresh profile, a click on "Start glyphwr" as soon as the
-// page takes it, and the editor's first prompt; then a reload and the same again. Prints the bytes
-// that crossed the network before the prompt, file by file, the program code a reload fetched
-// again, and the time from the start of the navigation to the prompt, for each of a few runs.
+// page takes it, and the editor's first prompt; then a reload and the same again, and once more.
+// Prints the bytes that crossed the network before the prompt, file by file, the code a reload
+// fetched again, and the time from the start of the navigation to the prompt, for each of a few
+// runs.
 // Usage: node bench/web_load.mjs SITE_FOLDER [RUNS]
 import { createRequire } from 'node:module';
 
@@ -109,7 +110,11 @@ for (let run = 1; run <= runs; ++run) {
 
     const again = await visitAndStart(page, () => page.reload({ waitUntil: 'domcontentloaded' }));
     const againRequests = network.take();
-    results.push({ first, firstRequests, laterRequests, again, againRequests });
+    await new Promise((done) => setTimeout(done, 1000));
+    network.take();
+    const third = await visitAndStart(page, () => page.reload({ waitUntil: 'domcontentloaded' }));
+    const thirdRequests = network.take();
+    results.push({ first, firstRequests, laterRequests, again, againRequests, third, thirdRequests });
     if (view.problems.length) console.log(`run ${run}: the page reported ${view.problems.join('; ')}`);
   } finally {
     await view.close();
@@ -146,6 +151,8 @@ results.forEach((r, i) => {
               (fresh.length ? ` (${fresh.map((q) => `${name(q.url)} ${kilobytes(q.bytes)}`).join(', ')}, ` +
                               'not wanted before)' : '') + '; ' +
               `click at ${r.again.click.toFixed(2)} s, first prompt at ${r.again.prompt.toFixed(2)} s`);
+  console.log(`         the reload after: ${kilobytes(sum(r.thirdRequests))} bytes in all; ` +
+              `click at ${r.third.click.toFixed(2)} s, first prompt at ${r.third.prompt.toFixed(2)} s`);
 });
 const worst = Math.max(...results.map((r) => r.first.prompt));
 console.log(`  slowest first prompt of ${runs}: ${worst.toFixed(2)} s`);
