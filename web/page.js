@@ -436,7 +436,7 @@
     $('question-yes').textContent = yes;
     $('question-no').textContent = no;
     question.hidden = false;
-    $('question-yes').focus();
+    $('question-no').focus();  // Enter keeps what is there
     return new Promise(function (answer) {
       var done = function (value) {
         question.hidden = true;
@@ -529,6 +529,15 @@
   }
   window.addEventListener('beforeunload', leave);
   window.addEventListener('pagehide', leave);
+  // A hidden page may be thrown away with no pagehide: when the browser freezes it (the step
+  // before that), and on a phone as soon as it is hidden (another app may take its memory).
+  document.addEventListener('freeze', leave);
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden' && window.matchMedia &&
+        window.matchMedia('(pointer: coarse)').matches) {
+      leave();
+    }
+  });
 
   lockPointer.checked = remembered('lockPointer', 'true') === 'true';
   lockPointer.addEventListener('change', function () { remember('lockPointer', String(lockPointer.checked)); });

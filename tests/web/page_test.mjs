@@ -209,6 +209,17 @@ async function filesCase(view) {
   assert.equal(await page.$eval('#run-again', (button) => button.hidden), false,
                'an upload leaves "Run it again" as it was');
 
+  // A file dropped onto the page goes in as a chosen one does.
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'dropped.icn'));
+    for (const type of ['dragover', 'drop'])
+      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, Array.from(uploaded));
+  await page.waitForFunction(() => document.getElementById('notice').textContent ===
+                                   'Uploaded dropped.icn: an icon library of 32 icons.');
+  assert.deepEqual(await downloadFile(page, downloads, 'dropped.icn'), uploaded);
+
   // A parameter file uploaded beside it, for the demonstration's choice B (its lines end in CR LF).
   const parameters = join(work, 'menu.prm');
   await writeFile(parameters, 'up.icn\r\n5 1 32 0\r\n1\r\n');
@@ -257,12 +268,14 @@ async function lockCase(view) {
 
 // The green lines the canvas shows across one row (or down one column) of its pixels: each run
 // of green pixels is one line. A column dropped in the scaling makes a line vanish or two merge.
-async function greenLines(page, along, at) {
-  return page.evaluate((dir, where) => {
+// `dim`: a canvas with fewer pixels than the screen, where a line shows in any shade of green.
+async function greenLines(page, along, at, dim = false) {
+  return page.evaluate((dir, where, anyGreen) => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const green = (x, y) => {
       const p = (y * canvas.width + x) * 4;
+      if (anyGreen) return data[p] === 0 && data[p + 1] > 0 && data[p + 2] === 0;
       return data[p] === 0x00 && data[p + 1] === 0xAA && data[p + 2] === 0x00;
     };
     const length = dir === 'x' ? canvas.width : canvas.height;
@@ -273,7 +286,7 @@ async function greenLines(page, along, at) {
       inRun = g;
     }
     return runs;
-  }, along, at);
+  }, along, at, dim);
 }
 
 // The canvas pixel through the middle of screen pixel (x, y).
@@ -286,7 +299,7 @@ async function canvasPixel(page, x, y) {
 
 // The laptops most people have, at a device pixel a page pixel: every one of the editor's 25
 // vertical and 21 horizontal grid lines shows in the canvas, which has a device pixel for each
-// screen pixel.
+// screen pixel; and on a phone, shrunk.
 async function gridCase(view) {
   const { page } = view;
   await noPointerLock(page);
@@ -313,6 +326,20 @@ async function gridCase(view) {
     const box = await page.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
     assert.ok(box.bottom <= height && box.right <= width, `the screen in view at ${at}`);
   }
+
+  // A phone's width at a device pixel a page pixel has fewer pixels than the screen: the lines
+  // still all show, dimmer, none dropped and none merged.
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1 });
+  await page.waitForFunction(() => {
+    const canvas = document.getElementById('screen');
+    return canvas.width < 640 && canvas.clientWidth === canvas.width &&
+           window.glyphPage.program().layout().width === canvas.width;
+  });
+  await settle(page);
+  const [, rowY] = await canvasPixel(page, 0, cellY(7));
+  const [columnX] = await canvasPixel(page, cellX(7), 0);
+  assert.equal(await greenLines(page, 'x', rowY, true), 25, 'vertical grid lines on a phone');
+  assert.equal(await greenLines(page, 'y', columnX, true), 21, 'horizontal grid lines on a phone');
 }
 
 // The terminal's line under its cursor, as a box on the page, with its text.
@@ -357,11 +384,23 @@ async function layoutCase(view) {
       assert.ok(terminal.top >= screen.bottom, `on a phone the terminal is under the screen`);
     }
   }
+
+  // Started on a phone, the demonstration shows its menu's icons (24 x 20 screen pixels) big
+  // enough for a finger.
+  await page.click('#stop');
+  await waitForEnd(page);
+  await startAndAnswer(page, 'glyphtry', [['(A/B/C) ? ', 'c']]);
+  const icon = await page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return { w: 24 * box.width / 640, h: 20 * box.height / 350 };
+  });
+  assert.ok(icon.w >= 28 && icon.h >= 28, `a menu icon is ${icon.w} x ${icon.h} page pixels`);
 }
 
 // Leaving the page with unsaved icons keeps them in NAME.save, as a hang-up does on the desktop,
 // and the next visit says so; the Stop button ends the editor as Ctrl-C does, the rescue included
-// (the name taken, it goes on to NAME.save.1); Ctrl-C before the editing ends it at once.
+// (the name taken, it goes on to NAME.save.1); a page the browser freezes is hung up as well;
+// Ctrl-C before the editing ends it at once.
 async function rescueCase(view) {
   const { page, downloads } = view;
   await noPointerLock(page);
@@ -386,6 +425,16 @@ async function rescueCase(view) {
   assert.equal(end.status, 'Stopped. The unsaved icons are in web.lib.save.1.');
   await page.waitForFunction(() => document.getElementById('file-list').value === 'web.lib.save.1');
   assert.deepEqual(await downloadFile(page, downloads, 'web.lib.save.1'), library([[1, 5, 20]]));
+
+  // A hidden page that the browser freezes may be thrown away: it is a hang-up too.
+  await startNewLibrary(page, 'frozen.lib');
+  await new Pointer(page).click(cellX(1), cellY(1));
+  // (The browser's own freeze of a page under test comes and goes unreliably; the event it
+  // dispatches first stands in for it.)
+  await page.evaluate(() => document.dispatchEvent(new Event('freeze')));
+  const frozen = await waitForEnd(page);
+  assert.equal(frozen.code, '129');
+  assert.equal(frozen.status, 'Stopped. The unsaved icons are in frozen.lib.save.');
 
   await startProgram(page, 'glyphwr');
   await waitForTerminal(page, kLoadPrompt);
