@@ -144,8 +144,9 @@ results.forEach((r, i) => {
   console.log(`  run ${i + 1}: first visit ${kilobytes(bytes)} bytes before the first prompt ` +
               `(target <= ${kilobytes(kMostBytes)} ${verdict(bytes <= kMostBytes)})` +
               `${demo ? ', the demonstration\'s code among them' : ''}`);
+  const inTime = r.first.prompt <= kMostSeconds;
   console.log(`         click at ${r.first.click.toFixed(2)} s, first prompt at ${r.first.prompt.toFixed(2)} s ` +
-              `after the navigation began (target <= ${kMostSeconds} s ${verdict(r.first.prompt <= kMostSeconds)})`);
+              `after the navigation began (target <= ${kMostSeconds} s ${verdict(inTime)})`);
   console.log(`         reload: ${kilobytes(code)} bytes of code (scripts, WebAssembly) fetched again ` +
               `(target 0 ${verdict(code === 0)}), ${kilobytes(reload)} bytes in all` +
               (fresh.length ? ` (${fresh.map((q) => `${name(q.url)} ${kilobytes(q.bytes)}`).join(', ')}, ` +

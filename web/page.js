@@ -15,6 +15,11 @@
   var moduleFiles = JSON.parse(document.getElementById('modules').textContent);
   var moduleCode = {};
 
+  function notFetched(file) {
+    return new Error('the browser could not fetch its code (' + file + '); check the connection ' +
+                     'and start it again.');
+  }
+
   function loadScript(src) {
     return new Promise(function (resolve, reject) {
       var script = document.createElement('script');
@@ -22,7 +27,7 @@
       script.onload = resolve;
       script.onerror = function () {
         script.remove();
-        reject(new Error('the browser could not load ' + src + '.'));
+        reject(notFetched(src));
       };
       document.head.appendChild(script);
     });
@@ -31,9 +36,14 @@
   function loadCode(name) {
     if (!moduleCode[name]) {
       var files = moduleFiles[name];
-      var compiled = fetch(files.wasm, { credentials: 'same-origin' }).then(function (response) {
-        if (!response.ok) throw new Error('the browser could not load ' + files.wasm + '.');
-        return WebAssembly.compileStreaming(response);
+      var compiled = fetch(files.wasm).catch(function () {
+        throw notFetched(files.wasm);
+      }).then(function (response) {
+        if (!response.ok) throw notFetched(files.wasm + ': ' + response.status + ' ' + response.statusText);
+        // A server that does not call it WebAssembly gets it compiled once it has all arrived.
+        if (/^application\/wasm\b/.test(response.headers.get('Content-Type') || ''))
+          return WebAssembly.compileStreaming(response);
+        return response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
       });
       moduleCode[name] = Promise.all([loadScript(files.script), compiled]).then(function (loaded) {
         return { create: window[files.create], compiled: loaded[1] };
@@ -294,7 +304,7 @@
     setState('running', name === 'glyphwr' ? 'The icon editor is running.'
                                            : 'The menu demonstration is running.',
              'Answer its questions in the terminal.');
-    started.catch(function (error) { failed(name, error); });
+    started.catch(function (error) { failed(name, error && error.message || error); });
   }
 
   // How the run ended, in words; the exit code is the quieter detail.
@@ -358,8 +368,10 @@
       }, function () { return home(); });
     }
     if (!idle) {
-      idle = createModule('homefolder', { noInitialRun: true, print: function () {}, printErr: function () {} })
-        .then(noteKept);
+      var made = idle = createModule('homefolder', { noInitialRun: true, print: function () {},
+                                                     printErr: function () {} }).then(noteKept);
+      // A module that could not be loaded is tried afresh the next time.
+      made.catch(function () { if (idle === made) idle = null; });
     }
     return idle;
   }
@@ -586,5 +598,7 @@
     if (document.readyState === 'complete') resolve();
     else window.addEventListener('load', resolve, { once: true });
   });
-  Promise.all([pageLoaded, terminalReady]).then(function () { listFiles(); });
+  Promise.all([pageLoaded, terminalReady]).then(function () { return listFiles(); }).catch(function (error) {
+    notice.textContent = 'The home folder could not be opened: ' + (error && error.message || error);
+  });
 })();

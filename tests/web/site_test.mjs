@@ -3,7 +3,8 @@
 // "browser": headless Chromium loads each program's code only when the program is started, gets it
 // compressed, runs both programs to their end, and on a reload takes all code from its cache.
 // Silent unless something fails.
-// Usage: node site_test.mjs http|browser SITE
+// "offline": a program started with no network says so, and starts once the network is back.
+// Usage: node site_test.mjs http|browser|offline SITE
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { readdir, readFile } from 'node:fs/promises';
@@ -52,7 +53,8 @@ async function httpCase() {
   const files = names.filter((n) => !/\.(br|gz)$/.test(n));
   assert.ok(files.includes('index.html'), 'the site has its index.html');
   for (const file of files) {
-    assert.match(file, /^index\.html$|\.[0-9a-f]{12}\.[a-z]+$/, `${file}: every name but the page's holds a hash`);
+    assert.match(file, /^index\.html$|\.[0-9a-f]{12}\.[a-z]+$/,
+                 `${file}: every name but the page's holds a hash`);
   }
   const server = await serveSite(kSite, 0);
   const { port } = server.address();
@@ -73,11 +75,13 @@ async function httpCase() {
         assert.deepEqual(decode[coding](answer.body), plain, `${what}: the file's bytes once decoded`);
         assert.equal(Number(answer.headers['content-length']), answer.body.length, what);
         assert.match(answer.headers.vary || '', /accept-encoding/i, what);
-        if (type) assert.ok(answer.headers['content-type'].startsWith(type), `${what}: ${answer.headers['content-type']}`);
+        const sentType = answer.headers['content-type'];
+        if (type) assert.ok(sentType.startsWith(type), `${what}: ${sentType}`);
         assert.equal(answer.headers['cache-control'], file === 'index.html' ? kRevalidate : kLongCache, what);
         const etag = answer.headers.etag;
         assert.match(etag || '', /^"[^"]+"$/, `${what}: a strong ETag`);
-        if (tags.has(coding)) assert.equal(etag, tags.get(coding), `${what}: the same tag for the same bytes`);
+        if (tags.has(coding))
+          assert.equal(etag, tags.get(coding), `${what}: the same tag for the same bytes`);
         tags.set(coding, etag);
       }
       assert.equal(new Set(tags.values()).size, tags.size, `${file}: each coding has a tag of its own`);
@@ -155,7 +159,8 @@ async function browserCase() {
     const before = seen.length;
     await page.click('#run-again');
     await waitForTerminal(page, '(A/B/C) ? ');
-    assert.equal(seen.slice(before).filter((r) => kCode.test(r.url)).length, 0, 'a second run fetches no code');
+    assert.equal(seen.slice(before).filter((r) => kCode.test(r.url)).length, 0,
+                 'a second run fetches no code');
 
     for (const r of seen.filter((q) => kCode.test(q.url))) {
       assert.equal(r.status, 200, r.url);
@@ -185,9 +190,39 @@ async function browserCase() {
   if (failed) process.exit(1);
 }
 
-const cases = { http: httpCase, browser: browserCase };
+// Offline when a program is started: the page says its code could not be fetched, and starting
+// it again once the network is back runs it.
+async function offlineCase() {
+  const view = await openPage(kSite);
+  let failed = false;
+  try {
+    const { page } = view;
+    await page.waitForFunction(() =>
+      Array.from(document.querySelectorAll('#file-list option')).some((o) => o.value === 'glyphtry.dat'));
+    await page.setOfflineMode(true);
+    await page.click('[data-program=glyphwr]');
+    const end = await waitForEnd(page);
+    assert.match(end.status, new RegExp('^glyphwr stopped: the browser could not fetch its code ' +
+                                        '\\(glyphwr\\.[0-9a-f]{12}\\.(js|wasm)\\); ' +
+                                        'check the connection and start it again\\.$'));
+    await page.setOfflineMode(false);
+    await page.click('#run-again');
+    await waitForTerminal(page, 'Enter file name of icons to retrieve : ');
+    // The browser's own report of each request that failed offline is expected; nothing else.
+    const offline = /Failed to load resource: net::ERR_INTERNET_DISCONNECTED/;
+    assert.deepEqual(view.problems.filter((p) => !offline.test(p)), [], 'the page reports no errors');
+  } catch (error) {
+    failed = true;
+    console.error('site test "offline" failed:', error);
+  } finally {
+    await view.close();
+  }
+  if (failed) process.exit(1);
+}
+
+const cases = { http: httpCase, browser: browserCase, offline: offlineCase };
 if (!cases[kCase] || !kSiteArg) {
-  console.error('usage: node site_test.mjs http|browser SITE');
+  console.error('usage: node site_test.mjs http|browser|offline SITE');
   process.exit(2);
 }
 try {
