@@ -17,7 +17,7 @@
 
   function notFetched(file) {
     return new Error('the browser could not fetch its code (' + file + '); check the connection ' +
-                     'and start it again.');
+                     'and try again.');
   }
 
   function loadScript(src) {

@@ -204,7 +204,7 @@ async function offlineCase() {
     const end = await waitForEnd(page);
     assert.match(end.status, new RegExp('^glyphwr stopped: the browser could not fetch its code ' +
                                         '\\(glyphwr\\.[0-9a-f]{12}\\.(js|wasm)\\); ' +
-                                        'check the connection and start it again\\.$'));
+                                        'check the connection and try again\\.$'));
     await page.setOfflineMode(false);
     await page.click('#run-again');
     await waitForTerminal(page, 'Enter file name of icons to retrieve : ');
