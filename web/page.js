@@ -305,6 +305,12 @@
                                            : 'The menu demonstration is running.',
              'Answer its questions in the terminal.');
     started.catch(function (error) { failed(name, error && error.message || error); });
+    // The list after the run wants the home folder's module: its code is fetched while the program
+    // runs, once the program's own has arrived, so the list then (and on the next visit) need not
+    // wait for it.
+    started.then(function () {
+      (window.requestIdleCallback || setTimeout)(function () { loadCode('homefolder'); });
+    }, function () {});
   }
 
   // How the run ended, in words; the exit code is the quieter detail.
