@@ -173,6 +173,8 @@ async function browserCase() {
     await page.reload();
     await startProgram(page, 'glyphwr');
     await waitForTerminal(page, 'Enter file name of icons to retrieve : ');
+    const pageAnswer = seen.find((r) => r.url === view.url);
+    assert.equal(pageAnswer && pageAnswer.status, 304, 'the page itself is revalidated: a 304');
     const fetched = seen.filter((r) => kCode.test(r.url));
     assert.ok(fetched.some((r) => /\/glyphwr\./.test(r.url)), "the reload's editor asked for its code");
     for (const r of fetched) assert.ok(r.fromCache, `${r.url} is taken from the cache on a reload`);
