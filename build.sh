@@ -3,11 +3,15 @@
 #   ./build.sh editor [args]   build and run the icon editor glyphwr
 #   ./build.sh demo            build and run the menu demonstration glyphtry with the sample library
 #   ./build.sh test            build and run every test (also under the sanitizers; the real-window
-#                              runs under ThreadSanitizer too)
+#                              runs under ThreadSanitizer too); the last line is the verdict,
+#                              "N passed, N failed"
 #   ./build.sh bench           build and run the benchmarks, which print their figures
 #   ./build.sh web             build both programs for the browser and serve their page on
 #                              http://127.0.0.1:8080/
-#   ./build.sh package         build the Debian package build/glyph_VERSION_ARCH.deb (CPack)
+#   ./build.sh package         build the Debian packages (CPack) build/glyph_VERSION_ARCH.deb (the
+#                              programs), libglyphN_... (the shared library) and libglyph-dev_...
+#                              (headers, static library, CMake and pkg-config files), then check
+#                              them with lintian
 #   ./build.sh fuzz [RUNS]     fuzz every reader for RUNS executions each (default 1,000,000) and
 #                              print the figures; `test` runs each for 30 s
 set -euo pipefail
@@ -17,9 +21,13 @@ cd "$(dirname "$0")"
 # the benchmarks watch windows through XCB's damage and test extensions.
 build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xtest0-dev libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-setup-linux)
 # weston shows the window of a session without X; SDL draws it there through Mesa's software GL.
-test_packages=(libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri)
-# CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file.
-package_packages=(dpkg-dev file)
+# setfacl, getfacl (acl) and setfattr, getfattr (attr) give and judge what a saved file carries;
+# the Debian packages' test judges them with lintian and reads their copyright file with
+# python3-debian.
+test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri acl attr lintian python3-debian)
+# CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file;
+# lintian checks what it made.
+package_packages=(dpkg-dev file lintian)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
 # The web build: Debian's emscripten, Node for npm and the page's server, brotli for the site's
 # compressed copies (gzip is in every Debian), Chromium for its tests.
@@ -42,6 +50,51 @@ install_missing() {
 build() {
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$(nproc)"
+}
+
+# The verdict of ./build.sh test: every test of every suite run, and every fuzz target, is counted
+# as passed or failed. A failing suite does not stop the others; a build that fails stops the run
+# and counts as one failure.
+passed=0
+failed=0
+step=
+run_tests() {
+  local log summary rc=0
+  log=$(mktemp)
+  ctest --preset "$1" -j "$(nproc)" 2>&1 | tee "$log" || rc=$?
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1) || true
+  rm -f "$log"
+  local suite_passed=0 suite_failed=0
+  if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    suite_failed=${BASH_REMATCH[1]}
+    suite_passed=$((BASH_REMATCH[2] - BASH_REMATCH[1]))
+  fi
+  # ctest failing with no test failed (no tests found, ctest itself stopped) is one failure.
+  if ((rc != 0 && suite_failed == 0)); then
+    echo "The $1 tests did not run to the end (ctest ended with $rc)."
+    suite_failed=1
+  fi
+  passed=$((passed + suite_passed))
+  failed=$((failed + suite_failed))
+}
+run_fuzzers() {
+  tests/fuzz/run.sh "$1" 30 || true
+  local line
+  while IFS= read -r line; do
+    case "$line" in
+      *" BROKE") failed=$((failed + 1)) ;;
+      ?*) passed=$((passed + 1)) ;;
+    esac
+  done <"$1/fuzz_work/summary.txt"
+}
+print_verdict() {
+  local status=$?
+  if ((status != 0)) && [ -n "$step" ]; then
+    echo "$step failed (exit $status)."
+    failed=$((failed + 1))
+  fi
+  echo "$passed passed, $failed failed"
+  ((failed == 0)) || exit 1
 }
 
 # The page's packages, exactly as package-lock.json pins them.
@@ -81,21 +134,32 @@ case "${1:-}" in
     exec ./glyphtry
     ;;
   test)
+    trap print_verdict EXIT
+    step="Installing the packages"
     install_missing "${build_packages[@]}" "${test_packages[@]}"
+    step="The web build"
     build_web ci
+    step="The ci build"
     cmake --preset ci -DGLYPH_WEB_TESTS=ON >/dev/null
     build ci
-    ctest --preset ci -j "$(nproc)"
+    step=
+    run_tests ci
+    step="The asan build"
     build asan
-    ctest --preset asan -j "$(nproc)"
+    step=
+    run_tests asan
     # The real-window runs once more under ThreadSanitizer: the window, the driver and the
     # framebuffer have one owner thread.
+    step="The tsan build"
     build tsan
-    ctest --preset tsan -j "$(nproc)"
+    step=
+    run_tests tsan
     # A short fuzz run of every reader, all at once, where clang can build the fuzzers.
     if command -v clang++ >/dev/null; then
+      step="The fuzz build"
       build fuzz
-      tests/fuzz/run.sh build/fuzz 30
+      step=
+      run_fuzzers build/fuzz
     fi
     ;;
   fuzz)
@@ -119,6 +183,8 @@ case "${1:-}" in
     install_missing "${build_packages[@]}" "${package_packages[@]}"
     build package
     cpack --preset package
+    # shellcheck disable=SC2046
+    lintian --fail-on error,warning $(sed 's|^|build/|' build/package/debian/package_files.txt)
     ;;
   *)
     echo "usage: ./build.sh editor | demo | test | bench | package | web | fuzz [RUNS]" >&2

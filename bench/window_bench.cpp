@@ -37,6 +37,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 using Clock = std::chrono::steady_clock;
 
 static double ms_since(Clock::time_point start) {

@@ -5,6 +5,8 @@
 #include "common/mouse.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 IconBarRecord IconBar;
 IconRecord BarIcons[kBarSlots + 1];
 
@@ -164,3 +166,5 @@ void WaitIconBarSelection(uint8_t& Choice, uint16_t& X, uint16_t& Y, uint16_t& B
         }
     } while (Buttons == 0);
 }
+
+}  // namespace glyph

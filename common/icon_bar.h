@@ -2,7 +2,9 @@
 // programs use for every mouse click
 #pragma once
 #include <cstdint>
-#include "common/icon_data.h"
+#include "icon_data.h"
+
+namespace glyph {
 
 constexpr int kBarSlots = 32;
 
@@ -45,3 +47,5 @@ void DrawIconBar(uint8_t Count, uint16_t X, uint16_t Y, uint8_t Horizontal, uint
 // Count 0 has no box: the first press of any kind ends the wait with Choice 0. Reads IconBar,
 // changes nothing in it.
 void WaitIconBarSelection(uint8_t& Choice, uint16_t& X, uint16_t& Y, uint16_t& Buttons);
+
+}  // namespace glyph

@@ -1,6 +1,8 @@
 // icon_data.cpp -- packing and unpacking icons between the editable bitmap and the 60-byte record
 #include "common/icon_data.h"
 
+namespace glyph {
+
 const uint16_t BitWeights[9] = {0, 128, 64, 32, 16, 8, 4, 2, 1};
 
 BitText BitTexts[kIconRows + 1][4];
@@ -51,3 +53,5 @@ BitText ByteToBits(uint8_t value) {
     } while (q != 0 && p != 0);
     return result;
 }
+
+}  // namespace glyph

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 constexpr int kIconColumns = 24;
 constexpr int kIconRows = 20;
 constexpr int kIconCells = kIconColumns * kIconRows;
@@ -56,3 +58,5 @@ BitText ByteToBits(uint8_t value);
 
 // Per-row, per-group digit texts of the record being unpacked (index [1..20][1..3]).
 extern BitText BitTexts[kIconRows + 1][4];
+
+}  // namespace glyph

@@ -11,6 +11,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 constexpr uint16_t kMenuOriginX = 10;
 constexpr uint16_t kMenuOriginY = 10;
 constexpr int kMenuErrorCodes = 7;
@@ -28,12 +30,30 @@ static const char* const kMenuMessages[kMenuErrorCodes + 1] = {
 };
 
 // The loader's own copies of its arguments, and the library file while it is read. The file
-// record holds name buffers of several kilobytes, so it lives here rather than on the stack.
+// record holds name buffers of several kilobytes, so it lives here rather than on the stack. The
+// name is kept whole: a name cut short would open another file.
 static struct {
-    char file_name[kMenuFileNameMax * kCharBytesMax + 1];
+    char file_name[kFileNameBytes];
     uint8_t list[kMenuListLength + 1];   // positions 1..5
     RecordFile file;
 } menu_load = {};
+
+// The report that ends the program: the message, then for a file that could not be read its name
+// and `reason`.
+[[noreturn]] static void halt(uint8_t code, const char* message, const char* reason) {
+    if (GraphicsActive()) CloseGraphics();
+    WriteText("Program halted. Error: ");
+    WriteText(message);
+    if (reason) {
+        WriteText(menu_load.file_name);
+        WriteText(": ");
+        WriteText(reason);
+    }
+    WriteLineBreak();
+    WriteText("Press any key ... ");
+    ReadKey();
+    EndProgram(code);
+}
 
 static void close_library() {
     CheckIo(CloseRecordFile(menu_load.file), "close", menu_load.file_name);
@@ -41,14 +61,20 @@ static void close_library() {
 
 void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength], uint8_t OnColour,
                   uint8_t OffColour) {
-    CopyText(menu_load.file_name, FileName, kMenuFileNameMax);  // whole characters only
+    const size_t length = strnlen(FileName, sizeof menu_load.file_name);
+    std::memcpy(menu_load.file_name, FileName, length < sizeof menu_load.file_name ? length : 0);
+    menu_load.file_name[length < sizeof menu_load.file_name ? length : 0] = '\0';
+    const bool name_fits = length < sizeof menu_load.file_name;
     for (int k = 1; k <= kMenuListLength; ++k) menu_load.list[k] = IconList[k - 1];
 
     if (MouseReset() == 0) IconMenuError(kMenuNoMouse);
 
-    // The menu only reads the library, so a file that may not be written still loads.
-    if (OpenRecordFileRead(menu_load.file, menu_load.file_name) != kIoOk)
-        IconMenuError(kMenuFileNotFound);
+    // The menu only reads the library, so a file that may not be written still loads. Only a name
+    // that is not there is "not found"; a file that is there and cannot be read says why.
+    if (!name_fits) halt(kMenuFileNotFound, "Icon data file cannot be read: its name is too long", nullptr);
+    const int error = OpenRecordFileRead(menu_load.file, menu_load.file_name);
+    if (error != kIoOk && FileMissing(error)) IconMenuError(kMenuFileNotFound);
+    if (error != kIoOk) halt(kMenuFileNotFound, "Icon data file cannot be read: ", FileErrorText(error));
 
     int32_t records = 0;
     CheckIo(RecordCount(menu_load.file, records), "size", menu_load.file_name);
@@ -91,12 +117,7 @@ void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength],
 
 void IconMenuError(uint8_t code) {
     // A code without a message prints nothing after the lead-in.
-    const char* message = code <= kMenuErrorCodes ? kMenuMessages[code] : "";
-    if (GraphicsActive()) CloseGraphics();
-    WriteText("Program halted. Error: ");
-    WriteText(message);
-    WriteLineBreak();
-    WriteText("Press any key ... ");
-    ReadKey();
-    EndProgram(code);
+    halt(code, code <= kMenuErrorCodes ? kMenuMessages[code] : "", nullptr);
 }
+
+}  // namespace glyph

@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 constexpr int kMenuListLength = 5;
-constexpr int kMenuFileNameMax = 67;
 
 enum IconMenuErrorCode : uint8_t {
     kMenuNoMouse = 1,
@@ -14,11 +15,13 @@ enum IconMenuErrorCode : uint8_t {
     kMenuBadIconNumber = 7,
 };
 
-// icon_list: five icon numbers (index 0..4 = positions 1..5); 0 ends the list. Returns only when the
-// menu is drawn; every failure ends the program through IconMenuError.
+// FileName is used whole. icon_list: five icon numbers (index 0..4 = positions 1..5); 0 ends the
+// list. Returns only when the menu is drawn; every failure ends the program through IconMenuError.
 void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength], uint8_t OnColour,
                   uint8_t OffColour);
 
 // Leaves graphics, writes "Program halted. Error: " and the message, waits for a key and ends the
 // program with exit code `code`.
 [[noreturn]] void IconMenuError(uint8_t code);
+
+}  // namespace glyph

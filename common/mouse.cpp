@@ -1,11 +1,15 @@
 // mouse.cpp -- the mouse services: each operation is one driver call through this module's
-// register block. Compiled twice: GLYPH_MOUSE_DEMO 0 for the editor, 1 for the demonstration.
+// register block. Compiled three times: GLYPH_MOUSE_DEMO 0 for the editor, 1 for the demonstration,
+// and 2 for the installed kit, which has every operation of the header (MouseReset as the
+// demonstration's, confining the pointer to the screen).
 #include "common/mouse.h"
 
 #include "platform/mouse_driver.h"
 
+namespace glyph {
+
 #ifndef GLYPH_MOUSE_DEMO
-#error "GLYPH_MOUSE_DEMO must be 0 (editor) or 1 (demonstration)"
+#error "GLYPH_MOUSE_DEMO must be 0 (editor), 1 (demonstration) or 2 (the kit)"
 #endif
 
 // The one register block of the library. An operation sets only the words its driver function
@@ -67,7 +71,7 @@ uint16_t MouseStatus(uint16_t& x, uint16_t& y) {
     return regs.BX;
 }
 
-#if !GLYPH_MOUSE_DEMO
+#if GLYPH_MOUSE_DEMO != 1
 void MouseMoveTo(uint16_t x, uint16_t y) {
     regs.AX = 4;
     regs.CX = x;
@@ -113,3 +117,5 @@ void MouseSetCursor(uint8_t shape_number) {
     regs.ES = segment;
     MouseInterrupt(regs);
 }
+
+}  // namespace glyph

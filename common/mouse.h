@@ -1,9 +1,12 @@
 // mouse.h -- mouse services: one driver call per operation, and the three graphics cursor shapes.
 // Two versions: the editor's (MouseMoveTo; MouseReset sets no range) and the demonstration's
-// (MouseSetRanges, called by MouseReset; no MouseMoveTo). A program links one of them; calling an
-// operation its version lacks fails to link.
+// (MouseSetRanges, called by MouseReset; no MouseMoveTo). Each program links its own; calling an
+// operation its version lacks fails to link. The installed kit (libglyph) has all of them, with
+// the demonstration's MouseReset.
 #pragma once
 #include <cstdint>
+
+namespace glyph {
 
 // One 16 x 16 graphics cursor: AND and XOR masks (bit 15 of a row the leftmost pixel) and the
 // hotspot. 68 bytes, words little-endian.
@@ -31,14 +34,16 @@ void MouseShow();
 void MouseHide();
 // Button state (bit 0 left, bit 1 right, bit 2 middle); x and y the pointer.
 uint16_t MouseStatus(uint16_t& x, uint16_t& y);
-// Editor's version only: puts the pointer at (x, y), within the driver's range.
+// Editor's version (and the kit's): puts the pointer at (x, y), within the driver's range.
 void MouseMoveTo(uint16_t x, uint16_t y);
 // Current button state; count, x and y: presses of `button` (0 left, 1 right, 2 middle) since the
 // last query and where the last one was. The selection wait passes 1 and reads only the state.
 uint16_t MouseButtonPress(uint16_t button, uint16_t& press_count, uint16_t& x, uint16_t& y);
-// Demonstration's version only: x 0..639, y 0..349.
+// Demonstration's version (and the kit's): x 0..639, y 0..349.
 void MouseSetRanges();
 // Shapes 1 to 3: copies the shape into the library's own buffer and hands the driver that copy's
 // masks (ES:DX) and hotspot (BX, CX). Any other number leaves the cursor unchanged and calls
 // nothing.
 void MouseSetCursor(uint8_t shape_number);
+
+}  // namespace glyph

@@ -39,6 +39,7 @@ static void run_demo() {
         BeginLine();  // after choice B's "@" echo the message still has a line of its own
         WriteText("Must have EGA or VGA graphics.");
         WriteLineBreak();
+        std::fprintf(stderr, "glyphtry: %s\n", GraphicsUnavailableText());  // and why
         EndProgram(1);
     }
     DemoLoop.GraphDriver = kDriverEga;

@@ -5,6 +5,8 @@
 #include "common/icon_menu.h"
 #include "platform/console.h"
 
+using namespace glyph;
+
 constexpr int kDemoFileNameMax = 255;   // characters of a file name that are kept
 // Room for them: a file's line keeps 255 bytes, a typed line as many characters as the console holds.
 constexpr int kDemoFileNameBytes = kDemoFileNameMax * kCharBytesMax + 1;

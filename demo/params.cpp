@@ -21,6 +21,18 @@ static void write_line(const char* text) {
     WriteLineBreak();
 }
 
+// Ends the program after `message` and a key. `other_words`: the message alone would not be true
+// (a file that is there, or a line too long), so it is "Aborting program." only.
+[[noreturn]] static void stop(const char* message, bool other_words) {
+    if (other_words) {
+        const char* rest = std::strstr(message, "Aborting");
+        if (rest) message = rest;
+    }
+    WriteText(message);
+    ReadKey();
+    EndProgram(1);
+}
+
 static void read_typed_params() {
     write_line("Careful. These data inputs are NOT bullet-proof.");
     WriteText("Enter icon file name : ");
@@ -45,13 +57,27 @@ static void read_param_file() {
     ReadLine(param_file.file_name, kDemoFileNameMax);
     const char* name = param_file.file_name;
 
-    if (OpenTextFile(param_file.file, name) != kIoOk) {
-        WriteText("No such file. Aborting program.  Press any key .. ");
-        ReadKey();
-        EndProgram(1);
+    const int error = OpenTextFile(param_file.file, name);
+    if (error != kIoOk) {
+        // A file that is there but cannot be read is told as such, with the system's reason.
+        if (!FileMissing(error)) {
+            WriteText(name);
+            WriteText(": ");
+            WriteText(FileErrorText(error));
+            WriteLineBreak();
+        }
+        stop("No such file. Aborting program.  Press any key .. ", !FileMissing(error));
     }
 
     CheckIo(ReadTextLine(param_file.file, DemoParams.IconFileName), "read", name);
+    if (param_file.file.line_cut) {
+        // A name is never cut into the name of another file.
+        CloseTextFile(param_file.file);
+        WriteText(name);
+        WriteText(": its first line is longer than the 255 characters of a file name");
+        WriteLineBreak();
+        stop("Aborting program.  Press any key .. ", true);
+    }
     CheckIo(SkipToNextLine(param_file.file), "read", name);
 
     // Each stored number is echoed after an "@", so the user sees the list as it was taken.
@@ -67,7 +93,7 @@ static void read_param_file() {
     int32_t exit_position = 0;
     CheckIo(ReadTextNumber(param_file.file, exit_position), "read", name);
     DemoParams.ExitPosition = static_cast<uint8_t>(exit_position);
-    CheckIo(SkipToNextLine(param_file.file), "read", name);
+    // The rest of the file is never read: it holds nothing that is used.
     CheckIo(CloseTextFile(param_file.file), "close", name);
 }
 

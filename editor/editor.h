@@ -5,6 +5,9 @@
 
 #include "common/icon_data.h"
 #include "platform/console.h"
+#include "platform/files.h"
+
+using namespace glyph;
 
 constexpr int kNameAnswerMax = 67;  // characters of a typed file name that are kept
 constexpr int kNameAnswerBytes = kNameAnswerMax * kCharBytesMax + 1;  // room for them
@@ -23,7 +26,7 @@ extern IconBitmap IconBitmaps[kLibraryIcons + 1];
 // after each save that succeeded. Compared with the icons when a signal ends the editing.
 extern IconRecord LibraryRecords[kLibraryIcons + 1];
 // The rescue file of the last signal that ended the editing with unsaved work, "" if none.
-extern char RescueFileName[kNameAnswerBytes + 16];
+extern char RescueFileName[kFileNameBytes];
 // Set by the editing loop when a bar button is chosen; the loop runs until it is true.
 extern bool QuitRequested;
 // Set with QuitRequested: true for SAVE (and for a closed window), false for EXIT.
@@ -73,8 +76,11 @@ void StartGraphics();
 void RegisterDriversAndFonts();
 
 // Asks for the file name to save to (Enter: LibraryFileName) and writes all 32 icons to it. A
-// failed save leaves any existing file as it was, prints the run-time report and asks again;
-// once the console's input has ended, a failure ends the program with its error number.
+// library that another program has changed since it was loaded or saved is overwritten only when
+// the user says so. A failed save leaves any existing file as it was, prints the run-time report
+// and asks again. When the input ends at the prompt with icons unsaved, throws SignalEnd for a
+// hang-up, so that they go to a rescue file; with nothing unsaved, a failure after the end of
+// input ends the program with its error number.
 void SaveIconLibrary();
 
 // True when some icon, packed, differs from its record in LibraryRecords.

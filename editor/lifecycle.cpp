@@ -1,4 +1,5 @@
 // lifecycle.cpp -- the editor's main sequence: load prompt, graphics start, editing, save prompt
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +14,7 @@ char LibraryFileName[kNameAnswerBytes];
 IconRecord IconRecords[kLibraryIcons + 1];
 IconBitmap IconBitmaps[kLibraryIcons + 1];
 IconRecord LibraryRecords[kLibraryIcons + 1];
-char RescueFileName[kNameAnswerBytes + 16];
+char RescueFileName[kFileNameBytes];
 bool QuitRequested = false;
 bool SaveOnExit = false;
 
@@ -22,16 +23,22 @@ static const char kNewFileQuestion[] = "Cannot find file.  Start new file (Y/N) 
 static const char kWrongFormat[] = "Wrong file format. ... Press any key .. ";
 static const char kSavePromptStart[] = "Enter path & file name to save (default: ";
 static const char kSavePromptEnd[] = " ) : ";
+static const char kChangedQuestion[] =
+    "The file has changed on disk since it was read. Overwrite it (Y/N) ? ";
+static const char kInputEndedAtSave[] =
+    "glyphwr: the input ended at the save prompt; the icons are kept as on a hang-up\n";
 
-static const char kNoDisplay[] = "glyphwr: no graphics display could be opened (is DISPLAY set?)\n";
+static const char kNoDisplay[] = "glyphwr: no graphics display could be opened: ";
 static const char kNoFont[] = "glyphwr: the built-in fonts could not be registered\n";
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
 static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";
-static const char kRescueSuffix[] = ".save";
-constexpr int kRescueTries = 1000;  // NAME.save, then NAME.save.1 .. NAME.save.999
 
 // The icons packed for a rescue file, apart from IconRecords, which keep what the library holds.
 static IconRecord RescueRecords[kLibraryIcons + 1];
+
+// The library file as it was when it was loaded or last saved (not present: a new file), so that
+// a save can tell whether another program has changed it since.
+static FileStamp library_stamp;
 
 constexpr char kBell = 7;
 constexpr int kExitFailure = 1;  // the ends that report something missing
@@ -51,6 +58,16 @@ static void reset_editor_state() {
     QuitRequested = false;
     SaveOnExit = false;
     WorkingIcon = 1;
+    library_stamp = FileStamp{};
+}
+
+// Waits for Y or N (either case); any other key is dropped. The end of input answers N.
+static char yes_or_no() {
+    for (;;) {
+        const char key = UpCase(static_cast<char>(ReadKey()));
+        if (key == 'Y' || key == 'N') return key;
+        if (ConsoleInputEnded()) return 'N';
+    }
 }
 
 void ClearAllIcons() {
@@ -88,9 +105,21 @@ void LoadIconLibrary() {
         copy_name(LibraryFileName, kDefaultLibraryName);
     }
 
-    // Loading needs only read access, so a read-only library loads.
+    // Loading needs only read access, so a read-only library loads. Only a name that is not there
+    // is a new file: a library that is there and cannot be read is never taken for an empty one,
+    // which a save would then write over.
     RecordFile file;
-    if (OpenRecordFileRead(file, LibraryFileName) != kIoOk) {
+    const int error = OpenRecordFileRead(file, LibraryFileName);
+    if (error != kIoOk && !FileMissing(error)) {
+        WriteChar(kBell);
+        WriteText(LibraryFileName);
+        WriteText(": ");
+        WriteText(FileErrorText(error));
+        WriteText(". ... Press any key .. ");
+        ReadKey();
+        EndProgram(kExitFailure);
+    }
+    if (error != kIoOk) {
         WriteText(kNewFileQuestion);
         char key = 0;
         do {
@@ -100,6 +129,7 @@ void LoadIconLibrary() {
             EndProgram(0);
         }
         keep_library_records();
+        library_stamp = TakeFileStamp(LibraryFileName);
         return;
     }
 
@@ -109,6 +139,7 @@ void LoadIconLibrary() {
         for (int n = 1; n <= kLibraryIcons; ++n) {
             CheckIo(ReadRecord(file, &IconRecords[n]), "read", LibraryFileName);
         }
+        library_stamp = TakeFileStamp(LibraryFileName);
         CheckIo(CloseRecordFile(file), "close", LibraryFileName);
         keep_library_records();
         return;
@@ -124,7 +155,7 @@ void RegisterDriversAndFonts() {
     for (const char* name : kDriverNames) {
         if (RegisterDriver(name) < 0) {
             BeginLine();  // the message has a line of its own on a shared terminal
-            std::fputs(kNoDisplay, stderr);
+            std::fprintf(stderr, "%s%s\n", kNoDisplay, GraphicsUnavailableText());
             EndProgram(kExitFailure);
         }
     }
@@ -169,6 +200,17 @@ static int write_library(const char* name, IconRecord* records, const char*& wha
     return error;
 }
 
+// True when the save may go to `name`: it is another file than the library, or the library is as
+// it was loaded or last saved, or the user says to overwrite what another program has changed.
+static bool may_overwrite(const char* name) {
+    if (std::strcmp(name, LibraryFileName) != 0) return true;
+    if (SameFileStamp(TakeFileStamp(name), library_stamp)) return true;
+    WriteText(kChangedQuestion);
+    const char key = yes_or_no();
+    WriteLineBreak();
+    return key == 'Y';
+}
+
 void SaveIconLibrary() {
     for (;;) {
         WriteText(kSavePromptStart);
@@ -176,19 +218,35 @@ void SaveIconLibrary() {
         WriteText(kSavePromptEnd);
         char name[kNameAnswerBytes];
         ReadLine(name, kNameAnswerMax);
+        if (name[0] == '\0' && ConsoleInputEnded() && IconsDifferFromLibrary()) {
+            // No one is there to give a name: the edits go to a rescue file, as on a hang-up.
+            BeginLine();
+            std::fputs(kInputEndedAtSave, stderr);
+            throw SignalEnd{SIGHUP};
+        }
         if (name[0] == '\0') {
             copy_name(name, LibraryFileName);
+        }
+        if (!may_overwrite(name)) {
+            continue;
         }
         const char* what = "";
         const int error = write_library(name, IconRecords, what);
         if (error == kIoOk) {
             copy_name(LibraryFileName, name);
             keep_library_records();
+            library_stamp = TakeFileStamp(LibraryFileName);
             return;
         }
         // The edits are still in memory: report, and let the user give another name.
         WriteRunTimeReport(error, what, name);
-        if (ConsoleInputEnded()) {
+        if (const char* refusal = SaveRefusal()) {
+            WriteText(name);
+            WriteText(": ");
+            WriteText(refusal);
+            WriteLineBreak();
+        }
+        if (ConsoleInputEnded() && !IconsDifferFromLibrary()) {
             EndProgram(error);
         }
     }
@@ -205,38 +263,8 @@ bool IconsDifferFromLibrary() {
     return false;
 }
 
-// NAME.save, or the first of NAME.save.1, NAME.save.2, ... not in use. False when all are.
-static bool choose_rescue_name() {
-    for (int k = 0; k < kRescueTries; ++k) {
-        if (k == 0) {
-            std::snprintf(RescueFileName, sizeof RescueFileName, "%s%s", LibraryFileName,
-                          kRescueSuffix);
-        } else {
-            std::snprintf(RescueFileName, sizeof RescueFileName, "%s%s.%d", LibraryFileName,
-                          kRescueSuffix, k);
-        }
-        if (!NameInUse(RescueFileName)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The reason a rescue file could not be written, in the user's words.
-static const char* io_error_words(int error) {
-    switch (error) {
-        case kIoPathNotFound:
-            return "the folder does not exist";
-        case kIoTooManyOpenFiles:
-            return "too many files are open";
-        case kIoAccessDenied:
-            return "the folder may not be written";
-        case kIoWriteError:
-            return "the disk is full or failed";
-        default:
-            return "the file could not be made";
-    }
-}
+// Where the last rescue went, or why it went nowhere.
+static RescueResult Rescue;
 
 void SaveRescueFile(int signal_number) {
     RescueFileName[0] = '\0';
@@ -247,25 +275,30 @@ void SaveRescueFile(int signal_number) {
     if (signal_name == nullptr) {
         signal_name = "a signal";
     }
-    if (!choose_rescue_name()) {
+    for (int n = 1; n <= kLibraryIcons; ++n) {
+        PackIcon(IconBitmaps[n], RescueRecords[n]);
+    }
+    static_assert(sizeof RescueRecords[1] == kRecordSize, "records are packed back to back");
+    if (WriteRescueFile(LibraryFileName, &RescueRecords[1], kLibraryIcons * kRecordSize, Rescue) !=
+        kIoOk) {
         std::fprintf(stderr,
-                     "glyphwr: stopped (%s); the unsaved icons were lost: %s.save and %d more "
-                     "names beside it are in use\n",
-                     signal_name, LibraryFileName, kRescueTries - 1);
-        RescueFileName[0] = '\0';
+                     "glyphwr: stopped (%s); the unsaved icons are lost: they could not be "
+                     "written beside %s (%s), nor in %s (%s)\n",
+                     signal_name, LibraryFileName, Rescue.beside,
+                     Rescue.state_folder[0] ? Rescue.state_folder : "a folder of the user's own",
+                     Rescue.elsewhere);
         return;
     }
-    const char* what = "";
-    const int error = write_library(RescueFileName, RescueRecords, what);
-    if (error != kIoOk) {
+    std::snprintf(RescueFileName, sizeof RescueFileName, "%s", Rescue.file);
+    if (Rescue.beside[0] == '\0') {
+        std::fprintf(stderr, "glyphwr: stopped (%s); the unsaved icons are in %s\n", signal_name,
+                     RescueFileName);
+    } else {
+        // The file named last on the line, as in the line above, for whoever reads it.
         std::fprintf(stderr,
-                     "glyphwr: stopped (%s); the unsaved icons could not be written to %s: %s\n",
-                     signal_name, RescueFileName, io_error_words(error));
-        RescueFileName[0] = '\0';
-        return;
+                     "glyphwr: stopped (%s); not beside %s (%s): the unsaved icons are in %s\n",
+                     signal_name, LibraryFileName, Rescue.beside, RescueFileName);
     }
-    std::fprintf(stderr, "glyphwr: stopped (%s); the unsaved icons are in %s\n", signal_name,
-                 RescueFileName);
 }
 
 // From the drawn editor screen to the end of the save prompt.

@@ -5,6 +5,8 @@
 
 #include "common/icon_data.h"
 
+using namespace glyph;
+
 // All 32 icons of a library, indexed 1..32 (element 0 unused), as the file holds them.
 struct IconLibrary {
     IconRecord records[kLibraryIcons + 1];

@@ -127,6 +127,12 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
     return ok;
 }
 
+// A refused save in the system's words ("read-only file system") or the save's own (a planted
+// link it will not follow); the other errors in glyphlib's.
+static const char* refusal_text(int error) {
+    return error == kIoAccessDenied ? FileErrorText(error) : IoErrorText(error);
+}
+
 bool WriteOutputTo(const char* name, Reason& why) {
     why.text[0] = '\0';
     if (TheOutput.overflow) {
@@ -143,7 +149,7 @@ bool WriteOutputTo(const char* name, Reason& why) {
     RecordFile file;
     int error = OpenRecordFileReplacing(file, name);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
+        because(why, refusal_text(error));
         return false;
     }
     const int whole = TheOutput.length / kRecordSize;
@@ -160,7 +166,7 @@ bool WriteOutputTo(const char* name, Reason& why) {
     }
     error = CloseRecordFile(file);
     if (error != kIoOk) {
-        because(why, IoErrorText(error));
+        because(why, refusal_text(error));
         return false;
     }
     return true;

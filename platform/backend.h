@@ -5,10 +5,14 @@
 
 #include "platform/mouse_driver.h"
 
+namespace glyph {
+
 // ---- window side (sdl/window.cpp or headless/window.cpp)
 
 // True when a window can be opened on this display.
 bool WindowCanOpen();
+// Why WindowCanOpen said no, in the user's words: which display could not be reached and why.
+const char* WindowUnavailableText();
 // Opens the window showing the framebuffer; the system pointer is hidden over it.
 void WindowOpen(const char* title);
 void WindowClose();
@@ -53,6 +57,14 @@ int TerminalReadByte(bool raw);
 // True when the terminal itself echoes typed lines (input is a terminal); otherwise the console
 // echoes them.
 bool TerminalEchoesInput();
+// Starts a line read that the console edits itself, so that a line can refuse the characters past
+// its limit as they are typed: keys come one byte at a time, unechoed, through
+// TerminalReadEditByte, until TerminalLineEditEnd (which is safe to call more than once, and the
+// terminal's modes also come back on every way out). False when input is no terminal that can do
+// this; the line is then read as TerminalReadByte(false) gives it.
+bool TerminalLineEditBegin();
+int TerminalReadEditByte();  // as TerminalReadByte: -1 at the end of input
+void TerminalLineEditEnd();
 // Called when a key or line read begins after the program has written a prompt or question:
 // drops what was typed before it, so that every question starts from a clean slate. Only input
 // from a terminal is dropped; piped input is never touched.
@@ -102,3 +114,5 @@ void ConsoleEndProgram();
 // Moves the picture up by `rows` pixel rows, blanking the rows freed at the bottom (the console's
 // scroll on the graphics screen).
 void ScreenScrollUp(int rows);
+
+}  // namespace glyph

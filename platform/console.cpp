@@ -9,6 +9,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 bool DirectScreenOutput = true;
 
 constexpr int kTextColumns = 80;
@@ -231,19 +233,71 @@ int ReadKey() {
     RunTimeError(kIoReadError, "read key:", "the input has ended");
 }
 
-// Takes a new typed line into the line buffer. Returns false when the input had already ended, so
-// that no line was typed at all; `echo_at_end` then still echoes the empty line's line break.
-static bool take_line(bool echo_at_end) {
+// The next byte of a line that the console edits; a LF right after the CR that ended the line
+// before belongs to that line's end.
+static int edit_byte() {
+    int b = TerminalReadEditByte();
+    if (console.skip_lf) {
+        console.skip_lf = false;
+        if (b == '\n') b = TerminalReadEditByte();
+    }
+    return b;
+}
+
+// Takes the rest of an escape sequence that a cursor or function key sent (ESC [ ... final byte,
+// or ESC O and one byte), so that none of it becomes part of a typed line.
+static void drop_escape_sequence() {
+    const int second = TerminalReadEditByte();
+    if (second != '[' && second != 'O') return;
+    for (int n = 0; n < 16; ++n) {
+        const int b = TerminalReadEditByte();
+        if (b < 0 || (second == 'O') || (b >= 0x40 && b <= 0x7E)) return;
+    }
+}
+
+// Takes back the last character of the line; true when there was one.
+static bool take_back_character(int& characters) {
+    while (console.line_length > 0 &&
+           continues_character(static_cast<unsigned char>(console.line[console.line_length - 1])))
+        --console.line_length;
+    if (console.line_length == 0) return false;
+    --console.line_length;
+    --characters;
+    return true;
+}
+
+// Takes a new typed line into the line buffer: at most `limit` characters. Every character past it
+// is refused with the bell and never stored, so what the user sees is exactly the line that is
+// used. On a terminal the console edits the line itself (each key echoed as it is taken, Backspace
+// and Ctrl-U take characters back, Ctrl-D on an empty line ends the input); elsewhere the line
+// is echoed at its end. Returns false when the input had already ended, so that no line was typed
+// at all; `echo_at_end` then still echoes the empty line's line break.
+static bool take_line(bool echo_at_end, int limit) {
     begin_read();
     console.line_length = 0;
     console.line_position = 0;
     console.line_pending = true;
+    if (limit > kConsoleLineMax) limit = kConsoleLineMax;
+    if (limit < 0) limit = 0;
+    struct LineEdit {
+        bool on;
+        ~LineEdit() {
+            if (on) TerminalLineEditEnd();
+        }
+    } edit{!to_graphics() && TerminalLineEditBegin()};
     bool typed = false;
     int characters = 0;
     int character_length = 0;  // bytes kept of the character being typed; 0: none is open
+    int refused = 0;           // characters refused past the limit, for the echo at the end
     for (;;) {
-        const int b = read_byte(false);
+        const int b = edit.on ? edit_byte() : read_byte(false);
         if (b < 0) break;
+        if (edit.on) console.input_ended = false;
+        if (edit.on && b == 4) {  // Ctrl-D: the end of input on an empty line, as a terminal has it
+            if (console.line_length > 0) continue;
+            console.input_ended = true;
+            break;
+        }
         typed = true;
         if (b == '\n') break;
         if (b == '\r') {
@@ -251,30 +305,48 @@ static bool take_line(bool echo_at_end) {
             break;
         }
         if (b == 8 || b == 127) {  // Backspace takes back a whole character
-            while (console.line_length > 0 &&
-                   continues_character(static_cast<unsigned char>(console.line[console.line_length - 1])))
-                --console.line_length;
-            if (console.line_length > 0) {
-                --console.line_length;
-                --characters;
-            }
+            if (take_back_character(characters) && edit.on) write_terminal("\b \b", 3);
+            character_length = 0;
+            continue;
+        }
+        if (edit.on && b == 21) {  // Ctrl-U takes back the whole line
+            while (take_back_character(characters)) write_terminal("\b \b", 3);
+            character_length = 0;
+            continue;
+        }
+        if (edit.on && b == 27) {
+            drop_escape_sequence();
             character_length = 0;
             continue;
         }
         if (!continues_character(static_cast<unsigned char>(b))) {
             character_length = 0;
-            if (characters == kConsoleLineMax) continue;  // beyond the line's limit: dropped
+            if (characters == limit || (edit.on && b < 32)) {  // beyond the limit: refused
+                if (edit.on) {
+                    write_terminal("\a", 1);
+                } else {
+                    ++refused;
+                }
+                character_length = kCharBytesMax;  // its continuation bytes go with it
+                continue;
+            }
             ++characters;
         } else if (character_length == 0 || character_length == kCharBytesMax) {
-            continue;  // a stray byte, or one past the longest character, or of a dropped one
+            continue;  // a stray byte, or one past the longest character, or of a refused one
         }
         console.line[console.line_length++] = static_cast<char>(b);
         ++character_length;
+        if (edit.on) write_terminal(reinterpret_cast<const char*>(&console.line[console.line_length - 1]), 1);
     }
     console.line[console.line_length] = '\0';
     if (!typed && !echo_at_end) return false;
-    if (!TerminalEchoesInput() || to_graphics()) {
+    if (edit.on) {
+        write_terminal("\n", 1);
+        console.column = 1;
+        next_row();
+    } else if (!TerminalEchoesInput() || to_graphics()) {
         write_bytes(console.line, console.line_length);
+        for (int n = 0; n < refused && n < kConsoleLineMax; ++n) WriteChar(7);
         WriteLineBreak();
     } else {
         // The terminal echoed the line and the Enter that ended it.
@@ -287,7 +359,7 @@ static bool take_line(bool echo_at_end) {
 }
 
 void ReadLine(char* text, int keep) {
-    if (!console.line_pending) take_line(true);
+    if (!console.line_pending) take_line(true, keep);
     const int count = character_bytes(console.line + console.line_position,
                                       console.line_length - console.line_position, keep < 0 ? 0 : keep);
     std::memcpy(text, console.line + console.line_position, size_t(count));
@@ -297,7 +369,7 @@ void ReadLine(char* text, int keep) {
 
 int32_t ReadNumber() {
     for (;;) {
-        if (!console.line_pending && !take_line(false)) return 0;  // the input has ended
+        if (!console.line_pending && !take_line(false, kConsoleLineMax)) return 0;  // the input has ended
         while (console.line_position < console.line_length &&
                static_cast<unsigned char>(console.line[console.line_position]) <= 32)
             ++console.line_position;
@@ -368,3 +440,5 @@ void ConsoleReset() {
     console.input_ended = false;
     console.end_key_reads = 0;
 }
+
+}  // namespace glyph

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 // True after start-up: text goes to the terminal. False: while the graphics screen is shown,
 // every character is drawn into the framebuffer at the console cursor in an 8 x 14 cell
 // (column c, row r at pixel (8(c - 1), 14(r - 1))), set pixels in the text colour, others black.
@@ -58,3 +60,5 @@ void CopyText(char* to, const char* from, int max_characters);
 
 // Upper-cases a to z only.
 char UpCase(char ch);
+
+}  // namespace glyph

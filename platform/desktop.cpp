@@ -9,6 +9,8 @@
 #include "platform/backend.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 // A poll while no window is open: nothing can come but a signal, and the poll still must not spin.
 constexpr int kNoWindowWaitMs = 10;
 
@@ -30,6 +32,11 @@ static const DesktopWindow* backend() {
 
 bool WindowCanOpen() {
     return backend() && backend()->can_open();
+}
+
+const char* WindowUnavailableText() {
+    if (!backend()) return "neither DISPLAY nor WAYLAND_DISPLAY names a display";
+    return backend() == &kX11Window ? X11UnavailableText() : SdlUnavailableText();
 }
 
 bool PointerDevicePresent() {
@@ -75,3 +82,5 @@ int WindowWaitFd() {
 int WindowServiceWhileWaiting() {
     return WindowIsOpen() ? backend()->service_while_waiting() : -1;
 }
+
+}  // namespace glyph

@@ -2,6 +2,8 @@
 // spoken to directly wherever there is an X display, SDL (loaded only then) where there is none
 #pragma once
 
+namespace glyph {
+
 // One backend's window operations, each with the contract of its namesake in backend.h.
 struct DesktopWindow {
     bool (*can_open)();
@@ -18,3 +20,9 @@ struct DesktopWindow {
 extern const DesktopWindow kX11Window;
 // sdl/window.cpp: a window through SDL, whose library is loaded by the first can_open.
 extern const DesktopWindow kSdlWindow;
+
+// Why the last can_open of each said no, in the user's words.
+const char* X11UnavailableText();
+const char* SdlUnavailableText();
+
+}  // namespace glyph

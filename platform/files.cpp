@@ -3,19 +3,26 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/xattr.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/program.h"
+
+namespace glyph {
 
 constexpr int kSaveSlots = 8;
 constexpr int kPathMax = 4096;
@@ -42,6 +49,8 @@ struct Save {
     char target_path[kPathMax];
     const unsigned char* old_bytes;
     size_t old_length;
+    bool target_exists;       // target_info holds the target as the save began
+    struct stat target_info;
 };
 
 static struct {
@@ -53,8 +62,21 @@ static struct {
 static std::vector<unsigned char> old_content[kSaveSlots];
 static std::vector<unsigned char> new_content[kSaveSlots];
 
-// The errno of the last failure that came from a system call; 0 after a failure of our own.
+// The errno of the last failure that came from a system call; 0 after a failure of our own, and
+// kRefused after a refusal whose words are in `refusal`.
 static int last_errno = 0;
+constexpr int kNotAFile = -1;  // last_errno for a device or socket opened as a file
+constexpr int kRefused = -3;
+// create_temp's answer when a new file cannot carry what the old one does.
+constexpr int kNotKept = -2;
+static char refusal[kPathMax + 256];
+
+// Refuses an operation for a reason of our own, in words that stand after "NAME: ".
+template <typename... Args>
+static void refuse(const char* format, Args... args) {
+    std::snprintf(refusal, sizeof refusal, format, args...);
+    last_errno = kRefused;
+}
 
 // Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
 // kernel's own reason.
@@ -73,6 +95,13 @@ static bool copy_name(char (&to)[kFileNameBytes], const char* name) {
 static int folder_length_of(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash ? int(slash - path) + 1 : 0;
+}
+
+// The folder part of `path`: "." for a name in the current folder, "/" for one in the root.
+static void folder_of(const char* path, char (&folder)[kPathMax]) {
+    const int folder_length = folder_length_of(path);
+    std::snprintf(folder, sizeof folder, "%.*s", folder_length ? folder_length : 1,
+                  folder_length ? path : ".");
 }
 
 // True when the folder part of `path` exists as a folder.
@@ -153,7 +182,7 @@ static int open_existing(RecordFile& file, const char* name, int flags) {
     struct stat info;
     error = look_at(file.name, info, false);
     if (error != kIoOk) return error;
-    if (S_ISDIR(info.st_mode)) return kIoAccessDenied;
+    if (S_ISDIR(info.st_mode)) return open_error(EISDIR, file.name, false);
     if (!S_ISREG(info.st_mode)) {
         file.fd = open(file.name, O_PATH | O_CLOEXEC);
         if (file.fd < 0) return open_error(errno, file.name, false);
@@ -181,19 +210,46 @@ int CreateRecordFile(RecordFile& file, const char* name) {
 
 // ---- saves
 
+// The kernel's rule for links in shared folders (fs.protected_symlinks), which the kernel cannot
+// apply to the links a save follows itself: in a folder that is sticky and writable by others, a
+// link is followed only when it is the user's own or the folder owner's. Otherwise anyone could
+// plant a link there that turns a save onto a file of the saving user's.
+static bool may_follow(const char* link_path, const struct stat& link) {
+    char folder[kPathMax];
+    folder_of(link_path, folder);
+    struct stat info;
+    if (stat(folder, &info) != 0) return false;
+    if ((info.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return link.st_uid == geteuid() || link.st_uid == info.st_uid;
+}
+
 // Follows a chain of symbolic links from `name` to the file it finally names (which need not
-// exist yet). Returns 0 or an error number.
+// exist yet). Each link is read through a descriptor of the link itself, so the owner judged is
+// that of the link read. Returns 0 or an error number.
 static int resolve_links(const char* name, char (&target)[kPathMax]) {
     std::snprintf(target, kPathMax, "%s", name);
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (lstat(target, &info) != 0) {
+        const int fd = open(target, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
             if (errno == ENOENT) return kIoOk;  // a new file, or a link to one
             return open_error(errno, target, true);
         }
-        if (!S_ISLNK(info.st_mode)) return kIoOk;
+        struct stat info;
+        if (fstat(fd, &info) != 0 || !S_ISLNK(info.st_mode)) {
+            close(fd);
+            return kIoOk;
+        }
+        if (!may_follow(target, info)) {
+            close(fd);
+            refuse("the symbolic link %s is another user's, in a folder that all may write to: "
+                   "it is not followed, and nothing was written",
+                   target);
+            return kIoAccessDenied;
+        }
         char link[kPathMax];
-        const ssize_t length = readlink(target, link, sizeof link - 1);
+        ssize_t length = readlinkat(fd, "", link, sizeof link - 1);
+        close(fd);
+        if (length < 0) length = readlink(target, link, sizeof link - 1);  // no reads by descriptor
         if (length < 0) return open_error(errno, target, true);
         link[length] = '\0';
         if (link[0] == '/') {
@@ -264,8 +320,7 @@ static bool temp_owner_of(const char* entry, char (&owner)[32], long& pid) {
 static void remove_leftovers(const char* target) {
     const int folder_length = folder_length_of(target);
     char folder[kPathMax];
-    std::snprintf(folder, sizeof folder, "%.*s", folder_length ? folder_length : 1,
-                  folder_length ? target : ".");
+    folder_of(target, folder);
     DIR* dir = opendir(folder);
     if (!dir) return;
     const long own_pid = long(getpid());
@@ -304,6 +359,105 @@ static bool temp_in_use(const char* temp) {
     return false;
 }
 
+// ---- what a file carries beside its bytes
+
+#ifndef __EMSCRIPTEN__
+// The names of the extended attributes of the file `fd`, or of `path` when fd is -1: false when
+// they cannot be read. A file system without them has none.
+static bool attribute_names(int fd, const char* path, std::vector<char>& names) {
+    for (;;) {
+        const ssize_t size = fd >= 0 ? flistxattr(fd, nullptr, 0) : llistxattr(path, nullptr, 0);
+        if (size < 0) {
+            names.clear();
+            return errno == ENOTSUP;
+        }
+        names.resize(size_t(size));
+        const ssize_t got = fd >= 0 ? flistxattr(fd, names.data(), names.size())
+                                    : llistxattr(path, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(size_t(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // ERANGE: it grew since; ask again
+    }
+}
+
+// The value of attribute `name` of `fd` or `path`; false when it has none or it cannot be read.
+static bool attribute_value(int fd, const char* path, const char* name, std::vector<char>& value) {
+    for (;;) {
+        const ssize_t size =
+            fd >= 0 ? fgetxattr(fd, name, nullptr, 0) : lgetxattr(path, name, nullptr, 0);
+        if (size < 0) return false;
+        value.resize(size_t(size));
+        const ssize_t got = fd >= 0 ? fgetxattr(fd, name, value.data(), value.size())
+                                    : lgetxattr(path, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(size_t(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+}
+
+static bool listed(const std::vector<char>& names, const char* name) {
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1)
+        if (std::strcmp(names.data() + at, name) == 0) return true;
+    return false;
+}
+
+// Gives the new file `fd` the extended attributes of the file `from_fd` (or, when it is -1, of the
+// one at `path`, not following a link), its access control list
+// (system.posix_acl_access) among them, and takes away those it has that the old one has not
+// (one inherited from the folder's default list, say). Those it already has alike are left as they
+// are, so a label that every new file gets needs no privilege. False when any cannot be had.
+static bool copy_attributes(int fd, int from_fd, const char* path) {
+    std::vector<char> old_names, new_names, old_value, new_value;
+    if (!attribute_names(from_fd, path, old_names) || !attribute_names(fd, nullptr, new_names))
+        return false;
+    for (size_t at = 0; at < old_names.size(); at += std::strlen(old_names.data() + at) + 1) {
+        const char* name = old_names.data() + at;
+        if (!attribute_value(from_fd, path, name, old_value)) {
+            if (errno == ENODATA) continue;  // gone since it was listed
+            return false;
+        }
+        if (attribute_value(fd, nullptr, name, new_value) && new_value == old_value) continue;
+        if (fsetxattr(fd, name, old_value.data(), old_value.size(), 0) != 0) return false;
+    }
+    for (size_t at = 0; at < new_names.size(); at += std::strlen(new_names.data() + at) + 1) {
+        const char* name = new_names.data() + at;
+        if (!listed(old_names, name) && fremovexattr(fd, name) != 0 && errno != ENODATA)
+            return false;
+    }
+    return true;
+}
+#else
+// The page's file system keeps no extended attributes.
+static bool copy_attributes(int, int, const char*) {
+    return true;
+}
+#endif
+
+// Gives the new file `fd` everything the old file at `path` (status `old`) carries beside its
+// bytes: owner, group, extended attributes and access control list, permission bits, in that
+// order (a change of owner clears the set-id bits, and a list sets the group bits). False when
+// any of them cannot be given here: not the owner and not privileged, a group the user is not
+// in, an attribute the user may not set.
+static bool keep_metadata(int fd, const char* path, const struct stat& old) {
+    struct stat now;
+    if (fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        fchown(fd, now.st_uid == old.st_uid ? uid_t(-1) : old.st_uid,
+               now.st_gid == old.st_gid ? gid_t(-1) : old.st_gid) != 0)
+        return false;
+    if (!copy_attributes(fd, -1, path)) return false;
+    const mode_t wanted = old.st_mode & 07777;
+    if (fchmod(fd, wanted) != 0) {
+        // judged by the bits it has
+    }
+    return fstat(fd, &now) == 0 && (now.st_mode & 07777) == wanted && now.st_uid == old.st_uid &&
+           now.st_gid == old.st_gid;
+}
+
 // Makes the temporary file of `save` beside its target, registered for removal before it exists.
 // `existing`: the target's status, or null for a new file. Returns 0 with save.fd set, or an error
 // number (save.state is then free again).
@@ -334,36 +488,22 @@ static int create_temp(Save& save, const struct stat* existing) {
         set_state(save, kSaveFree);
         return error;
     }
-    if (existing) {
-        // Keep the owner where allowed (only a privileged user may give a file away), then the bits.
-        if (fchown(fd, existing->st_uid, existing->st_gid) != 0 &&
-            fchown(fd, uid_t(-1), existing->st_gid) != 0) {
-            // the new file stays the saving user's own
-        }
-        const mode_t wanted = existing->st_mode & 07777;
-        struct stat info;
-        if (fchmod(fd, wanted) != 0 && (fstat(fd, &info) != 0 || (info.st_mode & 07777) != wanted)) {
-            // The old bits cannot be given to a new file here: the caller writes the old file in
-            // place, which keeps them.
-            close(fd);
-            unlink(save.temp_path);
-            set_state(save, kSaveFree);
-            return kIoAccessDenied;
-        }
+    if (existing && !keep_metadata(fd, save.target_path, *existing)) {
+        // The new file cannot carry what the old one does: the caller writes the old file in
+        // place, which keeps it all.
+        close(fd);
+        unlink(save.temp_path);
+        set_state(save, kSaveFree);
+        return kNotKept;
     }
     save.fd = fd;
     return kIoOk;
 }
 
-bool NameInUse(const char* name) {
-    struct stat info;
-    return lstat(name, &info) == 0 || errno != ENOENT;
-}
-
 // Opens the target for an in-place save and takes its old bytes. Returns 0, or an error number.
 static int open_in_place(Save& save, int slot, const struct stat& existing) {
     int fd = -1;
-    int error = open_regular(save.target_path, O_RDWR, &existing, fd);
+    int error = open_regular(save.target_path, O_RDWR | O_NOFOLLOW, &existing, fd);
     if (error != kIoOk) return error;
     std::vector<unsigned char>& old_bytes = old_content[slot];
     old_bytes.resize(size_t(existing.st_size));
@@ -409,10 +549,12 @@ int OpenRecordFileReplacing(RecordFile& file, const char* name) {
 
     int error = resolve_links(file.name, save.target_path);
     if (error != kIoOk) return error;
-    struct stat info;
-    const bool exists = stat(save.target_path, &info) == 0;
+    struct stat& info = save.target_info;
+    const bool exists = lstat(save.target_path, &info) == 0;
+    save.target_exists = exists;
     if (exists) {
-        // Only a regular file is replaced; a folder, pipe, socket or device is left alone unopened.
+        // Only a regular file is replaced; a folder, pipe, socket or device is left alone unopened,
+        // and so is a link that has taken the place of the file since the links were followed.
         if (!S_ISREG(info.st_mode)) return kIoAccessDenied;
         // Neither way of saving asks the file's own permission on its own: ask it here.
         if (faccessat(AT_FDCWD, save.target_path, W_OK, AT_EACCESS) != 0)
@@ -424,9 +566,16 @@ int OpenRecordFileReplacing(RecordFile& file, const char* name) {
         error = open_in_place(save, slot, info);
     } else {
         error = create_temp(save, exists ? &info : nullptr);
-        // A folder that may not take a new file, or a new file that cannot have the old one's
-        // bits: the file itself may still be written.
-        if (error == kIoAccessDenied && fits_in_memory) error = open_in_place(save, slot, info);
+        // A folder that may not take a new file, or a new file that cannot carry what the old one
+        // does: the file itself may still be written.
+        if ((error == kIoAccessDenied || error == kNotKept) && fits_in_memory)
+            error = open_in_place(save, slot, info);
+        if (error == kNotKept) {
+            refuse("its owner, group, permissions or extended attributes cannot be given to a new "
+                   "file here, and a file over %zu MiB is not written in place: nothing was written",
+                   kInPlaceMax >> 20);
+            error = kIoAccessDenied;
+        }
     }
     if (error != kIoOk) return error;
     file.fd = save.fd;
@@ -529,9 +678,7 @@ int WriteBytes(RecordFile& file, const void* bytes, int length) {
 // Makes a finished file and its name safe on the disk: the file's bytes, then the folder entry.
 static void sync_folder_of(const char* path) {
     char folder[kPathMax];
-    const int folder_length = folder_length_of(path);
-    std::snprintf(folder, sizeof folder, "%.*s", folder_length ? folder_length : 1,
-                  folder_length ? path : ".");
+    folder_of(path, folder);
     const int folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd >= 0) {
         fsync(folder_fd);
@@ -539,14 +686,49 @@ static void sync_folder_of(const char* path) {
     }
 }
 
-// The close of a save by a new file: it goes in only once it is safely on the disk.
-static int close_by_rename(Save& save) {
+static int close_in_place(Save& save, int slot);
+
+// The bytes of a save's finished new file, read back through `fd`, for the in-place write after
+// all; the file is removed.
+static bool take_back_temp(Save& save, int fd, std::vector<unsigned char>& bytes) {
+    unlink(save.temp_path);
+    set_state(save, kSaveHeld);
+    if (fd < 0) return false;
+    unsigned char chunk[4096];
+    ssize_t n;
+    while ((n = pread(fd, chunk, sizeof chunk, off_t(bytes.size()))) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return true;
+}
+
+// The close of a save by a new file: it goes in only once it is safely on the disk. A target
+// that a rename cannot replace, being a mount point of its own (a bind mount: EBUSY) or on
+// another file system than its folder (EXDEV), is written in place instead.
+static int close_by_rename(Save& save, int slot) {
     int error = save.failed ? kIoWriteError : kIoOk;
     if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
+    // A second descriptor reads the bytes back should the rename fail; the close of the first
+    // still reports what a file system reports only at a close.
+    const int reread = fcntl(save.fd, F_DUPFD_CLOEXEC, 0);
     if (close(save.fd) != 0 && errno != EINTR && error == kIoOk) error = kIoWriteError;
     save.fd = -1;
-    if (error == kIoOk && rename(save.temp_path, save.target_path) != 0)
-        error = open_error(errno, save.target_path, true);
+    if (error == kIoOk && rename(save.temp_path, save.target_path) != 0) {
+        const int why = errno;
+        error = open_error(why, save.target_path, true);
+        std::vector<unsigned char> bytes;
+        if ((why == EBUSY || why == EXDEV) && save.target_exists &&
+            take_back_temp(save, reread, bytes) &&
+            open_in_place(save, slot, save.target_info) == kIoOk) {
+            close(reread);
+            new_content[slot].swap(bytes);
+            return close_in_place(save, slot);
+        }
+        last_errno = why;
+    }
+    if (reread >= 0) close(reread);
     if (error != kIoOk) {
         fail_save(save);
         return error;
@@ -620,7 +802,7 @@ int CloseRecordFile(RecordFile& file) {
     if (save.state == kSaveInPlace) {
         error = close_in_place(save, slot);
     } else if (save.state == kSaveTemp) {
-        error = close_by_rename(save);
+        error = close_by_rename(save, slot);
     } else {
         // Its temporary file already went with a failed write.
         close(save.fd);
@@ -669,6 +851,214 @@ void FilesReset() {
     files.writes_until_failure = -1;
 }
 
+// ---- rescue files
+
+constexpr int kRescueNames = 1000;  // NAME.save, then NAME.save.1 .. NAME.save.999
+static const char kRescueSuffix[] = ".save";
+
+// Why a rescue could not be written in a place, from the errno of the failure (0: a write failed
+// with no system error, as the full-disk seam does).
+static const char* rescue_words(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return "the folder does not exist";
+        case EACCES:
+        case EPERM:
+            return "the folder may not be written";
+        case EROFS:
+            return "the folder is on a read-only file system";
+        case 0:
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+        case EIO:
+            return "the disk is full or failed";
+        case EMFILE:
+        case ENFILE:
+            return "too many files are open";
+        case ENAMETOOLONG:
+            return "the name is too long";
+        default:
+            return std::strerror(error);
+    }
+}
+
+// Gives a new rescue file the permission bits of the library (`library`, null for a new one), so
+// that it is never readable by more users than the library: its group where the user may give it,
+// and its extended attributes and access list where they can be given; when the group or the list
+// cannot be, the group bits are narrowed to those of all others.
+static void give_library_mode(int fd, const char* name, const struct stat* library) {
+    if (!library) return;  // made with the usual bits of a new file
+    mode_t wanted = library->st_mode & 0777;
+    struct stat now;
+    bool group_kept = fstat(fd, &now) == 0 &&
+                      (now.st_gid == library->st_gid || fchown(fd, uid_t(-1), library->st_gid) == 0);
+    const int from = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened;
+    group_kept = group_kept && from >= 0 && fstat(from, &opened) == 0 &&
+                 opened.st_ino == library->st_ino && opened.st_dev == library->st_dev &&
+                 copy_attributes(fd, from, nullptr);
+    if (from >= 0) close(from);
+    if (!group_kept) wanted = (wanted & ~mode_t(070)) | (wanted & ((wanted & 07) << 3));
+    if (fchmod(fd, wanted) != 0) {
+        // it stays 0600, which is narrower still
+    }
+}
+
+// Writes the rescue into `folder` (with its last slash, "" for the current one) under the first
+// free name made of `base`. Returns 0 with result.file set, or the errno of the failure (0 for a
+// failed write with none), with `why` in words.
+static int rescue_in(const char* folder, const char* base, const unsigned char* bytes, int length,
+                     const char* library, const struct stat* info, RescueResult& result,
+                     char (&why)[kRescueWhyBytes]) {
+    const int slot = free_save_slot();
+    if (slot < 0) {
+        std::snprintf(why, sizeof why, "%s", rescue_words(EMFILE));
+        return EMFILE;
+    }
+    Save& save = files.saves[slot];
+    // The name stays within 255 bytes, its base cut at a character boundary.
+    int keep = int(std::strlen(base));
+    const int room = kNameMax - int(sizeof kRescueSuffix - 1) - 4;
+    if (keep > room) {
+        keep = room;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    }
+    int fd = -1;
+    for (int k = 0; k < kRescueNames && fd < 0; ++k) {
+        int made;
+        if (k == 0)
+            made = std::snprintf(save.temp_path, kPathMax, "%s%.*s%s", folder, keep, base,
+                                 kRescueSuffix);
+        else
+            made = std::snprintf(save.temp_path, kPathMax, "%s%.*s%s.%d", folder, keep, base,
+                                 kRescueSuffix, k);
+        if (made >= kPathMax) {
+            std::snprintf(why, sizeof why, "%s", rescue_words(ENAMETOOLONG));
+            return ENAMETOOLONG;
+        }
+        // A name in use, of any kind and for any reason, is never opened: a planted link is not
+        // followed, and one planted while we look is refused by the create itself.
+        fd = open(save.temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  info ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) {
+            const int error = errno;
+            std::snprintf(why, sizeof why, "%s", rescue_words(error));
+            return error;
+        }
+    }
+    if (fd < 0) {
+        std::snprintf(why, sizeof why, "%.*s%s and the %d names after it are in use", keep, base,
+                      kRescueSuffix, kRescueNames - 1);
+        return EEXIST;
+    }
+    // Ours from here: removed if the program ends before it is whole.
+    save.fd = fd;
+    save.failed = false;
+    set_state(save, kSaveTemp);
+    give_library_mode(fd, library, info);
+    int error = kIoOk;
+    int sys_error = 0;
+    for (int at = 0; error == kIoOk && at < length; at += kRecordSize) {
+        const int part = length - at < kRecordSize ? length - at : kRecordSize;
+        if (seam_fails_write()) {
+            error = kIoWriteError;
+            sys_error = 0;
+        } else {
+            error = write_all(fd, bytes + at, size_t(part), -1);
+            if (error != kIoOk) sys_error = last_errno;
+        }
+    }
+    if (error == kIoOk && fsync(fd) != 0) {
+        error = kIoWriteError;
+        sys_error = errno;
+    }
+    if (close(fd) != 0 && errno != EINTR && error == kIoOk) {
+        error = kIoWriteError;
+        sys_error = errno;
+    }
+    save.fd = -1;
+    if (error != kIoOk) {
+        unlink(save.temp_path);
+        set_state(save, kSaveFree);
+        std::snprintf(why, sizeof why, "%s", rescue_words(sys_error));
+        return sys_error ? sys_error : EIO;  // never 0, which is success
+    }
+    set_state(save, kSaveFree);
+    sync_folder_of(save.temp_path);
+    std::snprintf(result.file, sizeof result.file, "%s", save.temp_path);
+    return 0;
+}
+
+// The user's state folder for glyph, made (0700, with the missing folders above it below the home
+// folder) when it is missing: $XDG_STATE_HOME/glyph, or ~/.local/state/glyph. Returns 0 with
+// `folder` set (with its last slash), or the errno of the failure; result.state_folder names it.
+static int state_folder(char (&folder)[kPathMax], RescueResult& result) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const struct passwd* user = getpwuid(geteuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    int made = 0;
+    int first_made = 0;  // the first folder that may be made: none above it
+    if (state && state[0] == '/') {
+        made = std::snprintf(folder, sizeof folder, "%s/glyph", state);
+    } else if (home && home[0] == '/') {
+        first_made = std::snprintf(folder, sizeof folder, "%s/", home);
+        made = std::snprintf(folder, sizeof folder, "%s/.local/state/glyph", home);
+    } else {
+        return ENOENT;
+    }
+    std::snprintf(result.state_folder, sizeof result.state_folder, "%s", folder);
+    if (made >= int(sizeof folder) - 1) return ENAMETOOLONG;
+    for (int at = first_made + 1; at <= made; ++at) {
+        if (folder[at] != '/' && folder[at] != '\0') continue;
+        const char kept = folder[at];
+        folder[at] = '\0';
+        const int result_of_mkdir = mkdir(folder, 0700);
+        const int error = errno;
+        folder[at] = kept;
+        if (result_of_mkdir != 0 && error != EEXIST) return error;
+    }
+    struct stat info;
+    if (stat(folder, &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    if (info.st_uid != geteuid()) return EACCES;  // another user's: not private
+    folder[made] = '/';
+    folder[made + 1] = '\0';
+    return 0;
+}
+
+int WriteRescueFile(const char* library, const void* bytes, int length, RescueResult& result) {
+    result.file[0] = '\0';
+    result.beside[0] = '\0';
+    result.state_folder[0] = '\0';
+    result.elsewhere[0] = '\0';
+    const unsigned char* data = static_cast<const unsigned char*>(bytes);
+    struct stat library_info;
+    const bool exists = stat(library, &library_info) == 0 && S_ISREG(library_info.st_mode);
+    const struct stat* info = exists ? &library_info : nullptr;
+    const int folder_length = folder_length_of(library);
+    char folder[kPathMax];
+    std::snprintf(folder, sizeof folder, "%.*s", folder_length, library);
+    const char* base = library + folder_length;
+    int error = rescue_in(folder, base, data, length, library, info, result, result.beside);
+    if (error == 0) return kIoOk;
+    error = state_folder(folder, result);
+    if (error == 0)
+        error = rescue_in(folder, base, data, length, library, info, result, result.elsewhere);
+    else
+        std::snprintf(result.elsewhere, sizeof result.elsewhere, "%s", rescue_words(error));
+    if (error == 0) return kIoOk;
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) {
+        last_errno = error;
+        return kIoWriteError;
+    }
+    return open_error(error, library, true);
+}
+
 // ---- text files
 
 int OpenTextFile(TextFile& file, const char* name) {
@@ -676,13 +1066,19 @@ int OpenTextFile(TextFile& file, const char* name) {
     file.length = 0;
     file.position = 0;
     file.ended = false;
+    file.line_cut = false;
+    file.blanks = 0;
     last_errno = 0;
     if (!copy_name(file.name, name)) return open_error(ENAMETOOLONG, "", false);
     struct stat info;
     const int error = look_at(file.name, info, false);
     if (error != kIoOk) return error;
     if (S_ISREG(info.st_mode)) return open_regular(file.name, O_RDONLY, &info, file.fd);
-    if (!S_ISFIFO(info.st_mode)) return kIoAccessDenied;  // a folder, socket or device
+    if (S_ISDIR(info.st_mode)) return open_error(EISDIR, file.name, false);
+    if (!S_ISFIFO(info.st_mode)) {  // a socket or device: no text to read, however long it waits
+        last_errno = kNotAFile;
+        return kIoAccessDenied;
+    }
     // A pipe: the open does not wait for a writer, the reads wait for what it writes.
     const int fd = open(file.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return open_error(errno, file.name, false);
@@ -728,12 +1124,17 @@ static int peek_char(TextFile& file, int& ch) {
 int ReadTextLine(TextFile& file, char* line) {
     int stored = 0;
     line[0] = '\0';
+    file.line_cut = false;
     for (;;) {
         int ch;
         const int error = peek_char(file, ch);
         if (error != kIoOk) return error;
         if (ch < 0 || ch == '\r' || ch == '\n') break;  // the line end stays for SkipToNextLine
-        if (stored < kTextLineMax) line[stored++] = static_cast<char>(ch);
+        if (stored == kTextLineMax) {
+            file.line_cut = true;
+            break;
+        }
+        line[stored++] = static_cast<char>(ch);
         ++file.position;
     }
     line[stored] = '\0';
@@ -756,6 +1157,8 @@ int SkipToNextLine(TextFile& file) {
     return kIoOk;
 }
 
+constexpr int kTextBlanksMax = 1 << 20;
+
 int ReadTextNumber(TextFile& file, int32_t& value) {
     value = 0;
     int ch;
@@ -764,8 +1167,10 @@ int ReadTextNumber(TextFile& file, int32_t& value) {
         if (error != kIoOk) return error;
         if (ch < 0) return kIoOk;  // the end of the file reads as 0
         if (ch > 32) break;
+        if (++file.blanks > kTextBlanksMax) return kIoReadError;
         ++file.position;
     }
+    file.blanks = 0;
     NumberReader reader;
     NumberStart(reader);
     for (;;) {
@@ -773,9 +1178,10 @@ int ReadTextNumber(TextFile& file, int32_t& value) {
         if (error != kIoOk) return error;
         if (ch <= 32) break;
         NumberTake(reader, static_cast<char>(ch));
+        if (reader.bad || reader.taken > kTextBlanksMax) break;  // no more of it makes a number
         ++file.position;
     }
-    if (!NumberEnd(reader, value)) {
+    if (!NumberEnd(reader, value) || reader.taken > kTextBlanksMax) {
         value = 0;
         return kIoInvalidNumber;
     }
@@ -789,7 +1195,13 @@ int CloseTextFile(TextFile& file) {
     return kIoOk;
 }
 
+const char* SaveRefusal() {
+    return last_errno == kRefused ? refusal : nullptr;
+}
+
 const char* FileErrorText(int error) {
+    if (last_errno == kRefused) return refusal;
+    if (last_errno == kNotAFile) return "not a file but a device or socket";
     if (last_errno != 0) {
         // strerror's words, with a small first letter, to stand after "NAME: ".
         static char words[128];
@@ -818,6 +1230,30 @@ const char* FileErrorText(int error) {
         default:
             return "input/output error";
     }
+}
+
+bool FileMissing(int error) {
+    return (error == kIoFileNotFound || error == kIoPathNotFound) && last_errno == ENOENT;
+}
+
+FileStamp TakeFileStamp(const char* name) {
+    FileStamp stamp = {};
+    struct stat info;
+    if (stat(name, &info) != 0) return stamp;
+    stamp.present = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.length = info.st_size;
+    stamp.change_seconds = info.st_ctim.tv_sec;
+    stamp.change_nanoseconds = info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+bool SameFileStamp(const FileStamp& a, const FileStamp& b) {
+    if (a.present != b.present) return false;
+    return !a.present || (a.device == b.device && a.inode == b.inode && a.length == b.length &&
+                          a.change_seconds == b.change_seconds &&
+                          a.change_nanoseconds == b.change_nanoseconds);
 }
 
 void CheckIo(int error, const char* what, const char* name) {
@@ -875,3 +1311,5 @@ bool ParseNumber(const char* token, int length, int32_t& value) {
     for (int i = 0; i < length; ++i) NumberTake(reader, token[i]);
     return NumberEnd(reader, value);
 }
+
+}  // namespace glyph

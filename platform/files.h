@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 constexpr int kRecordSize = 60;
 // A name is used whole, as the user gave it, up to what the kernel takes (a longer one is refused:
 // "file name too long"). The programs' own prompts keep their shorter limits visible as they are
@@ -35,23 +37,52 @@ int OpenRecordFile(RecordFile& file, const char* name);
 int CreateRecordFile(RecordFile& file, const char* name);
 // Starts a save of `name` that replaces it whole when CloseRecordFile succeeds and leaves it as it
 // was on every failure, AbandonRecordFile included. A symbolic link is followed to the file it
-// names (which need not exist yet); the link stays. The target must be a regular file or new.
+// names (which need not exist yet); the link stays. As the kernel does where it follows links
+// itself (fs.protected_symlinks), a link in a folder that is sticky and writable by others is
+// followed only when it is the user's own or the folder owner's; another is refused (error 5),
+// and FileErrorText names it. The target must be a regular file or new.
 //   Normally the records go to a new file beside the target, `.NAME.glyph-save-PID.tmp` (NAME cut
-// so that the name stays within 255 bytes), which the close renames over the target, keeping an
-// existing target's permission bits and, where allowed, its owner. Such files
-// that a killed save left behind (their process gone) are removed when the next save of the same
-// target starts.
+// so that the name stays within 255 bytes), which the close renames over the target. An existing
+// target's owner, group, extended attributes (its access control list among them) and
+// permission bits are given to the new file first. Such files that a killed save left behind
+// (their process gone) are removed when the next save of the same target starts.
 //   When the target has other hard links, or its folder may not take a new file while the target
-// itself may be written, or the new file cannot be given the target's permission bits, the target
-// is written in place instead, so the links, the bits and the file stay one: the records are kept
-// until the close, which writes them over the old bytes and cuts the
-// file to their length; the old bytes are kept in memory meanwhile and put back when that write
-// fails (or a signal ends the program during it). A target over 1 MiB is not kept: it takes the
-// new-file way, and in a folder that may not take a new file it is refused (error 5).
+// itself may be written, or the new file cannot be given all the target carries (the user is not
+// its owner, or not in its group, or a folder's set-group-ID bit gives new files another group,
+// or an attribute may not be set), or the rename cannot replace the target (a bind mount over it:
+// EBUSY; EXDEV), the target is written in place instead, so the links, the owner, the bits and
+// the attributes stay as they are: the records are kept until the close, which writes them over
+// the old bytes and cuts the file to their length; the old bytes are kept in memory meanwhile and
+// put back when that write fails (or a signal ends the program during it). A target over 1 MiB is
+// not kept: it takes the new-file way, and where that way is closed it is refused (error 5).
 int OpenRecordFileReplacing(RecordFile& file, const char* name);
-// True when the folder holds an entry of that name, of any kind (a symbolic link counts, even one
-// that leads nowhere), or when it cannot tell: a name that is in use is never taken for a new file.
-bool NameInUse(const char* name);
+
+// The words of the last save's refusal of its own (a link it will not follow, a file whose owner
+// and attributes it can neither give a new file nor keep in place), to stand after "NAME: "; null
+// when the last failure was none of these.
+const char* SaveRefusal();
+
+// Where WriteRescueFile put the bytes, and why the places before could not take them.
+constexpr int kRescueWhyBytes = 320;
+struct RescueResult {
+    char file[kFileNameBytes];          // the file that holds them, "" when none does
+    char beside[kRescueWhyBytes];       // why the library's folder could not, "" when it did
+    char state_folder[kFileNameBytes];  // the user's folder tried next, "" when not tried
+    char elsewhere[kRescueWhyBytes];    // why that one could not either, "" when it did
+};
+// Keeps unsaved work of the library `library` (which need not exist) in a file that is new:
+// NAME.save beside it, or the first of NAME.save.1 .. NAME.save.999 that is free. A name taken
+// for any reason (a file, a link, a folder, one made while we look) is never opened: each is
+// created exclusively, never through a link. When the library's folder cannot take the file (it
+// may not be written, is full or gone, or every name is taken), the same names for the library's
+// own name go to the user's state folder, $XDG_STATE_HOME/glyph or ~/.local/state/glyph (made
+// 0700 where missing). The file has the library's permission bits, group and access list where
+// the user may give them; when the group or the list cannot be given, its group bits are no more
+// than those of all others. A new library's rescue has a new file's usual bits. A file not yet
+// whole when the program ends is removed. Returns 0, or the error of the last place tried, with
+// `result` saying where the bytes went or why each place failed, in the user's words.
+int WriteRescueFile(const char* library, const void* bytes, int length, RescueResult& result);
+
 // Record count: the file length div 60 (0 for a file that holds no records).
 int RecordCount(RecordFile& file, int32_t& count);
 // Position at record n, counted from 0.
@@ -83,6 +114,8 @@ struct TextFile {
     int length;         // bytes in buffer
     int position;       // next byte in buffer
     bool ended;         // Ctrl-Z or the physical end has been met
+    bool line_cut;      // the last line read went on past the 255 characters stored
+    int blanks;         // blanks skipped since the last number
 };
 
 // Opens a text file for reading only: a regular file or a pipe (a named pipe with no writer reads
@@ -90,11 +123,15 @@ struct TextFile {
 int OpenTextFile(TextFile& file, const char* name);
 // The characters up to, not including, the line end (CR LF, a CR alone or an LF alone), or up to a
 // Ctrl-Z or the end of the file. The first 255 are stored in `line` (256 bytes), NUL-terminated.
+// A longer line sets `line_cut` and stays unread after them (a caller that wants the rest dropped
+// skips to the next line), so a file that is one endless line is never read to its end here.
 int ReadTextLine(TextFile& file, char* line);
 // Past the line end: a CR and one LF after it, or an LF alone.
 int SkipToNextLine(TextFile& file);
-// As ReadNumber on the console, through the same NumberReader (error 106 for a bad number); at the
-// end of the file it reads 0.
+// As ReadNumber on the console, through the same NumberReader (error 106 for a bad number, found
+// at its first character that no number has); at the end of the file it reads 0. A text file
+// holds numbers for people: more than 1 MiB of blanks before a number is a read error (100), so
+// a file of nothing but blanks or zero bytes is not read to its end.
 int ReadTextNumber(TextFile& file, int32_t& value);
 int CloseTextFile(TextFile& file);
 
@@ -102,6 +139,24 @@ int CloseTextFile(TextFile& file);
 // "read-only file system", "file name too long", ...), for a message that names the real cause;
 // when the failure came from no system call, the words of `error`, the number it returned.
 const char* FileErrorText(int error);
+// True when the last failed open failed because the name does not exist: the one failure that
+// makes a name free for a new file. Every other failure (no permission, too many open files, a
+// folder, a link loop) is a file that is there and cannot be used.
+bool FileMissing(int error);
+
+// What a file on disk is, to tell whether another program has changed or replaced it since: its
+// device, inode, length and change time. `present` is false when nothing is at the name.
+struct FileStamp {
+    bool present;
+    uint64_t device;
+    uint64_t inode;
+    int64_t length;
+    int64_t change_seconds;
+    int64_t change_nanoseconds;
+};
+// The stamp of what is at `name` now (a link is followed, as a save would).
+FileStamp TakeFileStamp(const char* name);
+bool SameFileStamp(const FileStamp& a, const FileStamp& b);
 
 // Ends the program with the run-time report when `error` is not 0; PLACE is "what name".
 void CheckIo(int error, const char* what, const char* name);
@@ -123,3 +178,5 @@ void NumberTake(NumberReader& reader, char c);
 bool NumberEnd(const NumberReader& reader, int32_t& value);
 // The same for `token` (length `length`, no blanks).
 bool ParseNumber(const char* token, int length, int32_t& value);
+
+}  // namespace glyph

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace glyph {
+
 static int clamp_int(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
@@ -193,3 +195,5 @@ bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1
 void FrameShown(FramePictures& pictures) {
     std::memcpy(pictures.shown, pictures.next, sizeof pictures.shown);
 }
+
+}  // namespace glyph

@@ -6,6 +6,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 // Where the picture lies in a window's client area, and where each screen column and row starts.
 // The picture is the largest 4:3 rectangle that fits, centred; the rest is black border.
 struct FrameLayout {
@@ -94,3 +96,5 @@ bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1
 
 // `next` is on show.
 void FrameShown(FramePictures& pictures);
+
+}  // namespace glyph

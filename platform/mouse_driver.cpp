@@ -9,6 +9,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 namespace {
 
 constexpr int kButtonCount = 3;  // left, right, middle
@@ -315,3 +317,5 @@ void MouseDriverReset() {
     driver_started = true;
     reset_driver();
 }
+
+}  // namespace glyph

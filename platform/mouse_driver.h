@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 // The register block handed to the interrupt call, ten 16-bit words in this order.
 struct MouseRegs {
     uint16_t AX, BX, CX, DX, BP, SI, DI, DS, ES, Flags;
@@ -42,3 +44,5 @@ struct CursorView {
 CursorView MouseCursorView();
 // Counts every change of the cursor's look or place.
 uint32_t MouseCursorGeneration();
+
+}  // namespace glyph

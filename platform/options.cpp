@@ -7,6 +7,8 @@
 
 #include "platform/program.h"
 
+namespace glyph {
+
 constexpr int kExitUsage = 2;
 
 // A help text lost to a full disk or a closed pipe must not pass for success.
@@ -36,3 +38,5 @@ int AnswerOptions(int argc, const char* const* argv, const char* usage, const ch
     std::fputs(usage, stderr);
     return kExitUsage;
 }
+
+}  // namespace glyph

@@ -1,6 +1,8 @@
 // options.h -- the command-line options every program answers: --help and --version
 #pragma once
 
+namespace glyph {
+
 // The first argument decides. "--help" writes `usage` to standard output and "--version" writes
 // the program's name (ProgramName) and `version` as one line; both give exit code 0, or 1 with a
 // message when standard output cannot be written. Any other argument writes a line naming it, then
@@ -8,3 +10,5 @@
 // program then runs as usual. Touches neither the terminal's modes nor the window, so it runs
 // before PlatformStart.
 int AnswerOptions(int argc, const char* const* argv, const char* usage, const char* version);
+
+}  // namespace glyph

@@ -11,6 +11,8 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 
+namespace glyph {
+
 static struct {
     char name[64];
 } program = {"glyph"};
@@ -189,3 +191,5 @@ void RunTimeError(int code, const char* what, const char* name) {
     WriteRunTimeReport(code, what, name);
     EndProgram(code);
 }
+
+}  // namespace glyph

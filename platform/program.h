@@ -1,6 +1,8 @@
 // program.h -- ending the program: one exception type carries the exit code to main
 #pragma once
 
+namespace glyph {
+
 // Thrown by any code that ends the program. main catches it, releases the platform's
 // resources and returns `code`; a test catches it and checks `code`.
 struct ProgramEnd {
@@ -75,3 +77,5 @@ enum IoError : int {
     kIoFileNotOpen = 103,
     kIoInvalidNumber = 106,
 };
+
+}  // namespace glyph

@@ -6,6 +6,8 @@
 #include "platform/backend.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 const uint32_t kEgaPalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -42,6 +44,10 @@ int RegisterDriver(const char* name) {
         if (name && std::strcmp(name, kDrivers[i]) == 0) return WindowCanOpen() ? i + 1 : -1;
     }
     return -1;
+}
+
+const char* GraphicsUnavailableText() {
+    return WindowUnavailableText();
 }
 
 int RegisterFont(const char* name) {
@@ -169,3 +175,5 @@ void ScreenReset() {
     screen.active = false;
     ++screen.generation;
 }
+
+}  // namespace glyph

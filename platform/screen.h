@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace glyph {
+
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 350;
 
@@ -22,6 +24,8 @@ constexpr int kSolidFill = 1;     // the only fill pattern in use
 // Registers a display driver ("EGAVGA", "CGA", "HERC") held in the program image. Returns >= 0
 // when accepted: exactly when a window can be opened on this display; < 0 when refused.
 int RegisterDriver(const char* name);
+// After a refused RegisterDriver: which display could not be reached and why, in the user's words.
+const char* GraphicsUnavailableText();
 
 // Registers a stroked font held in the program image. Always accepted (>= 0); never drawn.
 int RegisterFont(const char* name);
@@ -62,3 +66,5 @@ uint32_t ScreenGeneration();
 // Font glyphs built into the image: rows top to bottom, bit 7 the leftmost pixel.
 extern const uint8_t kFont8x8[256][8];
 extern const uint8_t kFont8x14[256][14];
+
+}  // namespace glyph

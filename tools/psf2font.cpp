@@ -359,10 +359,11 @@ int main(int argc, char** argv) {
     }
     std::fprintf(out, "// font_data.cpp -- the 8 x 8 and 8 x 14 glyphs, made by psf2font from %s and %s\n",
                  base_name(argv[1]), base_name(argv[2]));
-    std::fprintf(out, "#include \"platform/screen.h\"\n\n");
+    std::fprintf(out, "#include \"platform/screen.h\"\n\nnamespace glyph {\n\n");
     write_table(out, font8, "kFont8x8", report, argv[1]);
     std::fprintf(out, "\n");
     write_table(out, font14, "kFont8x14", report, argv[2]);
+    std::fprintf(out, "\n}  // namespace glyph\n");
     bool ok = std::ferror(out) == 0;
     ok = std::fclose(out) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), argv[3]) != 0) {

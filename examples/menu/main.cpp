@@ -1,54 +1,39 @@
 // main.cpp -- menu: shows three icons of an icon library as a menu and prints the one chosen
 //
 // Usage: menu [LIBRARY]    (the installed sample library when none is named)
-#include <glyph/common/icon_bar.h>
-#include <glyph/common/icon_menu.h>
-#include <glyph/platform/program.h>
-#include <glyph/platform/screen.h>
+#include <glyph/glyph.hpp>
 
 #include <cstdio>
+#include <string>
 
 // The menu, top to bottom: icon numbers in the library, and what the sample library draws there.
-static const uint8_t kMenuIcons[kMenuListLength] = {1, 10, 8, 0, 0};
-static const char* const kMenuNames[] = {"", "open", "save", "exit"};
-constexpr uint8_t kMenuEntries = 3;
-
-// Shows the menu and waits until one of its icons is chosen with the left button; a press
-// elsewhere, or with another button, is no choice. Returns the menu position, 1 to 3.
-static uint8_t choose_from_menu(const char* library) {
-    if (RegisterDriver("EGAVGA") < 0) {
-        std::fputs("menu: no graphics display could be opened (is DISPLAY set?)\n", stderr);
-        EndProgram(1);
-    }
-    StartGraphics(kDriverEga, kModeEgaHigh, "");
-    // Every failure (no mouse, a missing or malformed library) ends the program with its message.
-    LoadIconMenu(library, kMenuIcons, kBlue, kLightGreen);
-    uint8_t choice = 0;
-    uint16_t x = 0, y = 0, buttons = 0;
-    while (choice < 1 || choice > kMenuEntries) WaitIconBarSelection(choice, x, y, buttons);
-    CloseGraphics();
-    return choice;
-}
+static const int kMenuIcons[] = {1, 10, 8};
+static const char* const kMenuNames[] = {"open", "save", "exit"};
 
 int main(int argc, char** argv) {
-    const char* library = argc > 1 ? argv[1] : GLYPH_SAMPLE_LIBRARY;
-    SetProgramName("menu");
-    PlatformStart();
-    uint8_t choice = 0;
-    int code = 0;
-    try {
-        choice = choose_from_menu(library);
-    } catch (const ProgramEnd& end) {
-        code = end.code;
-    } catch (const WindowCloseRequest&) {
-        std::fputs("menu: the window was closed before an icon was chosen\n", stderr);
-        code = 1;
-    } catch (const SignalEnd& signal) {
-        code = 128 + signal.signal_number;
+    const std::string path = argc > 1 ? argv[1] : GLYPH_SAMPLE_LIBRARY;
+    std::string why;
+    glyph::Library library;
+    if (!library.load(path, &why)) {
+        std::fprintf(stderr, "menu: %s\n", why.c_str());
+        return 1;
     }
-    PlatformShutdown();
-    if (choice != 0)
-        std::printf("You chose %s (icon %u).\n", kMenuNames[choice],
-                    unsigned(kMenuIcons[choice - 1]));
-    return code;
+    int choice = 0;
+    {
+        // The window is open for this block only: its end restores the terminal and closes it.
+        std::unique_ptr<glyph::Session> session = glyph::Session::open("menu", &why);
+        if (!session) {
+            std::fprintf(stderr, "menu: %s\n", why.c_str());
+            return 1;
+        }
+        glyph::Menu menu(*session, library, {kMenuIcons[0], kMenuIcons[1], kMenuIcons[2]});
+        choice = menu.choose();
+        if (choice == 0 && session->ending_signal() != 0) return session->exit_code();
+        if (choice == 0) {
+            std::fputs("menu: the window was closed before an icon was chosen\n", stderr);
+            return 1;
+        }
+    }
+    std::printf("You chose %s (icon %d).\n", kMenuNames[choice - 1], kMenuIcons[choice - 1]);
+    return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "platform/backend.h"
 
+namespace glyph {
+
 void HeadlessReset() {
     WindowClose();
     HeadlessWindowReset();
@@ -21,3 +23,5 @@ int HeadlessDriverCalls(MouseDriverCall* calls, int max) {
 void HeadlessClearDriverCalls() {
     MouseDriverClearCalls();
 }
+
+}  // namespace glyph

@@ -6,6 +6,8 @@
 
 #include "platform/mouse_driver.h"
 
+namespace glyph {
+
 // One step of the pointer script. Each driver call that reads the mouse (functions 3 and 5) takes
 // the next step: a reading feeds the pointer state; a close makes that call throw
 // WindowCloseRequest; a signal arrives as the signal handler would take it during that call's
@@ -63,3 +65,5 @@ void HeadlessLastWarp(int& x, int& y);
 // (the newest 64 at most): returns how many were copied into `calls`.
 int HeadlessDriverCalls(MouseDriverCall* calls, int max);
 void HeadlessClearDriverCalls();
+
+}  // namespace glyph

@@ -6,6 +6,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 static struct {
     std::string input;
     size_t position = 0;
@@ -32,6 +34,17 @@ int TerminalReadByte(bool raw) {
 bool TerminalEchoesInput() {
     return false;
 }
+
+// The typed bytes are a script: the console reads them as lines and echoes them at the end.
+bool TerminalLineEditBegin() {
+    return false;
+}
+
+int TerminalReadEditByte() {
+    return TerminalReadByte(false);
+}
+
+void TerminalLineEditEnd() {}
 
 void TerminalDiscardTypeAhead() {
     terminal.discards.push_back(terminal.transcript.size());
@@ -93,3 +106,5 @@ void HeadlessTerminalReset() {
     terminal.discards.clear();
     terminal.utf8 = false;
 }
+
+}  // namespace glyph

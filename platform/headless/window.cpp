@@ -6,6 +6,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 
+namespace glyph {
+
 namespace {
 
 constexpr int kMaxScriptSteps = 4096;
@@ -27,6 +29,10 @@ HeadlessWindow headless = {true, true, false, {}, 0, 0, -1, -1, nullptr};
 
 bool WindowCanOpen() {
     return headless.display_available;
+}
+
+const char* WindowUnavailableText() {
+    return "no display is available";
 }
 
 void WindowOpen(const char*) {
@@ -119,3 +125,5 @@ int WindowWaitFd() {
 int WindowServiceWhileWaiting() {
     return -1;
 }
+
+}  // namespace glyph

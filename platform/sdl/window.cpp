@@ -18,6 +18,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+namespace glyph {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -133,6 +135,17 @@ static bool can_open() {
     if (win.video == Video::kUnknown)
         win.video = start_video() ? Video::kAvailable : Video::kUnavailable;
     return win.video == Video::kAvailable;
+}
+
+const char* SdlUnavailableText() {
+    static char text[512];
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* why = !sdl.handle                ? "the SDL library cannot be loaded"
+                      : sdl.SDL_GetError()[0] != 0 ? sdl.SDL_GetError()
+                                                   : "no window system answered";
+    std::snprintf(text, sizeof text, "the Wayland display \"%s\" could not be reached: %s",
+                  name ? name : "", why);
+    return text;
 }
 
 static bool is_open() {
@@ -432,3 +445,5 @@ static int service_while_waiting() {
 
 const DesktopWindow kSdlWindow = {can_open, open_window, close_window, is_open,
                                   pump,     warp,        wait_fd,      service_while_waiting};
+
+}  // namespace glyph

@@ -1,6 +1,8 @@
 // keys.cpp -- the terminal's key parser: plain bytes are keys, escape sequences become scan codes
 #include "platform/terminal/keys.h"
 
+namespace glyph {
+
 // A key number has at most two digits; a longer run names no key, and stops growing here so that
 // it cannot overflow however many digits come.
 constexpr int kNumberCeiling = 1000;
@@ -105,3 +107,5 @@ void DropQueuedKey(KeyParser& parser) {
 void DropTypedAhead(KeyParser& parser) {
     parser.byte = -1;
 }
+
+}  // namespace glyph

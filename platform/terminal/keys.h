@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace glyph {
+
 // Where the parser takes its bytes: the terminal itself, or a buffer (tests, the fuzzer).
 struct KeyBytes {
     // The next byte, or -1 at the end of input.
@@ -43,3 +45,5 @@ struct KeyBuffer final : KeyBytes {
     size_t size;
     size_t at = 0;
 };
+
+}  // namespace glyph

@@ -14,6 +14,8 @@
 #include "platform/program.h"
 #include "platform/terminal/keys.h"
 
+namespace glyph {
+
 static struct {
     struct termios saved;               // the modes found at the first key read
     volatile sig_atomic_t saved_valid;
@@ -131,13 +133,10 @@ struct TerminalBytes final : KeyBytes {
     bool MoreFollows() override { return more_follows(); }
 };
 
-int TerminalReadByte(bool raw) {
-    if (!raw || !input_is_tty()) {
-        DropQueuedKey(terminal.keys);
-        return read_one();
-    }
+// Takes the user's modes once, before the first change. False when the terminal has none to give.
+static bool keep_user_modes() {
     if (!terminal.saved_valid) {
-        if (tcgetattr(STDIN_FILENO, &terminal.saved) != 0) return read_one();
+        if (tcgetattr(STDIN_FILENO, &terminal.saved) != 0) return false;
         terminal.saved_valid = 1;
     }
     if (!terminal.stop_handler_installed) {
@@ -147,6 +146,15 @@ int TerminalReadByte(bool raw) {
         std::atexit(leave_raw);
         terminal.stop_handler_installed = true;
     }
+    return true;
+}
+
+int TerminalReadByte(bool raw) {
+    if (!raw || !input_is_tty()) {
+        DropQueuedKey(terminal.keys);
+        return read_one();
+    }
+    if (!keep_user_modes()) return read_one();
     // The key mode lasts only while a key is read, so however the program ends afterwards (even
     // by a kill that no handler sees) the terminal is left in the user's own modes. It also ends
     // when the wait is cut short by an exception (an ending signal, the window closed).
@@ -156,6 +164,24 @@ int TerminalReadByte(bool raw) {
     } key_mode;
     TerminalBytes bytes;
     return ParseKey(terminal.keys, bytes);
+}
+
+// A line that the console edits reads in the key mode too, byte by byte, without the key parser:
+// the console echoes what it takes and sounds the bell for what it refuses. Only when the output
+// is the terminal too: the echo must reach the screen the user types on.
+bool TerminalLineEditBegin() {
+    if (!input_is_tty() || !TerminalOutputIsTty() || !keep_user_modes()) return false;
+    DropQueuedKey(terminal.keys);
+    enter_raw();
+    return terminal.raw != 0;
+}
+
+int TerminalReadEditByte() {
+    return read_one();
+}
+
+void TerminalLineEditEnd() {
+    leave_raw();
 }
 
 void TerminalDiscardTypeAhead() {
@@ -200,3 +226,5 @@ bool TerminalOutputIsTty() {
 void TerminalRestore() {
     leave_raw();
 }
+
+}  // namespace glyph

@@ -14,6 +14,8 @@ EM_JS(int, web_bytes_queued, (void), { return glyphHost.bytesQueued(); });
 EM_JS(void, web_discard_typed, (void), { glyphHost.discardTyped(); });
 EM_JS(void, web_write, (const char* bytes, int length), { glyphHost.write(bytes, length); });
 
+namespace glyph {
+
 constexpr int kNoByte = -2;
 
 static int next_byte(bool raw) {
@@ -44,6 +46,18 @@ int TerminalReadByte(bool raw) {
     return ParseKey(keys, bytes);
 }
 
+// A line that the console edits takes the page's keys as they are typed, as on a terminal.
+bool TerminalLineEditBegin() {
+    DropQueuedKey(keys);
+    return true;
+}
+
+int TerminalReadEditByte() {
+    return next_byte(true);
+}
+
+void TerminalLineEditEnd() {}
+
 void TerminalDiscardTypeAhead() {
     DropTypedAhead(keys);
     web_discard_typed();
@@ -69,3 +83,5 @@ bool TerminalOutputIsTty() {
 }
 
 void TerminalRestore() {}
+
+}  // namespace glyph

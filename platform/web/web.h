@@ -2,6 +2,8 @@
 // drawing before it waits for typed input, and both wait through the page's host (host.js)
 #pragma once
 
+namespace glyph {
+
 // What a wait in the page may end on.
 enum WebWaitFor : int {
     kWebWaitPointer = 1,  // a pointer event on the canvas
@@ -16,3 +18,5 @@ void WebWait(int wake_on, int timeout_ms);
 // Lays the picture out afresh when the canvas has changed size and shows drawing not yet shown.
 // Pointer events stay queued for the next driver call. Nothing when no window is open.
 void WebServiceWindow();
+
+}  // namespace glyph

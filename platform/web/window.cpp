@@ -34,6 +34,8 @@ EM_ASYNC_JS(void, web_wait, (int wake_on, int timeout_ms),
 // The ending signal the page raised (Ctrl-C or Stop: SIGINT; the page going: SIGHUP), or 0.
 EM_JS(int, web_take_signal, (void), { return glyphHost.takeSignal(); });
 
+namespace glyph {
+
 namespace {
 
 // A poll that finds nothing new yields until the next event, but no longer than this, so that a
@@ -80,6 +82,10 @@ Pictures pictures;
 
 bool WindowCanOpen() {
     return web_canvas_present() != 0;
+}
+
+const char* WindowUnavailableText() {
+    return "the page has no canvas for the screen";
 }
 
 bool PointerDevicePresent() {
@@ -344,3 +350,5 @@ int WindowWaitFd() {
 int WindowServiceWhileWaiting() {
     return -1;
 }
+
+}  // namespace glyph

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -26,6 +28,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+
+namespace glyph {
 
 namespace {
 
@@ -163,23 +167,46 @@ static void map_colours(uint32_t red, uint32_t green, uint32_t blue, bool native
     }
 }
 
+// Why the last connection failed, for X11UnavailableText.
+static char unavailable_text[512];
+
 static bool connect_to_display() {
     if (x11.connection) return true;
     int screen_number = 0;
+    errno = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
-    if (xcb_connection_has_error(connection)) {
+    const int connect_errno = errno;
+    const char* name = std::getenv("DISPLAY");
+    if (const int error = xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
+        const char* why = error == XCB_CONN_CLOSED_PARSE_ERR ? "that is not the name of a display"
+                          : error == XCB_CONN_CLOSED_INVALID_SCREEN ? "it has no such screen"
+                          : connect_errno != 0 ? std::strerror(connect_errno)
+                                               : "the server refused the connection";
+        const int at = std::snprintf(unavailable_text, sizeof unavailable_text,
+                                     "the X display \"%s\" could not be reached: ", name ? name : "");
+        std::snprintf(unavailable_text + at, sizeof unavailable_text - size_t(at), "%s", why);
+        // strerror's words after a colon: "connection refused"
+        char& first = unavailable_text[at];
+        if (first >= 'A' && first <= 'Z' && !(unavailable_text[at + 1] >= 'A' && unavailable_text[at + 1] <= 'Z'))
+            first = char(first - 'A' + 'a');
         return false;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screen_number && screens.rem; ++i) xcb_screen_next(&screens);
     if (!screens.rem) {
         xcb_disconnect(connection);
+        std::snprintf(unavailable_text, sizeof unavailable_text,
+                      "the X display \"%s\" has no such screen", name ? name : "");
         return false;
     }
     x11.connection = connection;
     x11.screen = screens.data;
     return true;
+}
+
+const char* X11UnavailableText() {
+    return unavailable_text;
 }
 
 static void disconnect() {
@@ -968,3 +995,5 @@ static void close_window() {
 
 const DesktopWindow kX11Window = {can_open, open_window, close_window, is_open,
                                   pump,     warp,        wait_fd,      service_while_waiting};
+
+}  // namespace glyph

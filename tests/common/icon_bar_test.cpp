@@ -14,6 +14,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 const char* const kSavePicture[kIconRows] = {

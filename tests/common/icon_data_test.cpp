@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "platform/headless/script.h"
 
+using namespace glyph;
+
 namespace {
 
 // Cell (c, r) as plain bit extraction from the record, the reference for every conversion.

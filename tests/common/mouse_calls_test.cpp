@@ -9,6 +9,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 // Words of a MouseRegs block, by position.

@@ -7,6 +7,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 TEST(EditorMouse, MoveToPlacesThePointer) {

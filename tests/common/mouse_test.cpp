@@ -10,6 +10,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 // '.' transparent, '#' black, 'O' white, 'x' inverted.

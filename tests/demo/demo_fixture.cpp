@@ -11,6 +11,8 @@
 #include "demo/demo.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 bool TestIconCell(int icon, int column, int row) {
     if (column == 1 && row == 1) return true;
     if ((column == 24 || column == 1) && (row == 1 || row == 20)) return false;

@@ -9,6 +9,8 @@
 
 #include "platform/headless/script.h"
 
+using namespace glyph;
+
 // Cell (column, row) of icon k of the test library, both from 1. Cell (1, 1) is on in every icon
 // and (24, 1), (1, 20) and (24, 20) are off, so a mirrored or flipped icon cannot pass; the rest is
 // a pattern that differs from icon to icon and from row to row.

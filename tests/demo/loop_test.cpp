@@ -10,6 +10,8 @@
 #include "platform/headless/script.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 const std::string kReportLead = "Selected icon, coordinates, & button : ";

@@ -21,6 +21,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 using List = std::array<uint8_t, 5>;
@@ -86,13 +88,18 @@ TEST_F(MenuTest, ALibraryOf1979BytesLoads) {
     ExpectMenuPixels({32, 1});
 }
 
-// Only the first 67 characters of the name are used.
-TEST_F(MenuTest, ANameIsCutTo67Characters) {
+// The name is used whole, however long: a 70-character name never opens the library whose name is
+// its first 67 characters, and a name of 200 characters loads its own library.
+TEST_F(MenuTest, ANameIsUsedWhole) {
     std::string name = temp_dir_ + "/";
     ASSERT_LT(name.size(), 60u);
     name += std::string(67 - name.size(), 'a');
     WriteTestLibrary(name.substr(temp_dir_.size() + 1));
-    ASSERT_EQ(Load(name + "bcd", {2, 0, 0, 0, 0}), kReturned);
+    EXPECT_EQ(Load(name + "bcd", {2, 0, 0, 0, 0}), kMenuFileNotFound);
+    HeadlessReset();
+    const std::string long_name = temp_dir_ + "/" + std::string(200, 'b');
+    WriteTestLibrary(long_name.substr(temp_dir_.size() + 1));
+    ASSERT_EQ(Load(long_name, {2, 0, 0, 0, 0}), kReturned);
     ExpectMenuPixels({2});
 }
 
@@ -176,13 +183,14 @@ TEST_F(MenuTest, OddFilesAreRefusedAtOnce) {
     const struct {
         std::string name;
         int code;
-        const char* message;
+        std::string message;
     } cases[] = {
         {Path("fifo"), 6, "Wrong file format."},
         {Path("socket"), 6, "Wrong file format."},
         {"/dev/null", 6, "Wrong file format."},
         {"/dev/zero", 6, "Wrong file format."},
-        {Path("folder"), 5, "Icon data file not found."},
+        // A folder is there: not "not found", but named with the reason.
+        {Path("folder"), 5, "Icon data file cannot be read: " + Path("folder") + ": is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // params_test.cpp -- the parameter dialogue: the A/B/C question, typed input, the demo parameter
 // file and the built-in set, with the transcripts the user sees
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "demo_fixture.h"
 #include "platform/headless/script.h"
 #include "tests/platform/type_ahead_marks.h"
+
+using namespace glyph;
 
 namespace {
 
@@ -160,9 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Ctrl-Z ends the file: the numbers after it are never seen.
         FileCase{"CtrlZ", "LIB\r\n8 1\x1a 10 20 0\r\n1\r\n", "LIB", "8,1,0,0,0, exit 0", "@8@1@0"},
         FileCase{"CtrlZInName", "LI\x1a" "B\r\n8 0 1\r\n", "LI", "0,0,0,0,0, exit 0", "@0"},
-        // Only the first 255 characters of a longer first line are kept; the rest is skipped.
-        FileCase{"LongFirstLine", kLongName + "\r\n3 0\r\n4\r\n", kLongName.substr(0, 255),
-                 "3,0,0,0,0, exit 4", "@3@0"},
+        FileCase{"FirstLineOf255", kLongName.substr(0, 255) + "\r\n3 0\r\n4\r\n",
+                 kLongName.substr(0, 255), "3,0,0,0,0, exit 4", "@3@0"},
         FileCase{"OnlyFirstLine", "LIB", "LIB", "0,0,0,0,0, exit 0", "@0"},
         FileCase{"OnlyFirstLineEnded", "LIB\r\n", "LIB", "0,0,0,0,0, exit 0", "@0"},
         // Five numbers: the sixth is the exit position; tabs and blank lines separate numbers.
@@ -191,6 +193,35 @@ TEST_F(ParamsTest, AMissingParameterFileEndsWithCode1AfterAKey) {
         EXPECT_EQ(std::string(HeadlessTranscript()),
                   kDialogueHead + "B\nEnter file name with menu parameters : " + name + "\n" +
                       "No such file. Aborting program.  Press any key .. ");
+    }
+}
+
+// A parameter file that is there but gives no parameters is named with the reason, and the
+// program ends as for a missing one; a name is never cut into the name of another file, and
+// nothing past the parameters is read (a 20 GB file answers at once).
+TEST_F(ParamsTest, AParameterFileThatGivesNoParametersIsNamedWithTheReason) {
+    WriteFile("long.txt", kLongName + "\r\n1 0\r\n2\r\n");
+    mkdir(Path("folder").c_str(), 0755);
+    const std::string huge = Path("huge.txt");
+    WriteFile("huge.txt", "");
+    ASSERT_EQ(truncate(huge.c_str(), 20LL << 30), 0);  // sparse: 20 GB of zero bytes
+    const std::string done = "Aborting program.  Press any key .. ";
+    struct Case {
+        std::string name;
+        std::string words;
+    } const cases[] = {
+        {Path("long.txt"), ": its first line is longer than the 255 characters of a file name\n"},
+        {huge, ": its first line is longer than the 255 characters of a file name\n"},
+        {Path("folder"), ": is a directory\n"},
+        {"/dev/zero", ": not a file but a device or socket\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessReset();
+        EXPECT_EQ(RunDemo("b" + c.name + "\nk"), 1);
+        EXPECT_EQ(std::string(HeadlessTranscript()),
+                  kDialogueHead + "B\nEnter file name with menu parameters : " + c.name + "\n" +
+                      c.name + c.words + done);
     }
 }
 

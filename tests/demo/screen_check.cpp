@@ -17,6 +17,8 @@
 
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 struct Shot {

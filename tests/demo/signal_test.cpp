@@ -7,6 +7,8 @@
 #include "platform/headless/script.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 class DemoSignalTest : public DemoTest {};

@@ -82,6 +82,8 @@ if [ "$scenario" = no_display ]; then
     [ "$rc" = 1 ] || fail "the exit code is $rc, not 1 (stderr: $(head -c 300 "$work/err.txt"))"
     [ "$(tail -n 1 "$work/out.txt")" = "Must have EGA or VGA graphics." ] ||
         fail "the last line is not the driver message: $(tail -n 2 "$work/out.txt")"
+    [ "$(cat "$work/err.txt")" = "glyphtry: neither DISPLAY nor WAYLAND_DISPLAY names a display" ] ||
+        fail "the reason is not told: $(head -c 300 "$work/err.txt")"
     # Piped answers are all kept, every prompt's included, though they all come before it.
     rc=0
     (cd "$work" && printf 'amissing.dat\n4\n9 0\n1\n' | env -u DISPLAY -u WAYLAND_DISPLAY \

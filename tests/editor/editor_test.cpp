@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -21,6 +22,8 @@
 #include "tests/editor/screen_image.h"
 #include "tests/editor/session.h"
 #include "tests/platform/type_ahead_marks.h"
+
+using namespace glyph;
 
 namespace {
 
@@ -72,14 +75,16 @@ TEST_F(EditorTest, BlankAnswerIsANameNotTheDefault) {
     EXPECT_STREQ(LibraryFileName, "  ");
 }
 
-TEST_F(EditorTest, AnswersAreCutAt67Characters) {
+// A name is kept to 67 characters as it is typed: the characters past it are refused with a bell,
+// so the name shown is the name used.
+TEST_F(EditorTest, AnswersStopAt67CharactersWithABellForEachRefused) {
     const std::string name67(67, 'a');
     const std::string typed = name67 + "bcd";
     const std::string renamed = std::string(60, 'r') + "0123456";  // 67 characters
     ASSERT_EQ(RunEditor(typed + "\ny" + renamed + "XYZ\n", PointerScript().Click(kSaveX, kSaveY)),
               0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + typed + "\n" + kNewFileQuestion + "\n" +
-                                SavePrompt(name67) + renamed + "XYZ\n");
+    EXPECT_EQ(Transcript(), kLoadPrompt + name67 + "\a\a\a\n" + kNewFileQuestion + "\n" +
+                                SavePrompt(name67) + renamed + "\a\a\a\n");
     EXPECT_TRUE(FileExists(folder.File(renamed)));
     EXPECT_FALSE(FileExists(folder.File(renamed + "X")));
     EXPECT_STREQ(LibraryFileName, renamed.c_str());
@@ -138,7 +143,7 @@ TEST_F(EditorTest, EveryWayOutHasItsExitCode) {
         {"wrong file format", "short.icn\n ", {}, true, true, 1, "",
          kWrongFormat},
         {"no display", "lib.icn\n", {}, false, true, 1,
-         "glyphwr: no graphics display could be opened (is DISPLAY set?)\n",
+         "glyphwr: no graphics display could be opened: no display is available\n",
          "lib.icn\n"},
         {"no mouse", "lib.icn\n", {}, true, false, 1,
          "glyphwr: no mouse or other pointing device was found\n",
@@ -441,6 +446,30 @@ TEST_F(EditorTest, SaveToAMissingFolderReportsAndAsksAgain) {
     EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"lib.icn", "second.icn"}));
 }
 
+// Another user's link in a folder that is sticky and open to all is not followed (the kernel's
+// protected-symlinks rule, off on this machine, kept by the save itself): the save says which
+// link, the file it leads to keeps its bytes, and the next name saves.
+TEST_F(EditorTest, ASaveThroughALinkPlantedInASharedFolderIsRefusedNamingIt) {
+    LibraryBytes library = PutTestLibrary();
+    WriteBytes(folder.File("secret.conf"), {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(mkdir("sticky", 01777), 0);
+    ASSERT_EQ(chmod("sticky", 01777), 0);
+    ASSERT_EQ(symlink("../secret.conf", "sticky/new.icn"), 0);
+    ASSERT_EQ(lchown("sticky/new.icn", 65534, 65534), 0);
+    const std::string input = "lib.icn\nsticky/new.icn\nsecond.icn\n";
+    ASSERT_EQ(RunEditor(input, PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY)), 0);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "sticky/new.icn\n" +
+                                "Runtime error 005 at create sticky/new.icn.\n" +
+                                "sticky/new.icn: the symbolic link sticky/new.icn is another "
+                                "user's, in a folder that all may write to: it is not followed, "
+                                "and nothing was written\n" +
+                                SavePrompt("lib.icn") + "second.icn\n");
+    EXPECT_EQ(ReadBytes(folder.File("secret.conf")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    library.Set(1, 2, 3);
+    EXPECT_EQ(ReadBytes(folder.File("second.icn")), library.bytes);
+    EXPECT_EQ(FolderEntries(folder.File("sticky")), std::vector<std::string>{"new.icn"});
+}
+
 TEST_F(EditorTest, SaveFailingOnAFullDiskKeepsTheOldFile) {
     PutTestLibrary();
     for (int failing_write : {0, 17, 31}) {
@@ -451,13 +480,66 @@ TEST_F(EditorTest, SaveFailingOnAFullDiskKeepsTheOldFile) {
             PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
         HeadlessSetInput("lib.icn\n\n");
         HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
-        EXPECT_EQ(GlyphwrMain(), 101);
-        EXPECT_NE(
-            Transcript().find(SavePrompt("lib.icn") + "\nRuntime error 101 at write lib.icn.\n"),
-            std::string::npos)
+        // The input ends at the next prompt, with the icons unsaved: a hang-up, whose rescue the
+        // full disk refuses too.
+        EXPECT_EQ(GlyphwrMain(), 128 + SIGHUP);
+        EXPECT_NE(Transcript().find(SavePrompt("lib.icn") + "\nRuntime error 101 at write lib.icn.\n" +
+                                    SavePrompt("lib.icn") + "\n"),
+                  std::string::npos)
             << Transcript();
         EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lib.icn"});
+    }
+}
+
+// Another program changes the library while it is open (in place, or by a replace); the save asks
+// before it overwrites: Y saves, N asks for another name.
+const char* changed_library_path = nullptr;
+bool replace_changed_library = false;
+void change_library_at_first_step(int step) {
+    if (step != 0) return;
+    LibraryBytes other = TestLibrary();
+    other.Set(5, 24, 20);
+    if (replace_changed_library) {
+        const std::string fresh = std::string(changed_library_path) + ".fresh";
+        WriteBytes(fresh, other.bytes);
+        rename(fresh.c_str(), changed_library_path);
+    } else {
+        WriteBytes(changed_library_path, other.bytes);
+    }
+}
+
+TEST_F(EditorTest, ALibraryChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
+    const std::string question = "The file has changed on disk since it was read. Overwrite it (Y/N) ? ";
+    for (bool replace : {false, true}) {
+        for (bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(replace ? "replaced" : "rewritten") + (yes ? ", Y" : ", N"));
+            HeadlessReset();
+            LibraryBytes library = PutTestLibrary();
+            const std::string path = folder.File("lib.icn");
+            changed_library_path = path.c_str();
+            replace_changed_library = replace;
+            HeadlessSetStepWatcher(change_library_at_first_step);
+            const PointerScript script =
+                PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
+            HeadlessSetInput(yes ? "lib.icn\n\nxy" : "lib.icn\n\nnmine.icn\n");
+            HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+            ASSERT_EQ(GlyphwrMain(), 0) << Transcript();
+            LibraryBytes other = TestLibrary();
+            other.Set(5, 24, 20);
+            library.Set(1, 2, 3);
+            if (yes) {
+                EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n" +
+                                            question + "\n");
+                EXPECT_EQ(ReadBytes(path), library.bytes);
+            } else {
+                EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n" +
+                                            question + "\n" + SavePrompt("lib.icn") + "mine.icn\n");
+                EXPECT_EQ(ReadBytes(path), other.bytes) << "the other program's icons are kept";
+                EXPECT_EQ(ReadBytes(folder.File("mine.icn")), library.bytes);
+                unlink(folder.File("mine.icn").c_str());
+            }
+        }
     }
 }
 
@@ -503,11 +585,11 @@ TEST_F(EditorTest, AFailingInPlaceWriteKeepsTheOldBytesAndAsksAgain) {
         const PointerScript script = PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
         HeadlessSetInput("lib.icn\n\n");
         HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
-        EXPECT_EQ(GlyphwrMain(), 101);
-        // The seam stays on, so the answer that the ended input gives fails too, and the run ends.
+        // The input ends at the next prompt: a hang-up, whose rescue the seam refuses too.
+        EXPECT_EQ(GlyphwrMain(), 128 + SIGHUP);
         const std::string report = "Runtime error 101 at close lib.icn.\n";
         EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "\n" + report +
-                                    SavePrompt("lib.icn") + "\n" + report);
+                                    SavePrompt("lib.icn") + "\n");
         EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
         EXPECT_EQ(ReadBytes(folder.File("hard.icn")), TestLibrary().bytes);
         EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"hard.icn", "lib.icn"}));
@@ -547,8 +629,9 @@ TEST_F(EditorTest, OddFilesAreRefusedAtOnce) {
         EXPECT_EQ(RunEditor(std::string(name) + "\nk"), 1);
         EXPECT_EQ(Transcript(), kLoadPrompt + name + "\n" + kWrongFormat);
     }
-    EXPECT_EQ(RunEditor("folder\nn"), 0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + "folder\n" + kNewFileQuestion);
+    // A folder is there, so it is no new file: it is named with the reason.
+    EXPECT_EQ(RunEditor("folder\nk"), 1);
+    EXPECT_EQ(Transcript(), kLoadPrompt + "folder\n\afolder: is a directory. ... Press any key .. ");
 
     for (const char* name : {"fifo", "socket", "null", "folder"}) {
         SCOPED_TRACE(name);
@@ -727,6 +810,41 @@ TEST_F(EditorTest, ReadOnlyLibraryLoadsAndASaveToItFailsCleanly) {
     EXPECT_EQ(ReadBytes(folder.File("second.icn")), library.bytes);
     EXPECT_EQ(FolderEntries(folder.Path()),
               (std::vector<std::string>{"input.txt", "lib.icn", "second.icn"}));
+}
+
+// The issue of a failed save, and then the end of input (Ctrl-D): no name can come, so the edits
+// go to a rescue file as on a hang-up, and the program ends with that code.
+TEST_F(EditorTest, TheEndOfInputAfterAFailedSaveWritesTheRescue) {
+    LibraryBytes library = PutTestLibrary();
+    ASSERT_EQ(chmod("lib.icn", 0444), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    std::ofstream("input.txt") << "lib.icn\n\n";
+    const std::string steps = ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
+    int code = -1;
+    const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
+    EXPECT_EQ(code, 128 + SIGHUP) << output;
+    EXPECT_NE(output.find("Runtime error 005 at create lib.icn.\n" + SavePrompt("lib.icn")),
+              std::string::npos) << output;
+    EXPECT_NE(output.find("the unsaved icons are in lib.icn.save"), std::string::npos) << output;
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    library.Set(1, 5, 6);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), library.bytes);
+}
+
+// A library that is there but may not be read is told as such and the editor ends with nothing
+// written: it is never taken for a new file that a save would write over.
+TEST_F(EditorTest, ALibraryThatCannotBeReadIsNamedAndNothingIsWritten) {
+    PutTestLibrary();
+    ASSERT_EQ(chown("lib.icn", 65534, 65534), 0);
+    ASSERT_EQ(chmod("lib.icn", 0200), 0);
+    std::ofstream("input.txt") << "lib.icn\nyk\n";
+    int code = -1;
+    const std::string output =
+        RunAsNobody(folder.Path(), "input.txt", ClickReadings(kSaveX, kSaveY), code);
+    EXPECT_EQ(code, 1) << output;
+    EXPECT_EQ(output, kLoadPrompt + "lib.icn\n\alib.icn: permission denied. ... Press any key .. ");
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"input.txt", "lib.icn"}));
 }
 
 }  // namespace

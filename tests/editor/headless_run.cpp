@@ -22,6 +22,8 @@ static int run_program() {
 }
 #else
 #include "editor/editor.h"
+
+using namespace glyph;
 static int run_program() {
     return GlyphwrMain();
 }

@@ -1,7 +1,11 @@
 // rescue_test.cpp -- an ending signal while editing: the unsaved icons go to NAME.save beside the
-// library, which stays as it was; nothing is written when nothing changed or before editing began
+// library, which stays as it was, or to the user's state folder when the library's folder cannot
+// take them; nothing is written when nothing changed or before editing began
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <csignal>
 #include <string>
@@ -11,7 +15,14 @@
 #include "platform/files.h"
 #include "tests/editor/session.h"
 
+using namespace glyph;
+
 namespace {
+
+// The user's state folder of the tests (the scratch folder sets it apart from the home folder).
+std::string StateFolder() {
+    return std::string(std::getenv("XDG_STATE_HOME")) + "/glyph";
+}
 
 class RescueTest : public ::testing::Test {
    protected:
@@ -106,7 +117,8 @@ TEST_F(RescueTest, AHangUpAtTheSavePromptKeepsTheIconsAndLeavesTheLibrary) {
 }
 
 // A save that failed part-way has packed some icons already; they are unsaved all the same. The
-// seam fails the rescue's writes too: the user is told, and nothing is left beside the library.
+// seam fails the rescue's writes too, in both places: the user is told plainly that the icons
+// are lost, and nothing is left beside the library or in the state folder.
 TEST_F(RescueTest, AfterAFailedSaveTheIconsAreStillUnsaved) {
     for (int failing_write : {0, 1, 9, 31}) {
         SCOPED_TRACE(failing_write);
@@ -123,10 +135,13 @@ TEST_F(RescueTest, AfterAFailedSaveTheIconsAreStillUnsaved) {
         EXPECT_EQ(code, 128 + SIGTERM);
         EXPECT_TRUE(IconsDifferFromLibrary());
         EXPECT_EQ(said,
-                  "glyphwr: stopped (Terminated); the unsaved icons could not be written to "
-                  "lib.icn.save: the disk is full or failed\n");
+                  "glyphwr: stopped (Terminated); the unsaved icons are lost: they could not be "
+                  "written beside lib.icn (the disk is full or failed), nor in " +
+                      StateFolder() + " (the disk is full or failed)\n");
+        EXPECT_STREQ(RescueFileName, "");
         EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lib.icn"});
+        EXPECT_EQ(FolderEntries(StateFolder()), std::vector<std::string>{});
     }
 }
 
@@ -142,9 +157,46 @@ TEST_F(RescueTest, ANewLibraryIsRescuedUnderItsOwnName) {
     EXPECT_EQ(
         Run("gone/new.icn\ny", PointerScript().Click(CellX(3), CellY(2)).Signal(SIGTERM), said),
         128 + SIGTERM);
-    EXPECT_EQ(said,
-              "glyphwr: stopped (Terminated); the unsaved icons could not be written to "
-              "gone/new.icn.save: the folder does not exist\n");
+    EXPECT_EQ(said, "glyphwr: stopped (Terminated); not beside gone/new.icn (the folder does not "
+                    "exist): the unsaved icons are in " + StateFolder() + "/new.icn.save\n");
+    EXPECT_EQ(ReadBytes(StateFolder() + "/new.icn.save"), expected.bytes);
+    struct stat info;
+    ASSERT_EQ(stat(StateFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << "the state folder is private";
+}
+
+// Every name beside the library taken (links planted to a file that must not be made, and a
+// folder): the icons go to the state folder, and the line says where and why.
+TEST_F(RescueTest, WhenEveryNameBesideTheLibraryIsTakenTheStateFolderTakesTheIcons) {
+    ASSERT_EQ(mkdir("lib.icn.save", 0755), 0);
+    for (int k = 1; k <= 999; ++k)
+        ASSERT_EQ(symlink("planted", ("lib.icn.save." + std::to_string(k)).c_str()), 0);
+    std::string said;
+    EXPECT_EQ(Run("lib.icn\n", TwoIconEdits().Signal(SIGHUP), said), 128 + SIGHUP);
+    EXPECT_EQ(said, "glyphwr: stopped (Hangup); not beside lib.icn (lib.icn.save and the 999 "
+                    "names after it are in use): the unsaved icons are in " + StateFolder() +
+                        "/lib.icn.save\n");
+    EXPECT_EQ(std::string(RescueFileName), StateFolder() + "/lib.icn.save");
+    EXPECT_EQ(ReadBytes(StateFolder() + "/lib.icn.save"), EditedByTwoIconEdits(library).bytes);
+    EXPECT_FALSE(FileExists(folder.File("planted")));
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    // A second rescue of the same library takes the next name there.
+    EXPECT_EQ(Run("lib.icn\n", TwoIconEdits().Signal(SIGHUP), said), 128 + SIGHUP);
+    EXPECT_EQ(std::string(RescueFileName), StateFolder() + "/lib.icn.save.1");
+}
+
+// The rescue is no more readable than the library: it takes the library's permission bits.
+TEST_F(RescueTest, TheRescueFileHasTheLibrarysPermissionBits) {
+    for (mode_t bits : {0600, 0640, 0604, 0660}) {
+        SCOPED_TRACE(bits);
+        ASSERT_EQ(chmod("lib.icn", bits), 0);
+        std::string said;
+        EXPECT_EQ(Run("lib.icn\n", TwoIconEdits().Signal(SIGTERM), said), 128 + SIGTERM);
+        struct stat info;
+        ASSERT_EQ(stat("lib.icn.save", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, bits);
+        ASSERT_EQ(unlink("lib.icn.save"), 0);
+    }
 }
 
 // Before the editor screen is up there is nothing to keep: the signal ends the editor at once.

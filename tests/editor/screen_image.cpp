@@ -8,6 +8,8 @@
 
 #include "platform/screen.h"
 
+using namespace glyph;
+
 std::string ScreenHash(const uint8_t* pixels) {
     uint64_t hash = 1469598103934665603ull;
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {

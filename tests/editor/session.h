@@ -8,6 +8,8 @@
 #include "common/icon_data.h"
 #include "platform/headless/script.h"
 
+using namespace glyph;
+
 // 32 records of 60 bytes, built by the file format's own rule, so a swapped row and column or a
 // mirrored bit in the editor shows.
 struct LibraryBytes {

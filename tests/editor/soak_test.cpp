@@ -14,6 +14,8 @@
 #include "platform/screen.h"
 #include "tests/editor/session.h"
 
+using namespace glyph;
+
 namespace {
 
 constexpr int kEvents = 100000;

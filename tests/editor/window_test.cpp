@@ -25,6 +25,8 @@
 // Last, for the display server's names (None, Bool, Window) would clash with the test library's.
 #include <X11/Xlib.h>
 
+using namespace glyph;
+
 namespace {
 
 std::string Output(const std::string& command) {
@@ -671,6 +673,27 @@ TEST_F(RealEditorSignal, AFileSizeLimitLeavesTheLibraryAndNoTemporaryFile) {
               (std::vector<std::string>{"after", "before", "err", "lib.icn", "pid", "rc"}));
 }
 
+// Another user has taken every rescue name beside the library (nobody's links, all thousand): a
+// hang-up keeps the icons in the user's state folder and says where and why, the links untouched.
+TEST_F(RealEditorSignal, EveryRescueNameTakenByAnotherUserSendsTheIconsToTheStateFolder) {
+    for (int k = 0; k <= 999; ++k) {
+        const std::string name =
+            folder.File(k == 0 ? "lib.icn.save" : "lib.icn.save." + std::to_string(k));
+        ASSERT_EQ(symlink("planted", name.c_str()), 0);
+        ASSERT_EQ(lchown(name.c_str(), 65534, 65534), 0);
+    }
+    const std::string state = folder.Path() + ".state";
+    const LibraryBytes edited = LoadAndEdit("export XDG_STATE_HOME='" + state + "'; ");
+    Shell("kill -HUP " + std::to_string(EditorPid()));
+    EXPECT_EQ(ExitCode(), 128 + SIGHUP) << Pane();
+    EXPECT_EQ(FileText("err"), "glyphwr: stopped (Hangup); not beside lib.icn (lib.icn.save and the "
+                               "999 names after it are in use): the unsaved icons are in " +
+                                   state + "/glyph/lib.icn.save\n");
+    EXPECT_EQ(ReadBytes(state + "/glyph/lib.icn.save"), edited.bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
+    EXPECT_FALSE(FileExists(folder.File("planted")));
+}
+
 // Nothing changed, nothing written.
 TEST_F(RealEditorSignal, NoEditsNoRescueFile) {
     WriteBytes(folder.File("lib.icn"), TestLibrary().bytes);
@@ -699,7 +722,8 @@ TEST(RealEditorWithoutDisplay, SaysWhatIsMissing) {
     EXPECT_EQ(std::string(rc.begin(), rc.end()), "1\n");
     const std::vector<uint8_t> err = ReadBytes(folder.File("err.txt"));
     EXPECT_EQ(std::string(err.begin(), err.end()),
-              "glyphwr: no graphics display could be opened (is DISPLAY set?)\n");
+              "glyphwr: no graphics display could be opened: neither DISPLAY nor WAYLAND_DISPLAY names a "
+              "display\n");
     const std::vector<uint8_t> out = ReadBytes(folder.File("out.txt"));
     EXPECT_EQ(std::string(out.begin(), out.end()),
               "\nEnter file name of icons to retrieve : new.icn\nCannot find file.  Start new file "

@@ -8,6 +8,8 @@
 #include "platform/program.h"
 #include "tests/fuzz/fuzz_file.h"
 
+using namespace glyph;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char path[64];
     FuzzWriteFile("library_fuzz", data, size, path);

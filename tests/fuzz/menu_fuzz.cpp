@@ -10,6 +10,8 @@
 #include "platform/screen.h"
 #include "tests/fuzz/fuzz_file.h"
 
+using namespace glyph;
+
 // What the loader must do with this list and a file of `size` bytes: 0 for a menu of `count`
 // icons, else the error code.
 static int expected_outcome(const uint8_t* list, size_t size, int& count) {

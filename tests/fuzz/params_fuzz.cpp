@@ -1,6 +1,6 @@
 // params_fuzz.cpp -- fuzz entry for the demonstration's parameter file: any bytes give a name line
-// of at most 255 characters without its line end, an echo of exactly the numbers stored, or the
-// invalid-number report
+// of at most 255 characters without its line end and an echo of exactly the numbers stored, or
+// the invalid-number report, or the refusal of a first line too long to be a file name
 #include <cstring>
 #include <string>
 
@@ -8,6 +8,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 #include "tests/fuzz/fuzz_file.h"
+
+using namespace glyph;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char path[64];
@@ -26,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCloseLeftOpen(first_free);
     unlink(path);
     const std::string transcript = HeadlessTranscript();
+    if (code == 1) {
+        FuzzCheck(transcript.find(": its first line is longer than the 255 characters of a file name\n") !=
+                  std::string::npos);
+        return 0;
+    }
     if (code != 0) {
         FuzzCheck(code == 106);
         FuzzCheck(transcript.find("Runtime error 106 at read " + std::string(path) + ".\n") !=

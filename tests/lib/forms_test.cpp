@@ -15,6 +15,8 @@
 #include "platform/headless/script.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 IconLibrary read_library(const char* name) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # glyphlib_test.sh -- glyphlib as a user runs it: round trips through text, PNG and XBM judged by its
 # own readers and by outside ones (bmtoa, atobm, ImageMagick), malformed inputs refused with the
-# target untouched, show and diff against golden texts, exit codes and help.
+# target untouched, show and diff against golden texts, exit codes and help; saves in folders
+# shared with other users (a planted link, access lists, another owner, a bind mount).
 #
 # Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat
-#   SECTION: roundtrip | outside | malformed | pictures | manners
+#   SECTION: roundtrip | outside | malformed | pictures | manners | shared
 # Quiet when it passes; on failure it says which case failed and what was seen.
 set -euo pipefail
 
@@ -325,6 +326,68 @@ EOF
     # Writing on a closed standard output is a failure.
     run sh -c "'$glyphlib' dump patterns.dat >&-"
     expect_rc 2 "dump to a closed standard output"
+    ;;
+
+shared)
+    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    # A link planted by nobody in a folder open to all, to root's private file: root's save there
+    # is refused and names the link; the private file keeps its bytes (fs.protected_symlinks is off
+    # on the machines this runs on, so glyphlib's own rule is what is tried).
+    printf 'password=1\n' >secret.conf
+    chmod 600 secret.conf
+    mkdir -m 1777 sticky
+    "${as_nobody[@]}" ln -s "$work/secret.conf" sticky/new.icn
+    run "$glyphlib" build "$patterns" -o sticky/new.icn
+    expect_rc 2 "a save through a planted link"
+    [ "$(cat err)" = "glyphlib: sticky/new.icn: the symbolic link sticky/new.icn is another user's, in a folder that all may write to: it is not followed, and nothing was written" ] ||
+        fail "the planted link is refused with: $(cat err)"
+    [ "$(cat secret.conf)" = "password=1" ] || fail "the private file was written"
+    [ "$(stat -c %a secret.conf)" = 600 ] || fail "the private file's bits changed"
+    # Root's own link there is followed, as the kernel would follow it.
+    ln -s "$work/own.icn" sticky/own.icn
+    run "$glyphlib" build "$patterns" -o sticky/own.icn
+    expect_rc 0 "a save through root's own link in the sticky folder"
+    cmp -s own.icn patterns.dat || fail "root's own link did not lead to its file"
+
+    # A library with an access list and an attribute keeps both, and its bits, when root saves it,
+    # and nobody keeps the access the list gave.
+    cp patterns.dat listed.dat
+    chmod 640 listed.dat
+    setfacl -m u:nobody:rw listed.dat
+    setfattr -n user.origin -v 'drawn by hand' listed.dat
+    before="$(getfacl -cp listed.dat; getfattr --absolute-names -d listed.dat | tail -n +2; stat -c %a listed.dat)"
+    run "$glyphlib" build "$sample_text" -o listed.dat
+    expect_rc 0 "root's save of a library with an access list"
+    after="$(getfacl -cp listed.dat; getfattr --absolute-names -d listed.dat | tail -n +2; stat -c %a listed.dat)"
+    [ "$after" = "$before" ] || fail "root's save lost what the library carried: $before / $after"
+    run "${as_nobody[@]}" "$glyphlib" build "$patterns" -o listed.dat
+    expect_rc 0 "nobody's save through the access list"
+    after="$(getfacl -cp listed.dat; getfattr --absolute-names -d listed.dat | tail -n +2; stat -c %a listed.dat)"
+    [ "$after" = "$before" ] || fail "nobody's save lost what the library carried: $before / $after"
+    cmp -s listed.dat patterns.dat || fail "nobody's save did not reach the library"
+
+    # In a set-group-ID folder, another user's save of A's group-writable library leaves it A's.
+    mkdir shared
+    chown 4242:4243 shared
+    chmod 2777 shared
+    cp patterns.dat shared/a.dat
+    chown 4242:4242 shared/a.dat
+    chmod 666 shared/a.dat
+    run "${as_nobody[@]}" "$glyphlib" build "$sample_text" -o shared/a.dat
+    expect_rc 0 "nobody's save of another user's library in a set-group-ID folder"
+    [ "$(stat -c '%u:%g %a' shared/a.dat)" = "4242:4242 666" ] ||
+        fail "the library changed hands: $(stat -c '%u:%g %a' shared/a.dat)"
+
+    # A library that a bind mount puts in place is saved, in place (a mount namespace of its own).
+    cp "$sample" under.dat
+    cp "$sample" over.dat
+    if unshare --mount --propagation private sh -c 'mount --bind over.dat under.dat' 2>/dev/null; then
+        run unshare --mount --propagation private sh -c \
+            'mount --bind over.dat under.dat && exec "$0" build "$1" -o under.dat' "$glyphlib" "$patterns"
+        expect_rc 0 "a save of a bind-mounted library"
+        cmp -s over.dat patterns.dat || fail "the bind-mounted library was not saved"
+        cmp -s under.dat "$sample" || fail "the file under the mount was written"
+    fi
     ;;
 
 *)

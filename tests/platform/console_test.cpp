@@ -10,6 +10,8 @@
 #include "platform/screen.h"
 #include "tests/platform/type_ahead_marks.h"
 
+using namespace glyph;
+
 namespace {
 
 class ConsoleTest : public ::testing::Test {
@@ -99,20 +101,22 @@ TEST_F(ConsoleTest, NumbersContinueOnLaterLinesAndTheRestOfALineCanBeDropped) {
     EXPECT_EQ(transcript(), "4\n\n   9\n0 12\n3 7 0 12\n");
 }
 
-TEST_F(ConsoleTest, ReadLineHolds126CharactersAndKeepsWhatTheCallerAsks) {
+TEST_F(ConsoleTest, ReadLineTakesUpToTheCallersLimitAndRefusesTheRestWithABell) {
+    // Every character past the limit (the caller's, or the line's 126) is refused with a bell,
+    // so the echo is exactly the text the caller gets.
     const std::string long_line(200, 'x');
     HeadlessSetInput((long_line + "\nabcdefghij\nnext\n").c_str());
     char text[256];
     ReadLine(text, 255);
     EXPECT_EQ(std::string(text), std::string(126, 'x'));
-    ReadLine(text, 4);  // the rest of the line is dropped
+    ReadLine(text, 4);
     EXPECT_STREQ(text, "abcd");
     ReadLine(text, 255);
     EXPECT_STREQ(text, "next");
     ReadLine(text, 255);
     EXPECT_STREQ(text, "") << "at the end of input a line is empty";
-    // The echo shows what the line read took, each line ended by a line break.
-    EXPECT_EQ(transcript(), std::string(126, 'x') + "\nabcdefghij\nnext\n\n");
+    EXPECT_EQ(transcript(), std::string(126, 'x') + std::string(74, '\a') + "\nabcd" +
+                                std::string(6, '\a') + "\nnext\n\n");
 }
 
 TEST_F(ConsoleTest, ReadLineEchoesAfterThePromptAndEditsWithBackspace) {

@@ -12,6 +12,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 class DriverTest : public ::testing::Test {

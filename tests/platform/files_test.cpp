@@ -25,6 +25,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 
+using namespace glyph;
+
 namespace {
 
 // A fresh folder per test, open to the unprivileged user the permission tests run as.
@@ -1073,6 +1075,386 @@ TEST_F(FilesTest, KillsDuringSavesLeaveTheOldOrTheNewLibraryWhole) {
         }
         unlink(path("hard").c_str());
     }
+}
+
+// ---- shared folders, other users, what a file carries, mounts
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOther = 4242;  // a second user and group, with no entry of their own
+constexpr gid_t kOtherGroup = 4243;
+
+// What an outside program prints about a file, its first line (the file's name) left out.
+std::string command_output(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return "<no output>";
+    char chunk[512];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+    pclose(pipe);
+    return output;
+}
+
+// The access list and the extended attributes of a file, as getfacl and getfattr show them.
+std::string carried(const std::string& p) {
+    return command_output("getfacl -cp '" + p + "'") +
+           command_output("getfattr --absolute-names -d -m - '" + p + "' | tail -n +2");
+}
+
+// A symbolic link `name` to `to` that `owner` planted (a link's owner is who made it).
+void plant_link(const std::string& to, const std::string& name, uid_t owner) {
+    ASSERT_EQ(symlink(to.c_str(), name.c_str()), 0) << name;
+    ASSERT_EQ(lchown(name.c_str(), owner, owner), 0);
+}
+
+// A link is followed as the kernel's protected-symlinks rule would (this machine runs with it
+// off, so the program's own rule is what is tried): in a folder that is sticky and writable by
+// others, only a link of the saving user's or of the folder's owner; anything else is refused,
+// naming the link, and the file it leads to is untouched.
+TEST_F(FilesTest, ALinkInASharedFolderIsFollowedOnlyWhereTheKernelWouldFollowIt) {
+    // The save reads its links itself, so the kernel's own rule never applies to them; its setting
+    // is kept with the results all the same.
+    RecordProperty("fs_protected_symlinks",
+                   command_output("cat /proc/sys/fs/protected_symlinks | tr -d '\\n'"));
+    const struct {
+        const char* what;
+        mode_t folder_mode;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool as_nobody;
+        bool followed;
+    } cases[] = {
+        {"another user's link, saved by root", 01777, 0, kNobody, false, false},
+        {"root's own link", 01777, 0, 0, false, true},
+        {"the folder owner's link", 01777, kNobody, kNobody, false, true},
+        {"the user's own link", 01777, 0, kNobody, true, true},
+        {"the folder owner's link, saved by nobody", 01777, 0, 0, true, true},
+        {"a third user's link, saved by nobody", 01777, 0, kOther, true, false},
+        {"a folder that is not sticky", 00777, 0, kNobody, false, true},
+        {"a sticky folder others may not write", 01775, 0, kNobody, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("target", std::string(1920, 'o'), 0666);
+        mkdir(path("shared").c_str(), 0700);
+        ASSERT_EQ(chown(path("shared").c_str(), c.folder_owner, c.folder_owner), 0);
+        ASSERT_EQ(chmod(path("shared").c_str(), c.folder_mode), 0);
+        plant_link("../target", path("shared/new.icn"), c.link_owner);
+        const HelperRun run = run_helper({"explain-save", path("shared/new.icn"), "65"}, c.as_nobody);
+        if (c.followed) {
+            EXPECT_EQ(run.exit_code, 0) << run.output;
+            EXPECT_EQ(read_file(path("target")), std::string(1920, 'A'));
+        } else {
+            EXPECT_EQ(run.exit_code, 5);
+            EXPECT_EQ(run.output, "Runtime error 005 at create " + path("shared/new.icn") +
+                                      ".\nthe symbolic link " + path("shared/new.icn") +
+                                      " is another user's, in a folder that all may write to: "
+                                      "it is not followed, and nothing was written\n");
+            EXPECT_EQ(read_file(path("target")), std::string(1920, 'o'));
+        }
+        EXPECT_EQ(entries(path("shared")), std::vector<std::string>{"new.icn"}) << "the link stays";
+        std::filesystem::remove_all(path("shared"));
+    }
+}
+
+// The issue as it was met: nobody plants a link to root's private file in a folder open to all;
+// root's save there is refused, in the process and in its words, and the private file keeps its
+// bytes. A chain is judged link by link: root's own link to nobody's is refused at nobody's.
+TEST_F(FilesTest, ALinkPlantedInAStickyFolderNeverTurnsASaveOntoAnotherFile) {
+    write_file("secret.conf", "password=1", 0600);
+    ASSERT_EQ(mkdir(path("sticky").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(path("sticky").c_str(), 01777), 0);
+    const std::string planted = "ln -s '" + path("secret.conf") + "' '" + path("sticky/new.icn") + "'";
+    ASSERT_EQ(std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups " + planted).c_str()), 0);
+    EXPECT_EQ(save_library(path("sticky/new.icn"), 'n'), kIoAccessDenied);
+    EXPECT_NE(std::string(FileErrorText(kIoAccessDenied)).find(path("sticky/new.icn")), std::string::npos);
+    ASSERT_EQ(symlink("new.icn", path("sticky/mine.icn").c_str()), 0);
+    EXPECT_EQ(save_library(path("sticky/mine.icn"), 'n'), kIoAccessDenied);
+    EXPECT_NE(std::string(FileErrorText(kIoAccessDenied)).find("link " + path("sticky/new.icn") + " is"),
+              std::string::npos)
+        << FileErrorText(kIoAccessDenied);
+    EXPECT_EQ(read_file(path("secret.conf")), "password=1");
+    EXPECT_EQ(mode_of(path("secret.conf")), 0600u);
+    EXPECT_EQ(entries(path("sticky")), (std::vector<std::string>{"mine.icn", "new.icn"}));
+}
+
+// A replace keeps what the file carries: root's save of another user's library gives the new file
+// its owner, group, set-group-ID bit, access list and attributes (getfacl and getfattr judge).
+TEST_F(FilesTest, AReplaceKeepsOwnerGroupModeAccessListAndAttributes) {
+    write_file("lib", std::string(1920, 'o'), 0660);
+    ASSERT_EQ(chown(path("lib").c_str(), kOther, kOtherGroup), 0);
+    ASSERT_EQ(std::system(("setfacl -m u:nobody:rw,g:daemon:r '" + path("lib") + "' && setfattr -n "
+                           "user.note -v 'blue pencil' '" + path("lib") + "' && chmod 2660 '" +
+                           path("lib") + "'").c_str()),
+              0);
+    const std::string before = carried(path("lib"));
+    ASSERT_NE(before.find("user:nobody:rw-"), std::string::npos) << before;
+    ASSERT_NE(before.find("user.note=\"blue pencil\""), std::string::npos) << before;
+    struct stat old_info;
+    ASSERT_EQ(stat(path("lib").c_str(), &old_info), 0);
+    EXPECT_EQ(run_helper({"save", path("lib"), "65"}, false).exit_code, 0);
+    struct stat info;
+    ASSERT_EQ(stat(path("lib").c_str(), &info), 0);
+    EXPECT_NE(info.st_ino, old_info.st_ino) << "replaced by a new file";
+    EXPECT_EQ(info.st_uid, kOther);
+    EXPECT_EQ(info.st_gid, kOtherGroup);
+    EXPECT_EQ(info.st_mode & 07777, old_info.st_mode & 07777);
+    EXPECT_EQ(carried(path("lib")), before);
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'A'));
+    // nobody's access through the list is kept: nobody can save it too, and a folder's default
+    // list does not add to what the file allowed.
+    EXPECT_EQ(run_helper({"save", path("lib"), "66"}, true).exit_code, 0);
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'B'));
+    EXPECT_EQ(carried(path("lib")), before);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
+}
+
+// What the saving user cannot give a new file, the save keeps by writing in place: the same
+// inode, so owner, group, bits, list and attributes stay; where all can be given it replaces.
+TEST_F(FilesTest, WhatANewFileCannotCarryIsKeptByWritingInPlace) {
+    const struct {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t folder_mode;
+        gid_t folder_group;
+        const char* attribute;  // set by root, or null
+        bool in_place;
+    } cases[] = {
+        {"another user's library", 0, 0, 0777, 0, "user.note", true},
+        {"a second user's library in a set-group-ID folder", kOther, kOther, 02777, kOtherGroup, nullptr, true},
+        {"the user's own library, a group the user is not in", kNobody, kOtherGroup, 0777, 0, nullptr, true},
+        {"the user's own in a set-group-ID folder: its group is the user's to give", kNobody, kNobody, 02777, kOtherGroup, nullptr, false},
+        {"the user's own, an attribute only a privileged user may set", kNobody, kNobody, 0777, 0, "security.glyph", true},
+        {"the user's own, with a user attribute", kNobody, kNobody, 0777, 0, "user.note", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mkdir(path("f").c_str(), 0700);
+        ASSERT_EQ(chown(path("f").c_str(), 0, c.folder_group), 0);
+        ASSERT_EQ(chmod(path("f").c_str(), c.folder_mode), 0);
+        write_file("f/lib", std::string(1920, 'o'), 0666);
+        ASSERT_EQ(chown(path("f/lib").c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(path("f/lib").c_str(), 0666), 0);
+        if (c.attribute) {
+            ASSERT_EQ(std::system(("setfattr -n " + std::string(c.attribute) + " -v kept '" +
+                                   path("f/lib") + "'").c_str()),
+                      0);
+        }
+        const std::string before = carried(path("f/lib"));
+        struct stat old_info;
+        ASSERT_EQ(stat(path("f/lib").c_str(), &old_info), 0);
+        const HelperRun run = run_helper({"save", path("f/lib"), "65"}, true);
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        struct stat info;
+        ASSERT_EQ(stat(path("f/lib").c_str(), &info), 0);
+        EXPECT_EQ(info.st_ino == old_info.st_ino, c.in_place);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, 0666u);
+        EXPECT_EQ(carried(path("f/lib")), before);
+        EXPECT_EQ(read_file(path("f/lib")), std::string(1920, 'A'));
+        EXPECT_EQ(entries(path("f")), std::vector<std::string>{"lib"});
+        std::filesystem::remove_all(path("f"));
+    }
+}
+
+// True when this process may make mounts in a mount namespace of its own (root may, here).
+bool private_mounts_work(const std::string& where) {
+    const std::string probe = "unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs \"$0\"' '" +
+                              where + "' >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+// A rename cannot replace a file that a bind mount puts over the library (EBUSY), nor one across
+// file systems (EXDEV, made by strace here): the save writes in place instead.
+TEST_F(FilesTest, ABindMountedLibraryAndACrossDeviceRenameAreSavedInPlace) {
+    write_file("lib", std::string(1920, 'o'));
+    write_file("mounted", std::string(1979, 'm'));
+    // In a mount namespace of its own, so that nothing stays mounted whatever happens.
+    const std::vector<std::string> bind = {
+        "unshare", "--mount", "--propagation", "private", "sh", "-c",
+        "mount --bind \"$1\" \"$2\" || exit 90; shift 2; exec \"$@\"", "sh", path("mounted"), path("lib")};
+    if (!private_mounts_work(dir)) GTEST_SKIP() << "no mounts may be made here";
+    const HelperRun run = run_helper({"explain-save", path("lib"), "65"}, false, 0, bind);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(read_file(path("mounted")), std::string(1920, 'A')) << "the file the user saw as lib";
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'o')) << "the file under the mount";
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"lib", "mounted"}));
+    // nobody's own private library, saved by nobody.
+    write_file("mounted", std::string(1979, 'm'), 0600);
+    ASSERT_EQ(chown(path("mounted").c_str(), kNobody, kNobody), 0);
+    std::vector<std::string> bind_for_nobody = bind;
+    for (const char* word : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"})
+        bind_for_nobody.push_back(word);
+    const HelperRun nobody_run = run_helper({"save", path("lib"), "67"}, false, 0, bind_for_nobody);
+    EXPECT_EQ(nobody_run.exit_code, 0) << nobody_run.output;
+    EXPECT_EQ(read_file(path("mounted")), std::string(1920, 'C'));
+    EXPECT_EQ(mode_of(path("mounted")), 0600u);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"lib", "mounted"}));
+
+    const std::vector<std::string> cross_device = {
+        "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-qq", "-o", "/dev/null", "-e",
+        "trace=rename,renameat,renameat2", "-e", "inject=rename,renameat,renameat2:error=EXDEV"};
+    struct stat before;
+    ASSERT_EQ(stat(path("lib").c_str(), &before), 0);
+    EXPECT_EQ(run_helper({"save", path("lib"), "66"}, false, 0, cross_device).exit_code, 0);
+    struct stat after;
+    ASSERT_EQ(stat(path("lib").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'B'));
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"lib", "mounted"}));
+}
+
+// ---- rescue files
+
+// One rescue by the helper: its exit code and the four lines of its result.
+struct RescueRun {
+    int exit_code;
+    std::string file, beside, folder, elsewhere;
+};
+
+RescueRun run_rescue(const std::string& library, const std::string& state_home, bool as_nobody,
+                     std::vector<std::string> launcher = {}) {
+    launcher.insert(launcher.begin(), {"env", "XDG_STATE_HOME=" + state_home});
+    const HelperRun run = run_helper({"rescue", library, "82"}, as_nobody, 0, launcher);
+    RescueRun rescue{run.exit_code, "", "", "", ""};
+    size_t at = 0;
+    for (std::string* field : {&rescue.file, &rescue.beside, &rescue.folder, &rescue.elsewhere}) {
+        const size_t equals = run.output.find('=', at);
+        const size_t end = run.output.find('\n', at);
+        if (equals == std::string::npos || end == std::string::npos) break;
+        *field = run.output.substr(equals + 1, end - equals - 1);
+        at = end + 1;
+    }
+    return rescue;
+}
+
+// Another user's names beside the library (links, a folder, all thousand of them) never stop a
+// rescue: the first free name is taken, created, never followed; with none free, the user's state
+// folder takes it. A folder the user may not write, and one whose disk is full, send it there too;
+// only when that fails as well is it lost, and the result says why in both places.
+TEST_F(FilesTest, ARescueFindsAPlaceWhateverAnotherUserPutsInItsWay) {
+    const std::string rescued(1920, 'R');
+    ASSERT_EQ(mkdir(path("lib").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(path("lib").c_str(), 01777), 0);
+    write_file("lib/lib.icn", std::string(1920, 'o'), 0644);
+    plant_link("../victim", path("lib/lib.icn.save"), kNobody);
+    RescueRun run = run_rescue(path("lib/lib.icn"), path("state"), false);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.file, path("lib/lib.icn.save.1"));
+    EXPECT_EQ(run.beside, "");
+    EXPECT_EQ(read_file(run.file), rescued);
+    for (int k = 2; k <= 999; ++k) plant_link("../victim", path("lib/lib.icn.save." + std::to_string(k)), kNobody);
+    run = run_rescue(path("lib/lib.icn"), path("state"), false);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.file, path("state/glyph/lib.icn.save"));
+    EXPECT_EQ(run.beside, "lib.icn.save and the 999 names after it are in use");
+    EXPECT_EQ(read_file(run.file), rescued);
+    EXPECT_EQ(mode_of(path("state/glyph")), 0700u);
+    EXPECT_EQ(read_file(path("victim")), "<missing>");
+
+    // nobody's own library in root's folder: the state folder, nobody's own, made private.
+    ASSERT_EQ(mkdir(path("locked").c_str(), 0755), 0);
+    write_file("locked/mine.icn", std::string(1920, 'o'), 0600);
+    ASSERT_EQ(chown(path("locked/mine.icn").c_str(), kNobody, kNobody), 0);
+    run = run_rescue(path("locked/mine.icn"), path("nobody-state"), true);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.file, path("nobody-state/glyph/mine.icn.save"));
+    EXPECT_EQ(run.beside, "the folder may not be written");
+    EXPECT_EQ(read_file(run.file), rescued);
+    EXPECT_EQ(mode_of(run.file), 0600u) << "the library's bits";
+    struct stat info;
+    ASSERT_EQ(stat(path("nobody-state/glyph").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    // ... and with a state folder nobody may not make either: lost, and said so for both.
+    run = run_rescue(path("locked/mine.icn"), path("locked/state"), true);
+    EXPECT_EQ(run.exit_code, 5);
+    EXPECT_EQ(run.file, "");
+    EXPECT_EQ(run.beside, "the folder may not be written");
+    EXPECT_EQ(run.folder, path("locked/state/glyph"));
+    EXPECT_EQ(run.elsewhere, "the folder may not be written");
+    EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"mine.icn"});
+
+    // A full disk beside the library (a tmpfs of one page, in a mount namespace of its own).
+    const std::vector<std::string> full = {
+        "unshare", "--mount", "--propagation", "private", "sh", "-c",
+        "mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 90; head -c 1920 /dev/zero > \"$1/lib.icn\"; "
+        "shift; exec \"$@\"", "sh", path("locked")};
+    if (!private_mounts_work(dir)) GTEST_SKIP() << "no mounts may be made here";
+    run = run_rescue(path("locked/lib.icn"), path("state"), false, full);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.beside, "the disk is full or failed");
+    EXPECT_EQ(run.file, path("state/glyph/lib.icn.save.1"));
+    EXPECT_EQ(read_file(run.file), rescued);
+}
+
+// A rescue is no more readable than its library: its bits, its access list; a group the user may
+// not give it leaves it with no more for the group than for all others.
+TEST_F(FilesTest, ARescueIsNoMoreReadableThanItsLibrary) {
+    const struct {
+        const char* what;
+        mode_t bits;
+        gid_t group;
+        bool with_list;
+        mode_t rescue_bits;
+    } cases[] = {
+        {"private", 0600, kNobody, false, 0600},
+        {"for the group", 0640, kNobody, false, 0640},
+        {"with an access list", 0640, kNobody, true, 0640},
+        {"a group the user is not in", 0664, kOtherGroup, false, 0644},
+        {"a group the user is not in, none for others", 0660, kOtherGroup, false, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("lib.icn", std::string(1920, 'o'), c.bits);
+        ASSERT_EQ(chown(path("lib.icn").c_str(), kNobody, c.group), 0);
+        ASSERT_EQ(chmod(path("lib.icn").c_str(), c.bits), 0);
+        if (c.with_list) {
+            ASSERT_EQ(std::system(("setfacl -m u:daemon:r '" + path("lib.icn") + "'").c_str()), 0);
+        }
+        const RescueRun run = run_rescue(path("lib.icn"), path("state"), true);
+        EXPECT_EQ(run.exit_code, 0);
+        ASSERT_EQ(run.file, path("lib.icn.save"));
+        EXPECT_EQ(mode_of(run.file), c.rescue_bits);
+        if (c.with_list) {
+            EXPECT_EQ(carried(run.file), carried(path("lib.icn")));
+        }
+        unlink(run.file.c_str());
+    }
+}
+
+// A racing loop of another user's links and removals at NAME.save: every rescue is written, to
+// NAME.save or a name after it, and nothing is ever written through a link.
+TEST_F(FilesTest, ARescueRacingAPlantedLinkIsAlwaysWritten) {
+    ASSERT_EQ(mkdir(path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    write_file("shared/lib.icn", std::string(1920, 'o'), 0644);
+    const pid_t racer = fork();
+    ASSERT_GE(racer, 0);
+    if (racer == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+        const std::string link = path("shared/lib.icn.save");
+        const std::string victim = path("victim");
+        for (;;) {
+            if (symlink(victim.c_str(), link.c_str()) == 0) unlink(link.c_str());
+        }
+    }
+    int written = 0;
+    const std::string rescued(1920, 'R');
+    for (int round = 0; round < 25; ++round) {
+        const RescueRun run = run_rescue(path("shared/lib.icn"), path("state"), false);
+        EXPECT_EQ(run.exit_code, 0) << run.beside;
+        if (run.exit_code == 0 && read_file(run.file) == rescued) ++written;
+        EXPECT_EQ(run.file.rfind(path("shared/lib.icn.save"), 0), 0u) << run.file;
+        unlink(run.file.c_str());
+    }
+    kill(racer, SIGKILL);
+    waitpid(racer, nullptr, 0);
+    EXPECT_EQ(written, 25);
+    EXPECT_EQ(read_file(path("victim")), "<missing>");
 }
 
 }  // namespace

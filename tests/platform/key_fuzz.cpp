@@ -6,6 +6,8 @@
 
 #include "platform/terminal/keys.h"
 
+using namespace glyph;
+
 static void check(bool holds) {
     if (!holds) std::abort();
 }

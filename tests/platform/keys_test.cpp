@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace glyph;
+
 namespace {
 
 // Every key the parser makes of `bytes`, each as its code and a space.

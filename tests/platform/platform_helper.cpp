@@ -2,6 +2,12 @@
 // user, a signal, a terminal
 //
 //   platform_helper save NAME BYTE   writes 32 records of BYTE to NAME through a safe replace
+//   platform_helper explain-save NAME BYTE
+//                                    as save, and after a failed open prints FileErrorText's words
+//                                    on a line of their own
+//   platform_helper rescue NAME BYTE writes 32 records of BYTE as the rescue of the library NAME and
+//                                    prints the four lines of its result: "file=", "beside=",
+//                                    "folder=", "elsewhere="; the exit code is its error number
 //   platform_helper open NAME        opens NAME as an existing record file, reading and writing
 //   platform_helper create NAME      creates NAME and writes one record
 //   platform_helper hold NAME        starts a safe replace of NAME, writes one record, prints
@@ -14,6 +20,8 @@
 //                                    a kill can be aimed at any step of the save
 //   platform_helper keys             prints "ready", then the code of each key read until "q",
 //                                    then reads one line and prints "line=" and the line
+//   platform_helper line N FILE      prints "ready", reads one line of at most N characters on
+//                                    the terminal and writes it to FILE
 //   platform_helper exit-in-key      prints "ready" and waits for a key; another thread calls
 //                                    exit(3) half a second later
 //   platform_helper catch NAME       as hold, but catching ending signals and waiting for keys:
@@ -27,8 +35,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <sys/mman.h>
 #include <thread>
 
@@ -36,6 +46,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
+
+using namespace glyph;
 
 static int run(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "keys") == 0) {
@@ -53,6 +65,17 @@ static int run(int argc, char** argv) {
         WriteLineBreak();
         return 0;
     }
+    if (argc == 4 && std::strcmp(argv[1], "line") == 0) {
+        WriteText("ready\n");
+        char line[kConsoleLineMax * kCharBytesMax + 1];
+        ReadLine(line, std::atoi(argv[2]));
+        FILE* out = std::fopen(argv[3], "w");
+        if (!out) return 1;
+        std::fprintf(out, "%s\n", line);
+        std::fclose(out);
+        WriteText("done\n");
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "exit-in-key") == 0) {
         WriteText("ready\n");
         std::thread([] {
@@ -68,7 +91,27 @@ static int run(int argc, char** argv) {
     unsigned char record[kRecordSize];
     std::memset(record, argc > 3 ? std::atoi(argv[3]) : 'r', sizeof record);
     RecordFile file;
-    if (std::strcmp(mode, "save") == 0) {
+    if (std::strcmp(mode, "explain-save") == 0) {
+        const int error = OpenRecordFileReplacing(file, name);
+        if (error != kIoOk) {
+            WriteRunTimeReport(error, "create", name);
+            WriteText(FileErrorText(error));
+            WriteLineBreak();
+            return error;
+        }
+        for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
+        CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "rescue") == 0) {
+        static unsigned char bytes[32 * kRecordSize];
+        std::memset(bytes, record[0], sizeof bytes);
+        static RescueResult result;
+        const int error = WriteRescueFile(name, bytes, int(sizeof bytes), result);
+        const char* const lines[] = {"file=",      result.file,         "\nbeside=",
+                                     result.beside, "\nfolder=",      result.state_folder,
+                                     "\nelsewhere=", result.elsewhere, "\n"};
+        for (const char* line : lines) WriteText(line);
+        return error;
+    } else if (std::strcmp(mode, "save") == 0) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
         CheckIo(CloseRecordFile(file), "close", name);

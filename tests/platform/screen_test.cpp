@@ -8,6 +8,8 @@
 #include "platform/headless/script.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 namespace {
 
 struct Pixel {

@@ -42,6 +42,26 @@ grep -q "hello there" <<<"$screen" || fail "the typed line was not echoed by the
 grep -q "x" <<<"${screen//hello there/}" && fail "a key read was echoed: $screen"
 cmp -s "$work/keys.before" "$work/keys.after" || fail "the terminal's modes changed"
 
+# A line read of at most 5 characters on the terminal: the keys past the limit are refused as they
+# are typed (a bell each), so the screen shows exactly the line that is used; Backspace, Ctrl-U and
+# a cursor key edit it; the modes come back afterwards.
+tmux -L "$socket" -f /dev/null new-session -d -s line -x 80 -y 25 \
+    "stty -g > $work/line.before; $helper line 5 $work/line.text; echo \$? > $work/line.rc; stty -g > $work/line.after; sleep 60"
+sleep 0.5
+send line -l "zzz"
+send line C-u
+send line -l "abcdefgh"
+send line BSpace
+send line Left
+send line -l "X"
+send line Enter
+wait_for "$work/line.rc" "0"
+[ "$(cat "$work/line.text")" = "abcdX" ] || fail "the line read as: $(cat "$work/line.text")"
+screen=$(tmux -L "$socket" capture-pane -p -t line)
+grep -qx "abcdX" <<<"$screen" || fail "the screen does not show the line used: $screen"
+grep -q "zzz\|efgh" <<<"$screen" && fail "refused or erased characters are on the screen: $screen"
+cmp -s "$work/line.before" "$work/line.after" || fail "the line edit changed the terminal's modes"
+
 # Ctrl-C while a key is awaited.
 start_pane interrupt
 send interrupt a

@@ -11,6 +11,8 @@
 #include "platform/headless/script.h"
 #include "platform/program.h"
 
+using namespace glyph;
+
 static void check(bool holds) {
     if (!holds) std::abort();
 }

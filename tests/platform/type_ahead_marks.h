@@ -6,6 +6,8 @@
 
 #include "platform/headless/script.h"
 
+using namespace glyph;
+
 // The transcript with "|" at each point where typed-ahead input was dropped.
 inline std::string TranscriptWithDiscards() {
     std::vector<size_t> offsets(64);

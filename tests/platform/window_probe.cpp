@@ -16,6 +16,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+using namespace glyph;
+
 static MouseRegs call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     MouseRegs regs = {ax, bx, cx, dx, 0, 0, 0, 0, 0, 0};
     MouseInterrupt(regs);
