@@ -31,8 +31,9 @@ test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-
 # lintian checks what it made.
 package_packages=(dpkg-dev file lintian)
 bench_packages=(libbenchmark-dev x11-apps xvfb xdotool time)
-# The web build: Debian's emscripten, Node for npm and the page's server, Chromium for its tests.
-web_packages=(emscripten nodejs chromium)
+# The web build: Debian's emscripten, Node for npm and the page's server, brotli for the site's
+# compressed copies (gzip is in every Debian), Chromium for its tests.
+web_packages=(emscripten nodejs brotli chromium)
 
 # Installs the Debian packages that are not installed yet.
 install_missing() {
@@ -186,6 +187,7 @@ case "${1:-}" in
       tests/lib/fuzz_corpus/xbm
     build_web release >/dev/null
     GLYPH_CLK_TCK="$(getconf CLK_TCK)" node bench/web_idle.mjs build/web/site
+    node bench/web_load.mjs build/web/site
     ;;
   web)
     build_web release
