@@ -33,8 +33,9 @@ package_packages=(dpkg-dev file lintian)
 # The benchmarks (built only by `bench`, GLYPH_BENCH) watch windows through XCB's damage and test
 # extensions.
 bench_packages=(libxcb-damage0-dev libxcb-xtest0-dev x11-apps xvfb xdotool time)
-# The web build: Debian's emscripten, Node for npm and the page's server, Chromium for its tests.
-web_packages=(emscripten nodejs chromium)
+# The web build: Debian's emscripten, Node for npm and the page's server, brotli for the site's
+# compressed copies (gzip is in every Debian), Chromium for its tests.
+web_packages=(emscripten nodejs brotli chromium)
 
 # Installs the Debian packages that are not installed yet.
 install_missing() {
@@ -190,6 +191,7 @@ case "${1:-}" in
       tests/fuzz/png_reader/corpus tests/fuzz/xbm_reader/corpus
     build_web release >/dev/null
     GLYPH_CLK_TCK="$(getconf CLK_TCK)" node bench/web_idle.mjs build/web/site
+    node bench/web_load.mjs build/web/site
     ;;
   web)
     build_web release

@@ -1,6 +1,13 @@
 // serve.mjs -- a small static server for the web build's site folder, on 127.0.0.1 only.
 // Usage: node tools/serve.mjs SITE_FOLDER [PORT]   (PORT 0: any free port)
 // Prints "http://127.0.0.1:PORT/" once it listens; serves until it is stopped.
+//
+// The build leaves NAME.br and NAME.gz beside a file where they are smaller; a browser that takes
+// brotli or gzip gets one of those instead. Every answer carries a strong ETag, the hash of the
+// bytes it sends, and a request whose If-None-Match holds it is answered 304 with no body. A name
+// with a content hash in it (page.0123456789ab.js) never changes what it holds, so browsers keep
+// it for a year without asking again; anything else (index.html) is asked for afresh each time.
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -14,24 +21,103 @@ const kTypes = {
   '.dat': 'application/octet-stream',
 };
 
+// Best first, as the site's build makes them.
+const kEncodings = [
+  { name: 'br', suffix: '.br' },
+  { name: 'gzip', suffix: '.gz' },
+];
+
+const kHashedName = /\.[0-9a-f]{12}\.[A-Za-z0-9]+$/;
+export const kLongCache = 'public, max-age=31536000, immutable';
+export const kRevalidate = 'no-cache';
+
+// The codings of an Accept-Encoding header with a weight above 0 ("br;q=0" refuses brotli).
+function acceptedEncodings(header) {
+  const accepted = new Set();
+  const refused = new Set();
+  for (const part of (header || '').split(',')) {
+    const [token, ...parameters] = part.trim().toLowerCase().split(';');
+    if (!token) continue;
+    const weight = parameters.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    if (weight && !(Number(weight.slice(2)) > 0)) refused.add(token);
+    else accepted.add(token);
+  }
+  return kEncodings.filter(({ name }) =>
+    !refused.has(name) && (accepted.has(name) || (accepted.has('*') && !refused.has('*'))));
+}
+
+// True when an If-None-Match header holds `etag` (or is "*"); a weak tag matches its strong twin.
+function matches(header, etag) {
+  if (!header) return false;
+  return header.split(',').some((tag) => {
+    const t = tag.trim();
+    return t === '*' || t.replace(/^W\//, '') === etag;
+  });
+}
+
+async function readIfThere(file) {
+  try {
+    return await readFile(file);
+  } catch (error) {
+    if (error.code === 'ENOENT' || error.code === 'EISDIR') return null;
+    throw error;
+  }
+}
+
 export function serveSite(folder, port, host = '127.0.0.1') {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      response.writeHead(405, { Allow: 'GET, HEAD', 'Content-Type': 'text/plain' })
+        .end('Only GET and HEAD\n');
+      return;
+    }
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      response.writeHead(400, { 'Content-Type': 'text/plain' }).end('Bad request\n');
+      return;
+    }
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (file !== root && !file.startsWith(root + sep)) {
       response.writeHead(403).end();
       return;
     }
     try {
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-cache',
-      });
+      let body = null;
+      let encoding = null;
+      for (const candidate of acceptedEncodings(request.headers['accept-encoding'])) {
+        body = await readIfThere(file + candidate.suffix);
+        if (body) {
+          encoding = candidate.name;
+          break;
+        }
+      }
+      if (!body) body = await readIfThere(file);
+      if (!body) {
+        response.writeHead(404, { 'Content-Type': 'text/plain' }).end('Not found\n');
+        return;
+      }
+      // The tag of the bytes sent: each coding of a file has its own.
+      const etag = `"${createHash('sha256').update(body).digest('base64url').slice(0, 27)}"`;
+      const headers = {
+        ETag: etag,
+        'Cache-Control': kHashedName.test(file) ? kLongCache : kRevalidate,
+        Vary: 'Accept-Encoding',
+      };
+      if (matches(request.headers['if-none-match'], etag)) {
+        response.writeHead(304, headers).end();
+        return;
+      }
+      headers['Content-Type'] = kTypes[extname(file)] || 'application/octet-stream';
+      headers['Content-Length'] = body.length;
+      if (encoding) headers['Content-Encoding'] = encoding;
+      response.writeHead(200, headers);
       response.end(request.method === 'HEAD' ? undefined : body);
-    } catch {
-      response.writeHead(404, { 'Content-Type': 'text/plain' }).end('Not found\n');
+    } catch (error) {
+      response.writeHead(500, { 'Content-Type': 'text/plain' })
+        .end(`The server could not read ${path}: ${error.message}\n`);
     }
   });
   return new Promise((done, fail) => {

@@ -10,7 +10,65 @@
   var TERM_FONT = 'DejaVu Sans Mono, Liberation Mono, monospace';
   var COLS = 80;
 
-  var factories = { glyphwr: window.createGlyphwr, glyphtry: window.createGlyphtry };
+  // Each module's code is fetched the first time it is wanted, its script and its WebAssembly at
+  // once; the WebAssembly is compiled as it arrives, once for every run.
+  var moduleFiles = JSON.parse(document.getElementById('modules').textContent);
+  var moduleCode = {};
+
+  function notFetched(file) {
+    return new Error('the browser could not fetch its code (' + file + '); check the connection ' +
+                     'and try again.');
+  }
+
+  function loadScript(src) {
+    return new Promise(function (resolve, reject) {
+      var script = document.createElement('script');
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = function () {
+        script.remove();
+        reject(notFetched(src));
+      };
+      document.head.appendChild(script);
+    });
+  }
+
+  function loadCode(name) {
+    if (!moduleCode[name]) {
+      var files = moduleFiles[name];
+      var compiled = fetch(files.wasm).catch(function () {
+        throw notFetched(files.wasm);
+      }).then(function (response) {
+        if (!response.ok) throw notFetched(files.wasm + ': ' + response.status + ' ' + response.statusText);
+        // A server that does not call it WebAssembly gets it compiled once it has all arrived.
+        if (/^application\/wasm\b/.test(response.headers.get('Content-Type') || ''))
+          return WebAssembly.compileStreaming(response);
+        return response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+      });
+      moduleCode[name] = Promise.all([loadScript(files.script), compiled]).then(function (loaded) {
+        return { create: window[files.create], compiled: loaded[1] };
+      });
+      // A load that failed is tried afresh the next time.
+      moduleCode[name].catch(function () { delete moduleCode[name]; });
+    }
+    return moduleCode[name];
+  }
+
+  // Creates module `name` with the page's settings in `module`; resolves when it has started.
+  function createModule(name, module) {
+    return loadCode(name).then(function (code) {
+      return new Promise(function (resolve, reject) {
+        module.instantiateWasm = function (imports, receive) {
+          WebAssembly.instantiate(code.compiled, imports).then(function (instance) {
+            receive(instance, code.compiled);
+          }, reject);
+          return {};
+        };
+        code.create(module).then(resolve, reject);
+      });
+    });
+  }
+
   var $ = function (id) { return document.getElementById(id); };
   var body = document.body;
   var canvas = $('screen');
@@ -48,13 +106,20 @@
 
   // ---- the terminal
 
-  var term = new Terminal({ cols: COLS, rows: 25, fontSize: 13, scrollback: 1000,
-                            fontFamily: TERM_FONT });
-  term.open($('terminal'));
-  // The programs read no Tab: Tab and Shift+Tab move the focus on, as everywhere on the page.
-  term.attachCustomKeyEventHandler(function (event) { return event.key !== 'Tab'; });
+  // The terminal's code arrives beside this script (index.html asks for it at once), so a
+  // program's code, fetched at the click that starts it, need not wait behind it.
+  var term = null;
   var onTyped = null;
-  term.onData(function (text) { if (onTyped) onTyped(text); });
+  var terminalReady = import(new URL(moduleFiles.terminal, document.baseURI).href).then(function (xterm) {
+    term = new xterm.Terminal({ cols: COLS, rows: 25, fontSize: 13, scrollback: 1000,
+                                fontFamily: TERM_FONT });
+    term.open($('terminal'));
+    // The programs read no Tab: Tab and Shift+Tab move the focus on, as everywhere on the page.
+    term.attachCustomKeyEventHandler(function (event) { return event.key !== 'Tab'; });
+    term.onData(function (text) { if (onTyped) onTyped(text); });
+    laidOut = '';
+    layOut();
+  });
 
   // The line the terminal's cursor is on, as text, for the copy a screen reader reads out.
   var outputTail = '';
@@ -168,8 +233,8 @@
     screenBox.classList.toggle('zoomed', scale > 1);
     if (scale > 1) screenBox.scrollTo(0, 0);
     zoom.hidden = plan.layout !== 'narrow';
-    if (term.options.fontSize !== plan.font) term.options.fontSize = plan.font;
-    if (term.rows !== rows) term.resize(COLS, rows);
+    if (term && term.options.fontSize !== plan.font) term.options.fontSize = plan.font;
+    if (term && term.rows !== rows) term.resize(COLS, rows);
     $('terminal-pane').style.width = plan.layout === 'wide' ? termWidth(plan.font) + 'px' : '';
     $('screen-pane').style.width = plan.layout === 'narrow' ? '' : plan.width + 2 + 'px';
     // Beside a screen over a terminal, the header takes the height it needs and the panel the rest.
@@ -209,7 +274,6 @@
   function start(name) {
     if (running) return;
     lastName = name;
-    term.reset();
     outputTail = '';
     notice.textContent = '';
     if (body.dataset.layout === 'narrow') setZoom(name === 'glyphtry');
@@ -230,18 +294,23 @@
       },
       onAbort: function (what) { failed(name, what); }
     };
-    var made = null;
-    running = { name: name, module: module, ready: new Promise(function (done) { made = done; }) };
+    loadCode(name);  // its download begins now, whatever else is still under way
+    var started = Promise.all([terminalReady, releaseIdle()]).then(function () {
+      term.reset();
+      return createModule(name, module);
+    });
+    running = { name: name, module: module, started: started };
     delete body.dataset.exitCode;
     setState('running', name === 'glyphwr' ? 'The icon editor is running.'
                                            : 'The menu demonstration is running.',
              'Answer its questions in the terminal.');
-    releaseIdle().then(function () {
-      return factories[name](module);
-    }).then(function () { made(); }, function (error) {
-      made();
-      failed(name, error);
-    });
+    started.catch(function (error) { failed(name, error && error.message || error); });
+    // The list after the run wants the home folder's module: its code is fetched while the program
+    // runs, once the program's own has arrived, so the list then (and on the next visit) need not
+    // wait for it.
+    started.then(function () {
+      (window.requestIdleCallback || setTimeout)(function () { loadCode('homefolder'); });
+    }, function () {});
   }
 
   // How the run ended, in words; the exit code is the quieter detail.
@@ -288,19 +357,27 @@
 
   var keptNoted = false;
   var idle = null;  // the module that serves the home folder while no program runs
-  // The home folder as the running program sees it, or else through a module made for the
-  // purpose, which runs no program. Each module mirrors the browser's storage as it found it,
-  // so one serves between runs, and a program starts once that one's writes are stored.
+  // The home folder as the running program sees it (once it has started), or else through a
+  // module made for the purpose, which runs no program. Each module mirrors the browser's storage
+  // as it found it, so one serves between runs, and a program starts once that one's writes are
+  // stored. The first module of a visit puts back what the last one kept as it went.
+  function noteKept(module) {
+    if (!keptNoted) tellKept(module.glyph.keptOnLeaving());
+    return module;
+  }
+
   function home() {
     if (running) {
-      return running.ready.then(function () { return running ? running.module : home(); });
+      var starting = running;
+      return starting.started.then(function () {
+        return running === starting ? noteKept(starting.module) : home();
+      }, function () { return home(); });
     }
     if (!idle) {
-      idle = window.createGlyphtry({ noInitialRun: true, print: function () {}, printErr: function () {} })
-        .then(function (module) {
-          if (!keptNoted) tellKept(module.glyph.keptOnLeaving());
-          return module;
-        });
+      var made = idle = createModule('homefolder', { noInitialRun: true, print: function () {},
+                                                     printErr: function () {} }).then(noteKept);
+      // A module that could not be loaded is tried afresh the next time.
+      made.catch(function () { if (idle === made) idle = null; });
     }
     return idle;
   }
@@ -309,7 +386,8 @@
   function releaseIdle() {
     var was = idle;
     idle = null;
-    return was ? was.then(function (module) { return module.glyph.synced(); }) : Promise.resolve();
+    return was ? was.then(function (module) { return module.glyph.synced(); }, function () {})
+               : Promise.resolve();
   }
 
   // What the last visit kept as the page went.
@@ -520,5 +598,13 @@
   new ResizeObserver(function () { layOut(); }).observe(document.documentElement);
   window.addEventListener('resize', layOut);
   layOut();
-  listFiles();
+  // The first list waits until the page and its terminal have loaded, so that its module's
+  // download never slows a program started at once (which then lists the folder itself).
+  var pageLoaded = new Promise(function (resolve) {
+    if (document.readyState === 'complete') resolve();
+    else window.addEventListener('load', resolve, { once: true });
+  });
+  Promise.all([pageLoaded, terminalReady]).then(function () { return listFiles(); }).catch(function (error) {
+    notice.textContent = 'The home folder could not be opened: ' + (error && error.message || error);
+  });
 })();

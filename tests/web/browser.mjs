@@ -12,8 +12,9 @@ const puppeteer = require('puppeteer-core');
 
 export const kChromium = process.env.GLYPH_CHROMIUM || '/usr/bin/chromium';
 
-// Starts the server and the browser; `close()` ends both and removes the profile and downloads.
-export async function openPage(site) {
+// Starts the server and the browser and, unless `visit` is false, opens the page; `close()` ends
+// both and removes the profile and downloads.
+export async function openPage(site, { visit = true } = {}) {
   const server = await serveSite(site, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const work = await mkdtemp(join(tmpdir(), 'glyph_web_'));
@@ -34,7 +35,7 @@ export async function openPage(site) {
   const downloads = join(work, 'downloads');
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  await page.goto(url);
+  if (visit) await page.goto(url);
   const close = async () => {
     await browser.close().catch(() => {});
     server.close();
