@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/files.h"
+#include "platform/number.h"
 #include "platform/headless/resets.h"
 #include "platform/internal.h"
 #include "platform/program.h"

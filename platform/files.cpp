@@ -1,4 +1,5 @@
-// files.cpp -- files of 60-byte records and text files on the POSIX file system, with DOS error numbers
+// files.cpp -- files of 60-byte records on the POSIX file system and their safe saves, with DOS
+// error numbers and the system's reasons; text files are in text_file.cpp
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -19,7 +20,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/console.h"
+#include "platform/files_internal.h"
 #include "platform/headless/resets.h"
 #include "platform/internal.h"
 #include "platform/program.h"
@@ -66,8 +67,7 @@ static std::vector<unsigned char> new_content[kSaveSlots];
 
 // The errno of the last failure that came from a system call; 0 after a failure of our own, and
 // kRefused after a refusal whose words are in `refusal`.
-static int last_errno = 0;
-constexpr int kNotAFile = -1;  // last_errno for a device or socket opened as a file
+int last_errno = 0;
 constexpr int kRefused = -3;
 // create_temp's answer when a new file cannot carry what the old one does.
 constexpr int kNotKept = -2;
@@ -82,7 +82,7 @@ static void refuse(const char* format, Args... args) {
 
 // Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
 // kernel's own reason.
-static bool copy_name(char (&to)[kFileNameBytes], const char* name) {
+bool copy_name(char (&to)[kFileNameBytes], const char* name) {
     if (!name) name = "";
     const size_t length = std::strlen(name);
     if (length >= sizeof to) {
@@ -121,7 +121,7 @@ static bool folder_exists(const char* path) {
 }
 
 // The error number of a failed open or create of `path`.
-static int open_error(int error, const char* path, bool creating) {
+int open_error(int error, const char* path, bool creating) {
     last_errno = error;
     switch (error) {
         case ENOENT:
@@ -143,7 +143,7 @@ static int open_error(int error, const char* path, bool creating) {
 
 // What `name` is, without opening it for reading or writing (which a pipe would wait on and a
 // device could act upon). Returns 0 with `info` set, or an error number.
-static int look_at(const char* name, struct stat& info, bool creating) {
+int look_at(const char* name, struct stat& info, bool creating) {
     const int path_fd = open(name, O_PATH | O_CLOEXEC);
     if (path_fd < 0) return open_error(errno, name, creating);
     const int result = fstat(path_fd, &info);
@@ -153,7 +153,7 @@ static int look_at(const char* name, struct stat& info, bool creating) {
 
 // Opens the regular file `name` with `flags`, never waiting, and makes sure that what was opened is
 // the file `expected` (when given) and regular. Sets `fd` on success.
-static int open_regular(const char* name, int flags, const struct stat* expected, int& fd) {
+int open_regular(const char* name, int flags, const struct stat* expected, int& fd) {
     const int opened = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (opened < 0) return open_error(errno, name, (flags & O_CREAT) != 0);
     struct stat info;
@@ -1061,165 +1061,6 @@ int WriteRescueFile(const char* library, const void* bytes, int length, RescueRe
     return open_error(error, library, true);
 }
 
-// ---- text files
-
-int OpenTextFile(TextFile& file, const char* name) {
-    file.fd = -1;
-    file.length = 0;
-    file.position = 0;
-    file.ended = false;
-    file.line_cut = false;
-    file.blanks = 0;
-    last_errno = 0;
-    if (!copy_name(file.name, name)) return open_error(ENAMETOOLONG, "", false);
-    struct stat info;
-    const int error = look_at(file.name, info, false);
-    if (error != kIoOk) return error;
-    if (S_ISREG(info.st_mode)) return open_regular(file.name, O_RDONLY, &info, file.fd);
-    if (S_ISDIR(info.st_mode)) return open_error(EISDIR, file.name, false);
-    if (!S_ISFIFO(info.st_mode)) {  // a socket or device: no text to read, however long it waits
-        last_errno = kNotAFile;
-        return kIoAccessDenied;
-    }
-    // A pipe: the open does not wait for a writer, the reads wait for what it writes.
-    const int fd = open(file.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return open_error(errno, file.name, false);
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode)) {
-        close(fd);
-        return kIoAccessDenied;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file.fd = fd;
-    return kIoOk;
-}
-
-// The next character without taking it: `ch` is -1 at the end of the file (a Ctrl-Z or the
-// physical end). Returns 0 or an error number.
-static int peek_char(TextFile& file, int& ch) {
-    ch = -1;
-    if (file.fd < 0) return kIoFileNotOpen;
-    if (file.ended) return kIoOk;
-    if (file.position >= file.length) {
-        ssize_t n;
-        for (;;) {
-            n = read(file.fd, file.buffer, sizeof file.buffer);
-            if (n >= 0 || errno != EINTR) break;
-            CheckSignal();  // a pipe's writer may keep us waiting
-        }
-        if (n < 0) return kIoReadError;
-        file.length = int(n);
-        file.position = 0;
-        if (n == 0) {
-            file.ended = true;
-            return kIoOk;
-        }
-    }
-    ch = file.buffer[file.position];
-    if (ch == 26) {
-        file.ended = true;  // Ctrl-Z ends the text, whatever follows it
-        ch = -1;
-    }
-    return kIoOk;
-}
-
-int ReadTextLine(TextFile& file, char* line) {
-    int stored = 0;
-    line[0] = '\0';
-    file.line_cut = false;
-    for (;;) {
-        int ch;
-        const int error = peek_char(file, ch);
-        if (error != kIoOk) return error;
-        if (ch < 0 || ch == '\r' || ch == '\n') break;  // the line end stays for SkipToNextLine
-        if (stored == kTextLineMax) {
-            file.line_cut = true;
-            break;
-        }
-        line[stored++] = static_cast<char>(ch);
-        ++file.position;
-    }
-    line[stored] = '\0';
-    return kIoOk;
-}
-
-int SkipToNextLine(TextFile& file) {
-    int ch;
-    for (;;) {
-        const int error = peek_char(file, ch);
-        if (error != kIoOk) return error;
-        if (ch < 0) return kIoOk;
-        ++file.position;
-        if (ch == '\n') return kIoOk;
-        if (ch == '\r') break;
-    }
-    const int error = peek_char(file, ch);
-    if (error != kIoOk) return error;
-    if (ch == '\n') ++file.position;
-    return kIoOk;
-}
-
-constexpr int kTextBlanksMax = 1 << 20;
-
-int ReadTextNumber(TextFile& file, int32_t& value) {
-    value = 0;
-    int ch;
-    for (;;) {
-        const int error = peek_char(file, ch);
-        if (error != kIoOk) return error;
-        if (ch < 0) return kIoOk;  // the end of the file reads as 0
-        if (ch > 32) break;
-        if (++file.blanks > kTextBlanksMax) return kIoReadError;
-        ++file.position;
-    }
-    file.blanks = 0;
-    NumberReader reader;
-    NumberStart(reader);
-    for (;;) {
-        const int error = peek_char(file, ch);
-        if (error != kIoOk) return error;
-        if (ch <= 32) break;
-        NumberTake(reader, static_cast<char>(ch));
-        if (reader.bad || reader.taken > kTextBlanksMax) break;  // no more of it makes a number
-        ++file.position;
-    }
-    if (!NumberEnd(reader, value) || reader.taken > kTextBlanksMax) {
-        value = 0;
-        return kIoInvalidNumber;
-    }
-    return kIoOk;
-}
-
-int CloseTextFile(TextFile& file) {
-    if (file.fd < 0) return kIoFileNotOpen;
-    close(file.fd);
-    file.fd = -1;
-    return kIoOk;
-}
-
-const char* IoErrorWords(int error) {
-    switch (error) {
-        case kIoFileNotFound:
-            return "no such file";
-        case kIoPathNotFound:
-            return "no such folder";
-        case kIoTooManyOpenFiles:
-            return "too many open files";
-        case kIoAccessDenied:
-            return "permission denied";
-        case kIoReadError:
-            return "read error";
-        case kIoWriteError:
-            return "write error (is the disk full?)";
-        case kIoFileNotOpen:
-            return "the file is not open";
-        case kIoInvalidNumber:
-            return "not a number";
-        default:
-            return "input/output error";
-    }
-}
-
 const char* SaveRefusal() {
     return last_errno == kRefused ? refusal : nullptr;
 }
@@ -1264,58 +1105,6 @@ bool SameFileStamp(const FileStamp& a, const FileStamp& b) {
 
 void CheckIo(int error, const char* what, const char* name) {
     if (error != kIoOk) RunTimeError(error, what, name);
-}
-
-// ---- numbers
-
-void NumberStart(NumberReader& reader) {
-    reader = NumberReader{0, false, false, false, false, 0};
-}
-
-void NumberTake(NumberReader& reader, char c) {
-    const int at = reader.taken++;
-    if (reader.bad) return;
-    const bool sign_before = at == 1 && !reader.hex && !reader.digits;
-    if (at == 0 && (c == '+' || c == '-')) {
-        reader.negative = c == '-';
-        return;
-    }
-    if (c == '$' && !reader.hex && !reader.digits && (at == 0 || sign_before)) {
-        reader.hex = true;
-        return;
-    }
-    int digit;
-    if (c >= '0' && c <= '9')
-        digit = c - '0';
-    else if (reader.hex && c >= 'a' && c <= 'f')
-        digit = c - 'a' + 10;
-    else if (reader.hex && c >= 'A' && c <= 'F')
-        digit = c - 'A' + 10;
-    else {
-        reader.bad = true;
-        return;
-    }
-    // Decimal values must fit the signed range; hexadecimal ones are a 32-bit pattern.
-    const uint64_t limit =
-        reader.hex ? 0xFFFFFFFFull : (reader.negative ? 2147483648ull : 2147483647ull);
-    reader.magnitude = reader.magnitude * (reader.hex ? 16 : 10) + uint64_t(digit);
-    reader.digits = true;
-    if (reader.magnitude > limit) reader.bad = true;
-}
-
-bool NumberEnd(const NumberReader& reader, int32_t& value) {
-    if (reader.bad || !reader.digits) return false;
-    uint32_t bits = static_cast<uint32_t>(reader.magnitude);
-    if (reader.negative) bits = 0u - bits;
-    value = static_cast<int32_t>(bits);
-    return true;
-}
-
-bool ParseNumber(const char* token, int length, int32_t& value) {
-    NumberReader reader;
-    NumberStart(reader);
-    for (int i = 0; i < length; ++i) NumberTake(reader, token[i]);
-    return NumberEnd(reader, value);
 }
 
 }  // namespace glyph

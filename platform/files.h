@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "number.h"
+
 namespace glyph {
 
 constexpr int kRecordSize = 60;
@@ -164,23 +166,5 @@ bool SameFileStamp(const FileStamp& a, const FileStamp& b);
 
 // Ends the program with the run-time report when `error` is not 0; PLACE is "what name".
 void CheckIo(int error, const char* what, const char* name);
-
-// One number in the console's syntax, taken a character at a time, so that a number of any length
-// is judged whole (leading zeros are no limit): optional "+" or "-", then decimal digits, or "$"
-// and hexadecimal digits, fitting a signed 32-bit value (hexadecimal: any 32-bit pattern).
-struct NumberReader {
-    int taken;  // characters so far
-    bool negative;
-    bool hex;
-    bool digits;  // at least one digit
-    bool bad;     // no longer a number
-    uint64_t magnitude;
-};
-void NumberStart(NumberReader& reader);
-void NumberTake(NumberReader& reader, char c);
-// The value of the characters taken; false when they are no number.
-bool NumberEnd(const NumberReader& reader, int32_t& value);
-// The same for `token` (length `length`, no blanks).
-bool ParseNumber(const char* token, int length, int32_t& value);
 
 }  // namespace glyph
