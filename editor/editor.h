@@ -51,7 +51,7 @@ extern uint16_t NumberY[kLibraryIcons + 1];
 // The icon being edited, 1..32; marked on the screen by the working dot.
 extern uint16_t WorkingIcon;
 
-// ---- main sequence and file prompts (lifecycle.cpp)
+// ---- the main sequence (lifecycle.cpp)
 
 // Runs the whole editor: load prompt, graphics, editing, save prompt. Returns the exit code: 0 for
 // the normal ends and the user's N at the new-file question; 1 for a wrong file format, no usable
@@ -60,6 +60,18 @@ extern uint16_t WorkingIcon;
 // Resets the editor's own state first, so it may run several times in one process.
 int GlyphwrMain();
 
+// Registers the display drivers and fonts, then starts the 640 x 350 graphics screen.
+void StartEditorGraphics();
+
+// Registers CGA, EGAVGA, HERC, then the four stroked fonts. A refusal ends the program at once
+// with exit code 1 and one line on standard error saying what is missing.
+void RegisterDriversAndFonts();
+
+// ---- the library file (library.cpp)
+
+// No library named or read yet: LibraryFileName empty, nothing known of the file.
+void ForgetLibrary();
+
 // Makes all 32 IconRecords and IconBitmaps blank.
 void ClearAllIcons();
 
@@ -67,13 +79,6 @@ void ClearAllIcons();
 // library after Y at the new-file question. Returns only when the editor is to go on; otherwise
 // ends the program.
 void LoadIconLibrary();
-
-// Registers the display drivers and fonts, then starts the 640 x 350 graphics screen.
-void StartGraphics();
-
-// Registers CGA, EGAVGA, HERC, then the four stroked fonts. A refusal ends the program at once
-// with exit code 1 and one line on standard error saying what is missing.
-void RegisterDriversAndFonts();
 
 // Asks for the file name to save to (Enter: LibraryFileName) and writes all 32 icons to it. A
 // library that another program has changed since it was loaded or saved is overwritten only when
@@ -85,6 +90,8 @@ void SaveIconLibrary();
 
 // True when some icon, packed, differs from its record in LibraryRecords.
 bool IconsDifferFromLibrary();
+
+// ---- the rescue (rescue.cpp)
 
 // Called when an ending signal stops the editing. When some icon differs from the library, writes
 // all 32 icons to LibraryFileName + ".save" beside it (".save.1", ".save.2", ... when that name is
