@@ -16,6 +16,7 @@
 #                              them with lintian
 #   ./build.sh fuzz [RUNS]     fuzz every reader for RUNS executions each (default 1,000,000) and
 #                              print the figures; `test` runs each for 30 s
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"

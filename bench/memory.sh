@@ -4,6 +4,7 @@
 # they start; every mapping's resident kilobytes (and how many of them are clean pages shared with
 # other processes), largest first, after the process's peak and its anonymous, file and shared
 # memory. Usage: bench/memory.sh build/release
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 build=$(realpath "${1:?usage: bench/memory.sh BUILD_FOLDER}")
 work=$(mktemp -d)

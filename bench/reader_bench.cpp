@@ -3,6 +3,7 @@
 // (4 MiB), plus every file of the folders named on the command line (the fuzz corpora). Prints
 // one line an input, the slowest of five runs, and the slowest of all at the end.
 // Usage: reader_bench [FOLDER...]
+// SPDX-License-Identifier: MIT
 #include <dirent.h>
 #include <png.h>
 

@@ -3,6 +3,7 @@
 # on an Xvfb of its own, and prints one table with every figure next to its goal.
 # Usage: bench/run.sh build/release     (GLYPH_BENCH_RUNS: start-up rounds, 7 by default;
 #                                        GLYPH_BENCH_PRESSES: presses per program, 1000)
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 build=$(realpath "${1:?usage: bench/run.sh BUILD_FOLDER}")
 bench="$build/bench/window_bench"

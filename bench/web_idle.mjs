@@ -2,6 +2,7 @@
 // Chromium, waiting for the mouse, measured over 10 s, beside the same page before any program
 // ran. Prints the page's main-thread share and the whole browser's (every process of it).
 // Usage: node bench/web_idle.mjs SITE_FOLDER
+// SPDX-License-Identifier: MIT
 import { readFile, readdir } from 'node:fs/promises';
 
 import { openPage, sleep, startAndAnswer } from '../tests/web/browser.mjs';

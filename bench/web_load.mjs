@@ -5,6 +5,7 @@
 // fetched again, and the time from the start of the navigation to the prompt, for each of a few
 // runs.
 // Usage: node bench/web_load.mjs SITE_FOLDER [RUNS]
+// SPDX-License-Identifier: MIT
 import { createRequire } from 'node:module';
 
 import { openPage } from '../tests/web/browser.mjs';

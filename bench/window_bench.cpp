@@ -14,6 +14,7 @@
 //                                                from its poll to the frame is measured too
 // The presses are made by the server's test extension, and the frame is seen through its damage
 // extension, so the program measured is the real one, with nothing of this tool inside it.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

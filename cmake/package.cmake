@@ -1,6 +1,7 @@
 # package.cmake -- the installed kit for other programs: the CMake package glyph and pkg-config's
 # glyph.pc and glyph-static.pc, all in the install component "development". The Debian packages
 # are cmake/debian/cpack.cmake.
+# SPDX-License-Identifier: MIT
 include(CMakePackageConfigHelpers)
 
 set(GLYPH_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/glyph)

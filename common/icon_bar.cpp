@@ -1,5 +1,6 @@
 // icon_bar.cpp -- icon buttons in a row or a column: where they go, how they are drawn, the
 // editor's SAVE/EXIT bar, and the selection wait behind every mouse click of both programs
+// SPDX-License-Identifier: MIT
 #include "common/icon_bar.h"
 
 #include "common/mouse.h"

@@ -1,5 +1,6 @@
 // icon_bar.h -- a row or column of icon buttons: layout, drawing, and the selection wait that both
 // programs use for every mouse click
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 #include "icon_data.h"

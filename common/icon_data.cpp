@@ -1,4 +1,5 @@
 // icon_data.cpp -- packing and unpacking icons between the editable bitmap and the 60-byte record
+// SPDX-License-Identifier: MIT
 #include "common/icon_data.h"
 
 namespace glyph {

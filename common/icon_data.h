@@ -1,5 +1,6 @@
 // icon_data.h -- the one icon representation both programs share: unpacked bitmap, packed record,
 // and the icon library file of 32 records
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // icon_menu.cpp -- the demonstration's icon menu: up to five icons of a library file, checked, read
 // and drawn as a column at the top left, and the numbered error report that ends the program
+// SPDX-License-Identifier: MIT
 #include "common/icon_menu.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // icon_menu.h -- the demonstration's icon menu: up to five icons of a library file drawn as a
 // column at the top left, and its numbered error report
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

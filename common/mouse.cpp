@@ -2,6 +2,7 @@
 // register block. Compiled three times: GLYPH_MOUSE_DEMO 0 for the editor, 1 for the demonstration,
 // and 2 for the installed kit, which has every operation of the header (MouseReset as the
 // demonstration's, confining the pointer to the screen).
+// SPDX-License-Identifier: MIT
 #include "common/mouse.h"
 
 #include "platform/mouse_driver.h"

@@ -3,6 +3,7 @@
 // (MouseSetRanges, called by MouseReset; no MouseMoveTo). Each program links its own; calling an
 // operation its version lacks fails to link. The installed kit (libglyph) has all of them, with
 // the demonstration's MouseReset.
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // thumbnails.h -- where the 32 icons of a library stand on the editor's screen, for the editor
 // and for glyphlib's contact sheet, which shows them at the same places
+// SPDX-License-Identifier: MIT
 #pragma once
 
 namespace glyph {

@@ -1,4 +1,5 @@
 // demo.cpp -- the demonstration loop: graphics, the icon menu, and one report line per mouse press
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstring>
 

@@ -1,4 +1,5 @@
 // demo.h -- the icon menu demonstration glyphtry: its parameters, its loop state and its run
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

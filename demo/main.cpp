@@ -1,5 +1,6 @@
 // main.cpp -- glyphtry, the icon menu demonstration: its usage, and the demonstration run as
 // every program runs
+// SPDX-License-Identifier: MIT
 #include "demo/demo.h"
 #include "platform/program.h"
 

@@ -1,5 +1,6 @@
 // params.cpp -- the demonstration's parameter dialogue: typed in, read from a demo parameter file,
 // or the built-in set
+// SPDX-License-Identifier: MIT
 #include <cstring>
 
 #include "demo/demo.h"

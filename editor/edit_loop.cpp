@@ -1,4 +1,5 @@
 // edit_loop.cpp -- the editing loop: grid clicks and drags, thumbnail picks, the SAVE/EXIT bar
+// SPDX-License-Identifier: MIT
 #include "common/icon_bar.h"
 #include "common/mouse.h"
 #include "editor/editor.h"

@@ -1,5 +1,6 @@
 // editor.h -- the icon editor glyphwr: its program-wide state, the layout tables of its screen, and
 // the operations of its main sequence, screen and editing loop
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // library.cpp -- the editor's icon library file: the load prompt, the save prompt, and what the
 // file holds, to tell unsaved icons from saved ones
+// SPDX-License-Identifier: MIT
 #include <csignal>
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,6 @@
 // lifecycle.cpp -- the editor's main sequence: load prompt, graphics start, editing, save prompt;
 // the prompts themselves are in library.cpp, the rescue in rescue.cpp
+// SPDX-License-Identifier: MIT
 #include <csignal>
 #include <cstdio>
 #include <cstring>

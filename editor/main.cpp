@@ -1,4 +1,5 @@
 // main.cpp -- glyphwr, the icon editor: its usage, and the editor run as every program runs
+// SPDX-License-Identifier: MIT
 #include "editor/editor.h"
 #include "platform/program.h"
 

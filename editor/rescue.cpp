@@ -1,5 +1,6 @@
 // rescue.cpp -- the editor's rescue: the unsaved icons written beside the library, or in the
 // user's state folder, when an ending signal stops the editing
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstring>
 

@@ -1,4 +1,5 @@
 // screen.cpp -- the editor's fixed picture: grid, thumbnails with their numbers, working dot, help
+// SPDX-License-Identifier: MIT
 #include "platform/screen.h"
 
 #include "common/thumbnails.h"

@@ -1,5 +1,6 @@
 // glyphlib.h -- the icon library forms of glyphlib: the library itself, its text form, PNG, XBM,
 // the C++ header, and the pictures drawn in a terminal; shared by the program and its fuzz targets
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // header_form.cpp -- icons as a C++ header of IconRecord initialisers, for programs that draw them
 // with the icon bar library
+// SPDX-License-Identifier: MIT
 #include "lib/glyphlib.h"
 
 static void write_records(const IconRecord& record, const char* indent) {

@@ -1,5 +1,6 @@
 // library_file.h -- glyphlib's files: libraries, whole input files and finished outputs, all
 // through the platform's record files and its safe replace; "-" is standard input or output
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "lib/glyphlib.h"

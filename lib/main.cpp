@@ -1,6 +1,7 @@
 // main.cpp -- glyphlib: looks at, converts and checks icon library files; one table of commands
 // and one of options, by which the arguments are taken and the help is printed, and one place that
 // reports a failure and picks the exit code
+// SPDX-License-Identifier: MIT
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>

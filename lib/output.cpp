@@ -1,4 +1,5 @@
 // output.cpp -- the bytes every writer of glyphlib appends to, written out whole by the caller
+// SPDX-License-Identifier: MIT
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

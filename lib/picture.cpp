@@ -1,5 +1,6 @@
 // picture.cpp -- icons drawn as text for a terminal: Unicode half blocks, two pixel rows to a
 // character, or "#" and "." one pixel row to a line
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstring>
 

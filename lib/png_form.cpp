@@ -1,5 +1,6 @@
 // png_form.cpp -- icons as PNG images through libpng: one icon, the contact sheet of all 32, and
 // the reading of a drawn icon
+// SPDX-License-Identifier: MIT
 #include <png.h>
 
 #include <zlib.h>

@@ -1,4 +1,5 @@
 // text_form.cpp -- the library as text: "icon N" and 20 rows of 24 "#"/"." cells per icon
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstring>
 

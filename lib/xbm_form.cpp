@@ -1,5 +1,6 @@
 // xbm_form.cpp -- icons as X11 bitmaps (XBM): C text of width, height and bytes, each byte's
 // least significant bit its leftmost pixel, the reverse of an icon record's order
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstring>
 

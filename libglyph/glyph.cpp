@@ -1,5 +1,6 @@
 // glyph.cpp -- the kit's face for other programs (glyph.hpp) over the procedures the programs use:
 // every end the procedures throw is caught here and turned into a result
+// SPDX-License-Identifier: MIT
 #include "glyph/glyph.hpp"
 
 #include <sys/stat.h>

@@ -2,6 +2,7 @@
 // terminal; each backend implements it: desktop.cpp (the window through x11/ or sdl/, whichever
 // the session's display takes) and terminal/ for the programs, web/ in a browser, headless/ for
 // the tests. Only platform/ includes this.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 namespace glyph {

@@ -1,4 +1,5 @@
 // console.cpp -- the text console: prompts to the terminal or onto the graphics screen, key, line and number reads
+// SPDX-License-Identifier: MIT
 #include "platform/console.h"
 
 #include <cstdio>

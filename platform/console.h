@@ -1,4 +1,5 @@
 // console.h -- the text console: the terminal, and console text drawn on the graphics screen
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

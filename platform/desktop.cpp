@@ -1,5 +1,6 @@
 // desktop.cpp -- the window side for the programs: picks the backend for the session's display
 // once, and hands every window operation to it
+// SPDX-License-Identifier: MIT
 #include "platform/desktop.h"
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // spoken to directly wherever there is an X display, SDL (loaded only then) where there is none.
 // Every other backend is chosen by what a target links; this one choice is made at run time,
 // because only the session tells whether its display is X or Wayland
+// SPDX-License-Identifier: MIT
 #pragma once
 
 namespace glyph {

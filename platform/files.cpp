@@ -1,5 +1,6 @@
 // files.cpp -- files of 60-byte records on the POSIX file system and their safe saves, with DOS
 // error numbers and the system's reasons; text files are in text_file.cpp
+// SPDX-License-Identifier: MIT
 #include "platform/files.h"
 
 #include <dirent.h>

@@ -1,4 +1,5 @@
 // files.h -- files of 60-byte records and text files, with the error numbers of the run-time report
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // files_internal.h -- what the parts of the files share (files.cpp, text_file.cpp): names copied
 // whole, the opens that never wait, and the reason of the last failure
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <sys/stat.h>
 

@@ -2,6 +2,7 @@
 // pointer and buttons, warps, nearest-neighbour scaling and the cursor over a copy of the picture;
 // pure functions but for the driver feeds, the failure to open and the wait with no window, so the
 // tests can check them
+// SPDX-License-Identifier: MIT
 #include "platform/frame.h"
 
 #include <poll.h>

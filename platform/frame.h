@@ -1,6 +1,7 @@
 // frame.h -- the kit every window backend shares: the first window size, the picture letterboxed
 // at 4:3 with its borders, scaled without blur, frame pacing, the pointer and its buttons mapped to
 // the driver's, the warp rules, and the cursor composed over a copy of the picture
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

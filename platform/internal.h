@@ -1,5 +1,6 @@
 // internal.h -- calls between the platform's own files, which no program makes: the driver's feed
 // from the window backends, and what the console, the screen and the files ask of each other
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

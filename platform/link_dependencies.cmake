@@ -5,3 +5,4 @@
 # INTERFACE_LINK_LIBRARIES carry as they are, and SDL is loaded at run time. A backend that links
 # an imported target privately adds its find_dependency() here, in step with glyph_platform's
 # private links in CMakeLists.txt beside this file.
+# SPDX-License-Identifier: MIT

@@ -1,5 +1,6 @@
 // mouse_driver.cpp -- the interrupt-33h mouse driver: show level, position, range, button presses
 // and the graphics cursor, answered from the pointer states the window side feeds in
+// SPDX-License-Identifier: MIT
 #include "platform/mouse_driver.h"
 
 #include <climits>

@@ -1,4 +1,5 @@
 // mouse_driver.h -- the interrupt-33h mouse driver, answered from the window's pointer
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

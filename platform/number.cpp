@@ -1,5 +1,6 @@
 // number.cpp -- the number parser of the console and the text files: a character at a time, so a
 // number of any length is judged whole
+// SPDX-License-Identifier: MIT
 #include "platform/number.h"
 
 namespace glyph {

@@ -1,5 +1,6 @@
 // number.h -- the numbers people type and write in the console's syntax: decimal, or $ and
 // hexadecimal, read by the console's ReadNumber and by the text files' ReadTextNumber alike
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

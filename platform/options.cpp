@@ -1,4 +1,5 @@
 // options.cpp -- the command-line options every program answers: --help and --version
+// SPDX-License-Identifier: MIT
 #include "platform/options.h"
 
 #include <cerrno>

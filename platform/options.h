@@ -1,4 +1,5 @@
 // options.h -- the command-line options every program answers: --help and --version
+// SPDX-License-Identifier: MIT
 #pragma once
 
 namespace glyph {

@@ -1,5 +1,6 @@
 // program.cpp -- the program's name, its end by exception, start-up and shut-down, and the run-time
 // error report
+// SPDX-License-Identifier: MIT
 #include "platform/program.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // program.h -- ending the program: one exception type carries the exit code to main
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "signals.h"

@@ -1,4 +1,5 @@
 // screen.cpp -- the 640 x 350 indexed framebuffer and its drawing operations, clipped to the screen
+// SPDX-License-Identifier: MIT
 #include "platform/screen.h"
 
 #include <cstring>

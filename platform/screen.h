@@ -1,4 +1,5 @@
 // screen.h -- the 640 x 350, 16-colour graphics screen: an indexed framebuffer with its drawing operations
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // signals.cpp -- ending signals noted for the waits to act on, a self-pipe that wakes them, and
 // faults that put the terminal and the files right before the program goes
+// SPDX-License-Identifier: MIT
 #include "platform/signals.h"
 
 #include <fcntl.h>

@@ -1,5 +1,6 @@
 // signals.h -- the ending signals (hang-up, terminate, interrupt, quit, the file size limit) and
 // faults: noted for the waits while the program keeps its user's work, or ending it at once
+// SPDX-License-Identifier: MIT
 #pragma once
 
 namespace glyph {

@@ -1,5 +1,6 @@
 // text_file.cpp -- text files for reading: lines with any line end, and numbers for people, from a
 // regular file or a pipe
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

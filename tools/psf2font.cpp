@@ -7,6 +7,7 @@
 // glyph is looked up through the font's Unicode table. A character the font lacks is drawn with the
 // nearest look-alike the font has (a list per character below), then the font's replacement glyph,
 // then "?". --report lists on standard error every code that needed such a fallback.
+// SPDX-License-Identifier: MIT
 #include <zlib.h>
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 // bytes it sends, and a request whose If-None-Match holds it is answered 304 with no body. A name
 // with a content hash in it (page.0123456789ab.js) never changes what it holds, so browsers keep
 // it for a year without asking again; anything else (index.html) is asked for afresh each time.
+// SPDX-License-Identifier: MIT
 import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';

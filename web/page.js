@@ -1,6 +1,7 @@
 // page.js -- the page's own script: lays the screen and the terminal out for the window, starts a
 // program in them, says in words how it ended, keeps its work when the page goes, and moves files
 // in and out of the home folder the programs see
+// SPDX-License-Identifier: MIT
 (function () {
   'use strict';
 

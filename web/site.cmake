@@ -6,6 +6,7 @@
 # MODULES are the page's WebAssembly modules, NAME.js and NAME.wasm each, in MODULES_DIR; PAGE_FILES
 # are full paths. index.html names every other file by its plain name in double quotes, and a
 # module's script names its WebAssembly so too.
+# SPDX-License-Identifier: MIT
 
 foreach(variable SITE MODULES_DIR MODULES PAGE_FILES BROTLI GZIP STAMP)
   if(NOT DEFINED ${variable})

@@ -5,6 +5,7 @@
 #   development  libglyph-dev  headers, static archive, CMake package, pkg-config files, examples
 # Each package has its own copyright file and Debian changelog under /usr/share/doc/PACKAGE; they
 # are put only into the packages, by no cmake --install.
+# SPDX-License-Identifier: MIT
 
 # The package version is the one of the changelog's latest entry, whose upstream part must be the
 # project's: a new version needs a changelog entry. The packages are native ones (the packaging is

@@ -3,6 +3,7 @@
 # staged tree (CPACK_GLYPH_DOC_DIRS: COMPONENT/usr/share/doc/PACKAGE for each). They belong to the
 # Debian packages alone, so no cmake --install puts them down. file(COPY), unlike file(INSTALL),
 # takes no DESTDIR, which CPack leaves set from its install.
+# SPDX-License-Identifier: MIT
 foreach(doc_dir ${CPACK_GLYPH_DOC_DIRS})
   string(FIND ${doc_dir} "/" slash)
   string(SUBSTRING ${doc_dir} 0 ${slash} component)

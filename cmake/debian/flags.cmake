@@ -2,6 +2,7 @@
 # compiler and linker flags of a Debian package build, as dpkg-buildflags gives them with every
 # hardening feature (stack protector, fortified functions, read-only relocations, immediate
 # binding; PIE is the compiler's default). CMAKE_BUILD_TYPE None adds nothing of its own to them.
+# SPDX-License-Identifier: MIT
 find_program(GLYPH_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
 foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
   execute_process(

@@ -3,6 +3,7 @@
 # files of its control archive: shlibs and symbols (what a program linked with the library depends
 # on; symbols, from dpkg-gensymbols, lists every exported symbol with the version that brought it)
 # and triggers (ldconfig runs once after the install or removal, as for Debian's own libraries).
+# SPDX-License-Identifier: MIT
 set(glyph_stage ${CPACK_TEMPORARY_DIRECTORY}/library)
 if(NOT IS_DIRECTORY ${glyph_stage})
   return()

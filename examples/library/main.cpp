@@ -2,6 +2,7 @@
 // the menu example shows (1 open, 10 save, 8 exit), so that `menu FILE` shows them
 //
 // Usage: library FILE
+// SPDX-License-Identifier: MIT
 #include <glyph/glyph.hpp>
 
 #include <cstdio>

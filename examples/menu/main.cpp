@@ -1,6 +1,7 @@
 // main.cpp -- menu: shows three icons of an icon library as a menu and prints the one chosen
 //
 // Usage: menu [LIBRARY]    (the installed sample library when none is named)
+// SPDX-License-Identifier: MIT
 #include <glyph/glyph.hpp>
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 // and icon menus in it. Nothing here ends the caller's program: a failure is a false or null
 // result with the reason in words, and a closed window or an ending signal is a menu answer of 0.
 // The procedures under it (<glyph/common/...>, <glyph/platform/...>) stay as the programs use them.
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstddef>
 #include <cstdint>

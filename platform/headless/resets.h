@@ -1,5 +1,6 @@
 // resets.h -- the headless stand-in's fresh start: each module of the platform puts its own state
 // back to power-on for the next test (HeadlessReset in script.h calls them all)
+// SPDX-License-Identifier: MIT
 #pragma once
 
 namespace glyph {

@@ -1,4 +1,5 @@
 // script.cpp -- the headless stand-in's fresh start: every platform module back to power-on
+// SPDX-License-Identifier: MIT
 #include "platform/headless/script.h"
 
 #include "platform/backend.h"

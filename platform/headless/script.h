@@ -1,5 +1,6 @@
 // script.h -- the headless stand-in's controls: pointer readings from a script, typed input from a
 // string, the console transcript, and what the machine has
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstddef>
 #include <cstdint>

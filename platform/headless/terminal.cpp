@@ -1,4 +1,5 @@
 // terminal.cpp -- the headless terminal: typed input from a test's bytes, output kept as a transcript
+// SPDX-License-Identifier: MIT
 #include <string>
 #include <vector>
 

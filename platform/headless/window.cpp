@@ -1,5 +1,6 @@
 // window.cpp -- the headless stand-in for the window: no display, pointer states from a script,
 // warps recorded so a test can see where the program put the pointer
+// SPDX-License-Identifier: MIT
 #include <cstring>
 
 #include "platform/backend.h"

@@ -1,5 +1,6 @@
 // window.cpp -- the window side of a program that shows no graphics screen (glyphlib): no window
 // ever opens, so such a program links no display library
+// SPDX-License-Identifier: MIT
 #include "platform/backend.h"
 #include "platform/frame.h"
 

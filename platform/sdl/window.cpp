@@ -2,6 +2,7 @@
 // session): shows the picture letterboxed at 4:3 with the driver's cursor over it and turns the
 // window's pointer events into driver input. SDL's library is loaded only when such a window is
 // wanted, so that a program on an X display never maps it.
+// SPDX-License-Identifier: MIT
 #include <SDL.h>
 #include <dlfcn.h>
 

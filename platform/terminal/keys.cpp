@@ -1,4 +1,5 @@
 // keys.cpp -- the terminal's key parser: plain bytes are keys, escape sequences become scan codes
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/keys.h"
 
 namespace glyph {

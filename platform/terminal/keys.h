@@ -1,4 +1,5 @@
 // keys.h -- the terminal's key parser: bytes as a terminal sends them become the PC's key codes
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 // terminal.cpp -- the terminal the program was started from: standard input and output, and its key mode
+// SPDX-License-Identifier: MIT
 #include <cerrno>
 #include <chrono>
 #include <csignal>

@@ -19,6 +19,7 @@
 // keeps unsaved icons in NAME.save as on the desktop. What the program writes while the page goes
 // is copied into localStorage too, which is written at once, and put into the home folder on the
 // next visit should the browser's storage not have got it.
+// SPDX-License-Identifier: MIT
 
 var glyphHost = (function () {
   'use strict';

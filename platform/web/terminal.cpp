@@ -1,5 +1,6 @@
 // terminal.cpp -- the console's terminal in a web page: a terminal element beside the canvas shows
 // the output, and host.js edits typed lines there as a terminal's line mode does
+// SPDX-License-Identifier: MIT
 #include <emscripten.h>
 
 #include "platform/backend.h"

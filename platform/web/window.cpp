@@ -1,6 +1,7 @@
 // window.cpp -- the graphics screen as a canvas in a web page: shows the picture letterboxed at 4:3
 // with the driver's cursor over it, turns the canvas's pointer events into driver input, and
 // yields to the browser while idle
+// SPDX-License-Identifier: MIT
 #include <emscripten.h>
 
 #include <algorithm>

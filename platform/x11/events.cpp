@@ -1,5 +1,6 @@
 // events.cpp -- the X backend's events: exposures and resizes noted at once, pointer moves,
 // presses, releases, focus losses and closes queued in order for the driver calls that take them
+// SPDX-License-Identifier: MIT
 #include <xcb/xcb.h>
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // present.cpp -- the X backend's frames: the picture with the driver's cursor over it, letterboxed
 // and scaled by the server through RENDER from a pixmap in memory shared with it where it can, or
 // scaled here and sent whole where the server cannot
+// SPDX-License-Identifier: MIT
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>

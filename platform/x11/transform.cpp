@@ -1,4 +1,5 @@
 // transform.cpp -- the arithmetic of the server's scaling transform
+// SPDX-License-Identifier: MIT
 #include "platform/x11/transform.h"
 
 #include <algorithm>

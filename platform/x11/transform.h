@@ -1,5 +1,6 @@
 // transform.h -- the arithmetic of the server's scaling transform, apart from XCB so that the
 // tests can hold it against the pointer's mapping
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // window.cpp -- the graphics screen as a window on an X display, spoken to directly: the
 // connection, the window and its operations for the desktop; a poll with nothing to do sleeps
 // until the display or a signal has news. Frames are in present.cpp, events in events.cpp
+// SPDX-License-Identifier: MIT
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>

@@ -1,5 +1,6 @@
 // x11.h -- what the X backend's files share: the connection and window record, and the calls
 // between its presenter (present.cpp), its event queue (events.cpp) and its window (window.cpp)
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <xcb/xcb.h>
 

@@ -1,5 +1,6 @@
 // icon_bar_test.cpp -- the icon bar: built-in buttons against their pictures, the drawn pixels
 // against the layout rule, and the selection wait driven by pointer scripts
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // icon_data_test.cpp -- packing and unpacking icons, the digit texts, and the library file layout
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // mouse_calls_test.cpp -- the driver calls behind each mouse operation: the words each one sets,
 // the results it reads back, and the words it leaves as the previous call left them
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // mouse_demo_test.cpp -- what only the demonstration's mouse services do: confine the pointer to
 // the screen
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "common/mouse.h"

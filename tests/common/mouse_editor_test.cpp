@@ -1,5 +1,6 @@
 // mouse_editor_test.cpp -- what only the editor's mouse services do: move the pointer, and leave
 // the driver's range alone at reset
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "common/mouse.h"

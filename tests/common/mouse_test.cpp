@@ -1,5 +1,6 @@
 // mouse_test.cpp -- the mouse services both versions share, through the headless driver, and the
 // three cursor shapes against their pictures
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

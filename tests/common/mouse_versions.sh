@@ -1,6 +1,7 @@
 #!/bin/sh
 # mouse_versions.sh -- checks that each mouse library version defines exactly its own operations,
 # and that the installed kit's archive defines all of them
+# SPDX-License-Identifier: MIT
 editor_lib=$1
 demo_lib=$2
 kit_lib=$3

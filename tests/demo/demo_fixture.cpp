@@ -1,4 +1,5 @@
 // demo_fixture.cpp -- a fresh headless machine, temp folders and the lopsided test library
+// SPDX-License-Identifier: MIT
 #include "demo_fixture.h"
 
 #include <unistd.h>

@@ -1,5 +1,6 @@
 // demo_fixture.h -- a fresh headless machine and a fresh temp folder for each demonstration test,
 // with a lopsided icon library whose every icon differs from its mirror images
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <gtest/gtest.h>
 

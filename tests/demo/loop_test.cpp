@@ -1,5 +1,6 @@
 // loop_test.cpp -- the demonstration loop: the menu of the built-in set, the report line, the ends
 // of the program and their exit codes
+// SPDX-License-Identifier: MIT
 #include <unistd.h>
 
 #include <string>

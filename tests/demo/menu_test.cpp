@@ -1,4 +1,5 @@
 // menu_test.cpp -- the icon menu loader: its pixels, what it records, its errors and their order
+// SPDX-License-Identifier: MIT
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>

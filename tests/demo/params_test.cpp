@@ -1,5 +1,6 @@
 // params_test.cpp -- the parameter dialogue: the A/B/C question, typed input, the demo parameter
 // file and the built-in set, with the transcripts the user sees
+// SPDX-License-Identifier: MIT
 #include <sys/stat.h>
 #include <unistd.h>
 

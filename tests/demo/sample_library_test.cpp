@@ -1,5 +1,6 @@
 // sample_library_test.cpp -- the sample library glyphtry.dat, as glyphlib builds it, against its
 // text source read here on its own
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdlib>

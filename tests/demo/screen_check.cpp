@@ -9,6 +9,7 @@
 // Checks every pixel of the top-left 48 x 150 corner (icons blue on light green, the rest black)
 // and, given REPORT, every pixel of its 8 x 14 cells (light grey on black). Exit code 0 when all
 // match; otherwise 1, with the first mismatches on standard error.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

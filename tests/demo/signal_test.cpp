@@ -1,5 +1,6 @@
 // signal_test.cpp -- the demonstration has nothing unsaved: an ending signal ends it at once with
 // 128 + signal, at its question and in its menu loop alike
+// SPDX-License-Identifier: MIT
 #include <csignal>
 
 #include "demo/demo.h"

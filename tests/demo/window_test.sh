@@ -18,6 +18,7 @@
 # Quiet when it passes. On failure it says what went wrong and shows the terminal and the last
 # screenshot's mismatches. Its folder is removed either way; GLYPH_KEEP=1 keeps it, with the
 # screenshots, for a look.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 scenario=$1

@@ -1,5 +1,6 @@
 // editor_test.cpp -- whole runs of the icon editor in process against the headless stand-in:
 // prompts, every way out, library sizes, clicks, drags, saves and golden screens
+// SPDX-License-Identifier: MIT
 #include "editor/editor.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 // exit code. With --picture, it also writes the picture a desktop window shows at the end (the
 // framebuffer with the driver's cursor composed over it) to FILE, as 640 x 350 palette indices,
 // row by row. Built for the editor, and for the demonstration with GLYPH_SESSION_DEMO.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -1,6 +1,7 @@
 // rescue_test.cpp -- an ending signal while editing: the unsaved icons go to NAME.save beside the
 // library, which stays as it was, or to the user's state folder when the library's folder cannot
 // take them; nothing is written when nothing changed or before editing began
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

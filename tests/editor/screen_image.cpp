@@ -1,4 +1,5 @@
 // screen_image.cpp -- hashes and PNG files of the screen for the golden screen tables
+// SPDX-License-Identifier: MIT
 #include "tests/editor/screen_image.h"
 
 #include <zlib.h>

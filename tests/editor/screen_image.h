@@ -1,5 +1,6 @@
 // screen_image.h -- test helpers for pictures of the 640 x 350 screen: a hash for golden tables and
 // an indexed-colour PNG for a person to look at
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 // session.cpp -- whole editor runs against the headless stand-in, and their scratch files
+// SPDX-License-Identifier: MIT
 #include "tests/editor/session.h"
 
 #include <dirent.h>

@@ -1,5 +1,6 @@
 // session.h -- test helpers for whole editor runs against the headless stand-in: a scratch folder,
 // pointer scripts, typed input, and icon library files built byte by byte
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 #include <string>

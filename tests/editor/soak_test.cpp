@@ -1,6 +1,7 @@
 // soak_test.cpp -- 100,000 random pointer events against the whole editor: after every step the
 // screen shows what the editor holds (grid, thumbnails, working dot), and every SAVE writes
 // exactly the icons held
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

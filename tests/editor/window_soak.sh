@@ -5,6 +5,7 @@
 # within 5 % of that after the first second, and a SAVE afterwards must still work. Quiet when it
 # passes; the figures go to FIGURES (one line: seconds, actions, memory after 1 s and at the end).
 # Usage: window_soak.sh GLYPHWR FIGURES [SECONDS]
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 glyphwr=$(realpath "$1")
 figures=$2

@@ -1,5 +1,6 @@
 // window_test.cpp -- the built glyphwr for real: its own Xvfb, its terminal in tmux, clicks from
 // xdotool; the saved bytes, the unechoed key reads, and a screenshot against the headless screen
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,5 +1,6 @@
 // fuzz_file.h -- the fuzz entries' shared ground: the fuzzer's bytes as a file of their own, and a
 // check that stops the run where a reader broke its promise
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 // replay.cpp -- the one replay program of every fuzz target, where no fuzzing engine is at hand:
 // runs the target's entry, linked in, over each file of the corpus folders it is given
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

@@ -8,6 +8,7 @@
 #   tests/fuzz/run.sh BUILD [SECONDS]       each target for SECONDS (default 30); quiet unless one breaks
 #   tests/fuzz/run.sh --long BUILD [RUNS]   each target for RUNS executions (default 1000000); prints
 #                                           the executions and time of each
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 long=0

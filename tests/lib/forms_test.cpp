@@ -1,5 +1,6 @@
 // forms_test.cpp -- glyphlib's contact sheet against the editor's own thumbnails, and its C++
 // header compiled into this test against the library it was made from
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <png.h>
 

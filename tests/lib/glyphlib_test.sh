@@ -9,6 +9,7 @@
 #            hostile
 #   PNG_BOMB: the program that writes a PNG icon whose data inflates to N MiB
 # Quiet when it passes; on failure it says which case failed and what was seen.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 section=$1

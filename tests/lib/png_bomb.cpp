@@ -1,5 +1,6 @@
 // png_bomb.cpp -- writes to standard output a PNG icon whose data inflates to N MiB
 // Usage: png_bomb MIB
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstdlib>
 

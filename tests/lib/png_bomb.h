@@ -1,6 +1,7 @@
 // png_bomb.h -- a small PNG of 24 x 20 RGBA pixels whose image data inflates to any size (a
 // compression bomb), made in a moment: one block of zeros compressed once with a full flush and
 // repeated, so no large buffer is ever compressed or held.
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <zlib.h>
 

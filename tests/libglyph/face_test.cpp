@@ -1,5 +1,6 @@
 // face_test.cpp -- <glyph/glyph.hpp> on the headless stand-in: a library's cells and files, a
 // session's opening and end, a menu's drawing and answers
+// SPDX-License-Identifier: MIT
 #include <glyph/glyph.hpp>
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 # Usage: deb_test.sh SOURCE_DIR BUILD_DIR VERSION PACKAGE...
 #   BUILD_DIR holds the package build (kept, so a second run builds only what changed); PACKAGE...
 #   are the packages the build must make.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 source=$(realpath "$1")
 build=$(realpath -m "$2")

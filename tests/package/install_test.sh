@@ -8,6 +8,7 @@
 # installed glyphlib must read as the pictures in its source, and which the clicked menu shows.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR [EXTRA_CXX_FLAGS]
 # Quiet when it passes; its folder is removed either way.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")

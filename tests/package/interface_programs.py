@@ -9,6 +9,7 @@ keep their names inside the namespace.
 
 Usage: interface_programs.py AST_JSON INCLUDE_DIR INCLUDE_LINES_FILE ADDRESSES_CPP NAMES_CPP
 """
+# SPDX-License-Identifier: MIT
 import json
 import sys
 

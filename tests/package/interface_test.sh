@@ -8,6 +8,7 @@
 # headers compile clean under a program's strict warnings, with g++ and clang++, C++17 and C++20.
 # Usage: interface_test.sh BUILD_DIR SOURCE_DIR [EXTRA_CXX_FLAGS]
 # Quiet when it passes; its folder is removed either way.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")

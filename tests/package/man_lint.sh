@@ -3,6 +3,7 @@
 # that a reference to another page of the kit beside it counts as found even before that page is
 # installed where mandoc looks, and a note that the machine's manual database is out of date.
 # Usage: man_lint.sh PAGE
+# SPDX-License-Identifier: MIT
 set -uo pipefail
 page=$1
 folder=$(dirname "$page")

@@ -3,6 +3,7 @@
 # output with exit code 0, anything else the usage on standard error with exit code 2, and a help
 # text that cannot be written is a failure.
 # Usage: options_test.sh VERSION PROGRAM...
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 version=$1
 shift

@@ -1,4 +1,5 @@
 // console_test.cpp -- the console: number and line reads, key reads at the end of input, text on the graphics screen
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,5 +1,6 @@
 // driver_test.cpp -- the mouse driver against the headless stand-in: register results, show level,
 // reset, ranges, presses, warps, cursor masks, close, script end and the call record
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

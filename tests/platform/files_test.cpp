@@ -1,4 +1,5 @@
 // files_test.cpp -- record and text files: counts, line ends, numbers, error numbers, the safe replace
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

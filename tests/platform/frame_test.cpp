@@ -1,5 +1,6 @@
 // frame_test.cpp -- the kit every window backend shares: first size, letterbox and borders, pacing,
 // pointer mapping, buttons, warps, cursor composition and scaling, each against a table of cases
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

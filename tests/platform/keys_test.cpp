@@ -1,5 +1,6 @@
 // keys_test.cpp -- the terminal's key parser on bytes from a buffer: keys, cursor and function keys
 // as 0 and a scan code, the Escape key, and sequences that name no key
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/keys.h"
 
 #include <gtest/gtest.h>

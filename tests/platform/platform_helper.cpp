@@ -30,6 +30,7 @@
 //   platform_helper crash NAME       as hold, then a fault of the machine (a write to a page
 //                                    that may not be touched)
 // Failures end it with the run-time report on standard output; the exit code is the error number.
+// SPDX-License-Identifier: MIT
 #include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>

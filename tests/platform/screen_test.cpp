@@ -1,4 +1,5 @@
 // screen_test.cpp -- the framebuffer's drawing operations: clipping, corners, glyph placement, drivers
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <bitset>

@@ -3,6 +3,7 @@
 # terminal (a tmux pane, the key mode in force): the terminal's modes afterwards are those from
 # before, and the exit status is 128 + signal.
 # Usage: signal_terminal_test.sh path/to/platform_helper
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 helper=$1
 # Under the address sanitizer its own fault handler would take the program's place.

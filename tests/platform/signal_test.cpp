@@ -1,5 +1,6 @@
 // signal_test.cpp -- ending signals and faults in a real process: what is caught is acted on by the
 // next wait, a second signal or one nobody waits for ends at once, and no temporary file is left
+// SPDX-License-Identifier: MIT
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>

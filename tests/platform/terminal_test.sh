@@ -3,6 +3,7 @@
 # scan code, the Escape key, a line read back in the terminal's own mode, and Ctrl-C and an exit()
 # during a key read, which must leave the terminal's modes as they were.
 # Usage: terminal_test.sh path/to/platform_helper
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 helper=$1
 test_name=terminal_test

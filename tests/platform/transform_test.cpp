@@ -1,6 +1,7 @@
 // transform_test.cpp -- the X server's scaling transform against the pointer's mapping: every
 // window pixel of every tile samples the screen pixel the pointer reads there, clear of the
 // pixel's edges by more than the server's own rounding
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

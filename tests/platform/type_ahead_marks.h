@@ -1,5 +1,6 @@
 // type_ahead_marks.h -- the headless transcript with a mark wherever the console asked to drop
 // typed-ahead input, so a test reads at a glance which prompts start from a clean slate
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <string>
 #include <vector>

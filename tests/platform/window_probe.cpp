@@ -3,6 +3,7 @@
 // a key; compares a screenshot
 // with that picture at every window pixel; and closes a window the way a window manager's close
 // button does
+// SPDX-License-Identifier: MIT
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 

@@ -6,6 +6,7 @@
 # the program, with the picture sent to the server (no shared memory), and without the rendering
 # extension, where the window's picture is scaled by the program and sent whole.
 # Usage: window_test.sh path/to/window_probe
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 probe=$1
 work=$(mktemp -d)

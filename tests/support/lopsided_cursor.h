@@ -1,5 +1,6 @@
 // lopsided_cursor.h -- a cursor whose every mask row and column tells where it came from, for the
 // tests of the driver and of the frame
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 

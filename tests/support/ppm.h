@@ -1,5 +1,6 @@
 // ppm.h -- the one reader of the binary PPM screenshots (P6, 8 bits a channel) that the real-window
 // tests take of the X screen with ImageMagick's import
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 #include <cstdio>

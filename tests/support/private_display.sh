@@ -3,6 +3,7 @@
 # `socket` (its tmux server's name) and `pane` (the session its program runs in), and defines
 # `fail`, which reports a failure and exits.
 # shellcheck shell=bash
+# SPDX-License-Identifier: MIT
 
 xvfb_pid=
 

@@ -1,4 +1,5 @@
 // program_end.h -- the exit code of a call that ends the program, for the tests that judge it
+// SPDX-License-Identifier: MIT
 #pragma once
 #include "platform/program.h"
 

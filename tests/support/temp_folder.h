@@ -1,5 +1,6 @@
 // temp_folder.h -- the one temporary folder of the tests: made fresh for a test under $TMPDIR (or
 // /tmp), and gone with everything in it when the test is done, read-only folders inside included
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,7 @@
 # tmux_panes.sh -- for the terminal tests to source: a work folder and a private tmux server, both
 # gone at exit, and the waits and failure report they share. Set `test_name` before sourcing.
 # shellcheck shell=bash
+# SPDX-License-Identifier: MIT
 
 work=$(mktemp -d)
 socket=glyph_${test_name}_$$

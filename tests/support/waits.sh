@@ -1,6 +1,7 @@
 # waits.sh -- for test scripts to source: the one wait of every script, a command tried every
 # 0.1 s until it succeeds. The sourcing script defines `fail`, which reports a failure and exits.
 # shellcheck shell=bash
+# SPDX-License-Identifier: MIT
 
 # Waits up to 15 seconds for the command after $1 to succeed; $1 says what is awaited.
 wait_for() {

@@ -1,6 +1,7 @@
 # window_picture.sh -- for test scripts to source: a program's window on the X screen, and where
 # its picture lies in it.
 # shellcheck shell=bash
+# SPDX-License-Identifier: MIT
 
 # Prints "left top width height" of the picture in window $1: the largest 4:3 rectangle that fits
 # the window's client area, centred in it. Fails while the window is smaller than 640 x 350.

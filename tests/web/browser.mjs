@@ -1,5 +1,6 @@
 // browser.mjs -- headless Chromium on the web build's page, for the page's tests and benchmark: a
 // server on a free port, a fresh profile, and the steps a person takes on the page
+// SPDX-License-Identifier: MIT
 import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';

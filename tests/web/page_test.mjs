@@ -4,6 +4,7 @@
 // downloaded, and the pointer locked to the screen. Silent unless something fails.
 // Usage: node page_test.mjs CASE SITE EDITOR_RUN DEMO_RUN SAMPLE_LIBRARY
 // (EDITOR_RUN, DEMO_RUN: the headless runners of tests/editor/headless_run.cpp)
+// SPDX-License-Identifier: MIT
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';

@@ -1,6 +1,7 @@
 // screenshots.mjs -- the page's pictures in docs/: the editor at 1280 x 800 with a few icons
 // drawn, the demonstration's menu at 1920 x 1080, and the demonstration on a phone (390 x 844).
 // Usage: node tests/web/screenshots.mjs SITE DOCS_FOLDER
+// SPDX-License-Identifier: MIT
 import { join, resolve } from 'node:path';
 
 import { Pointer, openPage, settle, sleep, startAndAnswer } from './browser.mjs';

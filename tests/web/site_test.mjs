@@ -5,6 +5,7 @@
 // Silent unless something fails.
 // "offline": a program started with no network says so, and starts once the network is back.
 // Usage: node site_test.mjs http|browser|offline SITE
+// SPDX-License-Identifier: MIT
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { readdir, readFile } from 'node:fs/promises';

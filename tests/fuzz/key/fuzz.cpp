@@ -1,5 +1,6 @@
 // fuzz.cpp -- fuzz entry for the terminal's key parser: any bytes give keys or the end, a 0
 // is always followed by a scan code, and bytes with no Escape or NUL come back as they are
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,6 @@
 // fuzz.cpp -- fuzz entry for the editor's load prompt: any bytes as the library file give
 // either exactly those 32 records or the wrong-format end, never anything in between
+// SPDX-License-Identifier: MIT
 #include <cstring>
 #include <string>
 

@@ -1,6 +1,7 @@
 // fuzz.cpp -- fuzz entry for the demonstration's menu loader: the first five bytes are the
 // icon list, the rest the library file; the menu holds exactly the listed records, or the loader
 // ends with the error that the file and the list call for
+// SPDX-License-Identifier: MIT
 #include <cstring>
 
 #include "common/icon_bar.h"

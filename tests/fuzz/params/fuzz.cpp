@@ -1,6 +1,7 @@
 // fuzz.cpp -- fuzz entry for the demonstration's parameter file: any bytes give a name line
 // of at most 255 characters without its line end and an echo of exactly the numbers stored, or
 // the invalid-number report, or the refusal of a first line too long to be a file name
+// SPDX-License-Identifier: MIT
 #include <cstring>
 #include <string>
 

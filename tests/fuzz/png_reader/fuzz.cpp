@@ -1,4 +1,5 @@
 // fuzz.cpp -- fuzz entry for glyphlib's reader of PNG icons (through libpng)
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,6 @@
 // fuzz.cpp -- fuzz entry for the readers of outside input: text file lines and numbers, console
 // lines and numbers
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>

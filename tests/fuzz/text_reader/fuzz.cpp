@@ -1,4 +1,5 @@
 // fuzz.cpp -- fuzz entry for glyphlib's reader of the library's text form
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

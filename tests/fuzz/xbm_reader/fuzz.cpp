@@ -1,4 +1,5 @@
 // fuzz.cpp -- fuzz entry for glyphlib's reader of XBM bitmaps
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
