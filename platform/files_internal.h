@@ -1,8 +1,14 @@
-// files_internal.h -- what the parts of the files share (files.cpp, text_file.cpp): names copied
-// whole, the opens that never wait, and the reason of the last failure
+// files_internal.h -- what the parts of the files share (files.cpp, text_file.cpp, save.cpp,
+// rescue.cpp): names copied whole, the opens that never wait, the reason of the last failure, and
+// the table of saves under way
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <sys/stat.h>
+#include <sys/types.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
 
 #include "platform/files.h"
 
@@ -12,6 +18,70 @@ namespace glyph {
 // the marks below for the failures that are no system call's.
 extern int last_errno;
 constexpr int kNotAFile = -1;  // last_errno for a device or socket opened as a file
+constexpr int kRefused = -3;   // last_errno after a refusal whose words are in `refusal`
+constexpr int kRefusalBytes = 4096 + 256;
+extern char refusal[kRefusalBytes];
+
+// Refuses an operation for a reason of our own, in words that stand after "NAME: ".
+template <typename... Args>
+void refuse(const char* format, Args... args) {
+    std::snprintf(refusal, kRefusalBytes, format, args...);
+    last_errno = kRefused;
+}
+
+constexpr int kPathMax = 4096;
+constexpr int kNameMax = 255;  // bytes of one name in a folder
+constexpr int kSaveSlots = 8;
+
+// A save under way. The signal handler reads `state`, `temp_path`, `fd` and `old_bytes`: each is
+// set before the state that makes the handler look at it.
+enum SaveState : int {
+    kSaveFree = 0,
+    kSaveTemp = 1,            // temp_path may exist: remove it if the program ends
+    kSaveInPlace = 2,         // the target is open in fd; nothing written yet
+    kSaveInPlaceWriting = 3,  // the target is being written: put old_bytes back if the program ends
+    kSaveHeld = 4,            // failed, nothing left to clean; the slot is its file's until closed
+};
+
+struct Save {
+    volatile sig_atomic_t state;
+    bool failed;  // a write failed: the save cannot succeed
+    int fd;       // in place: the target
+    char temp_path[kPathMax];
+    char target_path[kPathMax];
+    const unsigned char* old_bytes;
+    size_t old_length;
+    bool target_exists;       // target_info holds the target as the save began
+    struct stat target_info;
+};
+
+// The saves under way (save.cpp). A rescue takes a slot too, so that an end removes a rescue file
+// not yet whole.
+struct SaveTable {
+    Save saves[kSaveSlots];
+    int writes_until_failure;  // the full-disk seam: -1 off
+};
+extern SaveTable files;
+
+// A record file made empty and named `name`: returns 0, or the error of a name too long to be a
+// path.
+int clear_record_file(RecordFile& file, const char* name);
+
+// The folder part of a path: its length with the last slash (0: the current folder); the folder
+// itself ("." or "/" where the path has none); whether it exists as a folder.
+int folder_length_of(const char* path);
+void folder_of(const char* path, char (&folder)[kPathMax]);
+bool folder_exists(const char* path);
+
+// save.cpp's steps that a rescue takes too: a free slot of the table, a slot's state (set last, for
+// the signal handler), one write off the full-disk seam, a whole write at `offset` (-1: where the
+// file is), the folder's entries made durable, the attributes and access list of `from_fd`.
+int free_save_slot();
+void set_state(Save& save, SaveState state);
+bool seam_fails_write();
+int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset);
+void sync_folder_of(const char* path);
+bool copy_attributes(int fd, int from_fd, const char* path);
 
 // Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
 // kernel's own reason.
