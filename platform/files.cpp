@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,14 @@ namespace glyph {
 // kRefused after a refusal whose words are in `refusal`.
 int last_errno = 0;
 char refusal[kRefusalBytes];
+
+void refuse(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(refusal, sizeof refusal, format, args);
+    va_end(args);
+    last_errno = kRefused;
+}
 
 // Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
 // kernel's own reason.

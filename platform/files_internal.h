@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstddef>
-#include <cstdio>
 
 #include "platform/files.h"
 
@@ -23,11 +22,7 @@ constexpr int kRefusalBytes = 4096 + 256;
 extern char refusal[kRefusalBytes];
 
 // Refuses an operation for a reason of our own, in words that stand after "NAME: ".
-template <typename... Args>
-void refuse(const char* format, Args... args) {
-    std::snprintf(refusal, kRefusalBytes, format, args...);
-    last_errno = kRefused;
-}
+void refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 constexpr int kPathMax = 4096;
 constexpr int kNameMax = 255;  // bytes of one name in a folder
