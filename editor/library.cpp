@@ -162,8 +162,12 @@ static int write_library(const char* name, IconRecord* records, const char*& wha
 // True when the save may go to `name`: it is another file than the library, or the library is as
 // it was loaded or last saved, or the user says to overwrite what another program has changed.
 static bool may_overwrite(const char* name) {
-    if (std::strcmp(name, LibraryFileName) != 0) return true;
-    if (SameFileStamp(TakeFileStamp(name), library_stamp)) return true;
+    const FileStamp now = TakeFileStamp(name);
+    // The library under another spelling of its name ("./lib.icn") is the library too.
+    const bool same_file = now.present && library_stamp.present &&
+                           now.device == library_stamp.device && now.inode == library_stamp.inode;
+    if (std::strcmp(name, LibraryFileName) != 0 && !same_file) return true;
+    if (SameFileStamp(now, library_stamp)) return true;
     WriteText(kChangedQuestion);
     const char key = yes_or_no();
     WriteLineBreak();

@@ -494,7 +494,7 @@ TEST_F(EditorTest, SaveFailingOnAFullDiskKeepsTheOldFile) {
 }
 
 // Another program changes the library while it is open (in place, or by a replace); the save asks
-// before it overwrites: Y saves, N asks for another name.
+// before it overwrites, under any spelling of the library's name: Y saves, N asks for another name.
 const char* changed_library_path = nullptr;
 bool replace_changed_library = false;
 void change_library_at_first_step(int step) {
@@ -542,6 +542,19 @@ TEST_F(EditorTest, ALibraryChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
             }
         }
     }
+    // The library under another spelling of its name is asked about too.
+    HeadlessReset();
+    PutTestLibrary();
+    const std::string path = folder.File("lib.icn");
+    changed_library_path = path.c_str();
+    replace_changed_library = false;
+    HeadlessSetStepWatcher(change_library_at_first_step);
+    const PointerScript script = PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
+    HeadlessSetInput("lib.icn\n./lib.icn\nnmine.icn\n");
+    HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+    ASSERT_EQ(GlyphwrMain(), 0) << Transcript();
+    EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "./lib.icn\n" +
+                                question + "\n" + SavePrompt("lib.icn") + "mine.icn\n");
 }
 
 // A replaced library keeps its permission bits, and a link is followed to the file it names.
