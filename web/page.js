@@ -133,12 +133,25 @@
     for (var i = lines.length - 1; i >= 0; --i) if (lines[i].trim()) return lines[i].trim();
     return '';
   }
+  // A Y or N typed at a question is not echoed (the programs never echo a key), so the status says
+  // what was chosen.
+  var answered = '';
+  function noteAnswer(text) {
+    if (!/^[yn]$/i.test(text) || !/\(Y\/N\) \?$/.test(lastLine())) return;
+    answered = 'You answered ' + text.toUpperCase() + '. ';
+    statusDetail.textContent = answered + statusDetail.textContent.replace(/^You answered [YN]\. /, '');
+  }
   var terminalPort = {
     write: function (text) {
       noteOutput(text);
       term.write(text);
     },
-    listen: function (handler) { onTyped = handler; },
+    listen: function (handler) {
+      onTyped = function (text) {
+        noteAnswer(text);
+        handler(text);
+      };
+    },
     // The program waits for typing: its question goes to the screen reader too.
     focus: function () {
       promptCopy.textContent = lastLine();
@@ -276,6 +289,7 @@
     if (running) return;
     lastName = name;
     outputTail = '';
+    answered = '';
     notice.textContent = '';
     if (body.dataset.layout === 'narrow') setZoom(name === 'glyphtry');
     var module = {
@@ -289,8 +303,8 @@
       glyphScreenShown: function (shown) {
         closeScreen.hidden = !shown;
         if (running && running.module === module) {
-          statusDetail.textContent = shown ? 'Work on the screen; the terminal asks when it needs you.'
-                                           : 'Answer its questions in the terminal.';
+          statusDetail.textContent = answered + (shown ? 'Work on the screen; the terminal asks when it needs you.'
+                                                       : 'Answer its questions in the terminal.');
         }
       },
       onAbort: function (what) { failed(name, what); }

@@ -84,6 +84,8 @@ async function editorCase(view) {
   const { page, downloads } = view;
   await noPointerLock(page);
   await startNewLibrary(page, 'web.icn');
+  await page.waitForFunction(() => document.getElementById('status-detail').textContent
+    .startsWith('You answered Y. '), { timeout: 5000 });
   assert.equal(await page.$eval('#screen', (canvas) => getComputedStyle(canvas).cursor), 'none',
                "the page's pointer is hidden over the screen, where the driver draws its own");
 
