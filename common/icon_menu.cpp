@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/icon_menu.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/icon_bar.h"
@@ -62,20 +63,20 @@ static void close_library() {
 
 void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength], uint8_t OnColour,
                   uint8_t OffColour) {
-    const size_t length = strnlen(FileName, sizeof menu_load.file_name);
-    std::memcpy(menu_load.file_name, FileName, length < sizeof menu_load.file_name ? length : 0);
-    menu_load.file_name[length < sizeof menu_load.file_name ? length : 0] = '\0';
-    const bool name_fits = length < sizeof menu_load.file_name;
+    const bool name_fits = std::snprintf(menu_load.file_name, sizeof menu_load.file_name, "%s",
+                                         FileName) < int(sizeof menu_load.file_name);
     for (int k = 1; k <= kMenuListLength; ++k) menu_load.list[k] = IconList[k - 1];
 
     if (MouseReset() == 0) IconMenuError(kMenuNoMouse);
 
     // The menu only reads the library, so a file that may not be written still loads. Only a name
     // that is not there is "not found"; a file that is there and cannot be read says why.
-    if (!name_fits) halt(kMenuFileNotFound, "Icon data file cannot be read: its name is too long", nullptr);
+    if (!name_fits)
+        halt(kMenuFileNotFound, "Icon data file cannot be read: its name is too long", nullptr);
     const int error = OpenRecordFileRead(menu_load.file, menu_load.file_name);
     if (error != kIoOk && FileMissing(error)) IconMenuError(kMenuFileNotFound);
-    if (error != kIoOk) halt(kMenuFileNotFound, "Icon data file cannot be read: ", FileErrorText(error));
+    if (error != kIoOk)
+        halt(kMenuFileNotFound, "Icon data file cannot be read: ", FileErrorText(error));
 
     int32_t records = 0;
     CheckIo(RecordCount(menu_load.file, records), "size", menu_load.file_name);

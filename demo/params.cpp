@@ -22,14 +22,17 @@ static void write_line(const char* text) {
     WriteLineBreak();
 }
 
-// Ends the program after `message` and a key. `other_words`: the message alone would not be true
-// (a file that is there, or a line too long), so it is "Aborting program." only.
-[[noreturn]] static void stop(const char* message, bool other_words) {
-    if (other_words) {
-        const char* rest = std::strstr(message, "Aborting");
-        if (rest) message = rest;
+// Ends the program after a key, for a parameter file that gives no parameters: one that is not
+// there (`reason` null), or one that is there, named with `reason`.
+[[noreturn]] static void stop(const char* name, const char* reason) {
+    if (reason) {
+        WriteText(name);
+        WriteText(": ");
+        write_line(reason);
+        WriteText("Aborting program.  Press any key .. ");
+    } else {
+        WriteText("No such file. Aborting program.  Press any key .. ");
     }
-    WriteText(message);
     ReadKey();
     EndProgram(1);
 }
@@ -59,25 +62,14 @@ static void read_param_file() {
     const char* name = param_file.file_name;
 
     const int error = OpenTextFile(param_file.file, name);
-    if (error != kIoOk) {
-        // A file that is there but cannot be read is told as such, with the system's reason.
-        if (!FileMissing(error)) {
-            WriteText(name);
-            WriteText(": ");
-            WriteText(FileErrorText(error));
-            WriteLineBreak();
-        }
-        stop("No such file. Aborting program.  Press any key .. ", !FileMissing(error));
-    }
+    // A file that is there but cannot be read is told as such, with the system's reason.
+    if (error != kIoOk) stop(name, FileMissing(error) ? nullptr : FileErrorText(error));
 
     CheckIo(ReadTextLine(param_file.file, DemoParams.IconFileName), "read", name);
     if (param_file.file.line_cut) {
         // A name is never cut into the name of another file.
         CloseTextFile(param_file.file);
-        WriteText(name);
-        WriteText(": its first line is longer than the 255 characters of a file name");
-        WriteLineBreak();
-        stop("Aborting program.  Press any key .. ", true);
+        stop(name, "its first line is longer than the 255 characters of a file name");
     }
     CheckIo(SkipToNextLine(param_file.file), "read", name);
 

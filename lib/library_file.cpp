@@ -19,13 +19,6 @@ static void because(Reason& why, const char* text) {
     std::snprintf(why.text, sizeof why.text, "%s", text);
 }
 
-// strerror's words begin with a capital; after "NAME: " they read on in small letters.
-static void lower_first(Reason& why) {
-    const char c = why.text[0];
-    if (c >= 'A' && c <= 'Z' && !(why.text[1] >= 'A' && why.text[1] <= 'Z'))
-        why.text[0] = char(c - 'A' + 'a');
-}
-
 // Refuses a folder, a pipe or a device before it is opened, so that no open waits on a pipe.
 static bool is_plain_file(const char* name, Reason& why) {
     struct stat info;
@@ -67,8 +60,7 @@ static LibraryRead read_standard_input(IconLibrary& library, long& bytes, Reason
         const ssize_t n = read(STDIN_FILENO, held + bytes, size_t(kLargest + 1 - bytes));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            because(why, std::strerror(errno));
-            lower_first(why);
+            because(why, SystemErrorWords(errno));
             return kLibraryUnreadable;
         }
         if (n == 0) break;
@@ -150,8 +142,7 @@ bool ReadWholeFile(const char* name, const unsigned char*& bytes, int& length, R
         const ssize_t n = read(fd, input + length, size_t(kInputMax + 1 - length));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            because(why, std::strerror(errno));
-            lower_first(why);
+            because(why, SystemErrorWords(errno));
             ok = false;
             break;
         }
@@ -185,8 +176,7 @@ bool WriteOutputTo(const char* name, Reason& why) {
         const bool ok = std::fwrite(TheOutput.bytes, 1, size_t(TheOutput.length), stdout) ==
                             size_t(TheOutput.length) &&
                         std::fflush(stdout) == 0;
-        if (!ok) because(why, errno ? std::strerror(errno) : "write error");
-        lower_first(why);
+        if (!ok) because(why, errno ? SystemErrorWords(errno) : "write error");
         return ok;
     }
     // Only a regular file is replaced; anything else would be lost or waited on.
@@ -204,8 +194,7 @@ bool WriteOutputTo(const char* name, Reason& why) {
     // A name the system cannot follow (a loop of links, a part that is no folder, a folder that
     // may not be searched) is told in the system's words; a name not there yet is made.
     if (stat(name, &info) != 0 && errno != ENOENT) {
-        because(why, std::strerror(errno));
-        lower_first(why);
+        because(why, SystemErrorWords(errno));
         return false;
     }
     RecordFile file;

@@ -199,10 +199,11 @@ void WriteLineBreak() {
     }
 }
 
-// One byte of input, or -1 at its end.
-static int read_byte(bool raw) {
+// One byte of input, or -1 at its end; `edited`: of a line that the console edits itself. A LF
+// right after the CR that ended the line before belongs to that line's end.
+static int read_byte(bool raw, bool edited = false) {
     for (;;) {
-        const int b = TerminalReadByte(raw);
+        const int b = edited ? TerminalReadEditByte() : TerminalReadByte(raw);
         if (b < 0) {
             console.input_ended = true;
             return -1;
@@ -234,17 +235,6 @@ int ReadKey() {
     // must not go round for ever on an input that will bring nothing more.
     if (console.end_key_reads++ == 0) return 26;
     RunTimeError(kIoReadError, "read key:", "the input has ended");
-}
-
-// The next byte of a line that the console edits; a LF right after the CR that ended the line
-// before belongs to that line's end.
-static int edit_byte() {
-    int b = TerminalReadEditByte();
-    if (console.skip_lf) {
-        console.skip_lf = false;
-        if (b == '\n') b = TerminalReadEditByte();
-    }
-    return b;
 }
 
 // Takes the rest of an escape sequence that a cursor or function key sent (ESC [ ... final byte,
@@ -293,9 +283,8 @@ static bool take_line(bool echo_at_end, int limit) {
     int character_length = 0;  // bytes kept of the character being typed; 0: none is open
     int refused = 0;           // characters refused past the limit, for the echo at the end
     for (;;) {
-        const int b = edit.on ? edit_byte() : read_byte(false);
+        const int b = read_byte(false, edit.on);
         if (b < 0) break;
-        if (edit.on) console.input_ended = false;
         if (edit.on && b == 4) {  // Ctrl-D: the end of input on an empty line, as a terminal has it
             if (console.line_length > 0) continue;
             console.input_ended = true;

@@ -213,14 +213,7 @@ const char* SaveRefusal() {
 const char* FileErrorText(int error) {
     if (last_errno == kRefused) return refusal;
     if (last_errno == kNotAFile) return "not a file but a device or socket";
-    if (last_errno != 0) {
-        // strerror's words, with a small first letter, to stand after "NAME: ".
-        static char words[128];
-        std::snprintf(words, sizeof words, "%s", std::strerror(last_errno));
-        if (words[0] >= 'A' && words[0] <= 'Z' && !(words[1] >= 'A' && words[1] <= 'Z'))
-            words[0] = char(words[0] - 'A' + 'a');
-        return words;
-    }
+    if (last_errno != 0) return SystemErrorWords(last_errno);
     return IoErrorWords(error);
 }
 

@@ -118,7 +118,6 @@ struct TextFile {
     int position;       // next byte in buffer
     bool ended;         // Ctrl-Z or the physical end has been met
     bool line_cut;      // the last line read went on past the 255 characters stored
-    int blanks;         // blanks skipped since the last number
 };
 
 // Opens a text file for reading only: a regular file or a pipe (a named pipe with no writer reads

@@ -89,4 +89,13 @@ void RunTimeError(int code, const char* what, const char* name) {
     EndProgram(code);
 }
 
+const char* SystemErrorWords(int error_number) {
+    static char words[128];
+    std::snprintf(words, sizeof words, "%s", std::strerror(error_number));
+    // A capital that begins an abbreviation stays ("I/O error" keeps its I).
+    if (words[0] >= 'A' && words[0] <= 'Z' && !(words[1] >= 'A' && words[1] <= 'Z'))
+        words[0] = char(words[0] - 'A' + 'a');
+    return words;
+}
+
 }  // namespace glyph

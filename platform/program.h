@@ -52,6 +52,10 @@ int RunProgram(const char* name, int argc, char** argv, const char* usage, const
 // e.g. "create /tmp/x.$$$".
 void WriteRunTimeReport(int code, const char* what, const char* name);
 
+// The system's words for `error_number` (an errno), as strerror gives them but with a small first
+// letter ("permission denied"), to stand after "NAME: ". Valid until the next call.
+const char* SystemErrorWords(int error_number);
+
 // Writes the report, then ends the program with exit code `code`.
 [[noreturn]] void RunTimeError(int code, const char* what, const char* name);
 

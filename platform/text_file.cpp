@@ -21,7 +21,6 @@ int OpenTextFile(TextFile& file, const char* name) {
     file.position = 0;
     file.ended = false;
     file.line_cut = false;
-    file.blanks = 0;
     last_errno = 0;
     if (!copy_name(file.name, name)) return open_error(ENAMETOOLONG, "", false);
     struct stat info;
@@ -111,20 +110,20 @@ int SkipToNextLine(TextFile& file) {
     return kIoOk;
 }
 
-constexpr int kTextBlanksMax = 1 << 20;
+// The longest run of blanks before a number, and of one number's characters, that is read.
+constexpr int kTextRunMax = 1 << 20;
 
 int ReadTextNumber(TextFile& file, int32_t& value) {
     value = 0;
     int ch;
-    for (;;) {
+    for (int blanks = 0;; ++blanks) {
         const int error = peek_char(file, ch);
         if (error != kIoOk) return error;
         if (ch < 0) return kIoOk;  // the end of the file reads as 0
         if (ch > 32) break;
-        if (++file.blanks > kTextBlanksMax) return kIoReadError;
+        if (blanks == kTextRunMax) return kIoReadError;
         ++file.position;
     }
-    file.blanks = 0;
     NumberReader reader;
     NumberStart(reader);
     for (;;) {
@@ -132,10 +131,10 @@ int ReadTextNumber(TextFile& file, int32_t& value) {
         if (error != kIoOk) return error;
         if (ch <= 32) break;
         NumberTake(reader, static_cast<char>(ch));
-        if (reader.bad || reader.taken > kTextBlanksMax) break;  // no more of it makes a number
+        if (reader.bad || reader.taken > kTextRunMax) break;  // no more of it makes a number
         ++file.position;
     }
-    if (!NumberEnd(reader, value) || reader.taken > kTextBlanksMax) {
+    if (!NumberEnd(reader, value) || reader.taken > kTextRunMax) {
         value = 0;
         return kIoInvalidNumber;
     }

@@ -101,15 +101,10 @@ static bool connect_to_display() {
         xcb_disconnect(connection);
         const char* why = error == XCB_CONN_CLOSED_PARSE_ERR ? "that is not the name of a display"
                           : error == XCB_CONN_CLOSED_INVALID_SCREEN ? "it has no such screen"
-                          : connect_errno != 0 ? std::strerror(connect_errno)
+                          : connect_errno != 0 ? SystemErrorWords(connect_errno)
                                                : "the server refused the connection";
-        const int at = std::snprintf(unavailable_text, sizeof unavailable_text,
-                                     "the X display \"%s\" could not be reached: ", name ? name : "");
-        std::snprintf(unavailable_text + at, sizeof unavailable_text - size_t(at), "%s", why);
-        // strerror's words after a colon: "connection refused"
-        char& first = unavailable_text[at];
-        if (first >= 'A' && first <= 'Z' && !(unavailable_text[at + 1] >= 'A' && unavailable_text[at + 1] <= 'Z'))
-            first = char(first - 'A' + 'a');
+        std::snprintf(unavailable_text, sizeof unavailable_text,
+                      "the X display \"%s\" could not be reached: %s", name ? name : "", why);
         return false;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
