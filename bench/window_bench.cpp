@@ -36,6 +36,7 @@
 
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
+#include "platform/run.h"
 #include "platform/screen.h"
 
 using namespace glyph;

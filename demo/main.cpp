@@ -2,7 +2,7 @@
 // every program runs
 // SPDX-License-Identifier: MIT
 #include "demo/demo.h"
-#include "platform/program.h"
+#include "platform/run.h"
 
 static const char kUsage[] =
     "Usage: glyphtry [--help | --version]\n"

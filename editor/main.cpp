@@ -1,7 +1,7 @@
 // main.cpp -- glyphwr, the icon editor: its usage, and the editor run as every program runs
 // SPDX-License-Identifier: MIT
 #include "editor/editor.h"
-#include "platform/program.h"
+#include "platform/run.h"
 
 static const char kUsage[] =
     "Usage: glyphwr [--help | --version]\n"

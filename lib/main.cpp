@@ -22,6 +22,7 @@
 #include "lib/library_file.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/run.h"
 
 #ifndef GLYPH_VERSION
 #define GLYPH_VERSION "0"

@@ -15,6 +15,7 @@
 #include "common/mouse.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/run.h"
 #include "platform/screen.h"
 
 namespace glyph {

@@ -433,4 +433,26 @@ void ConsoleReset() {
     console.end_key_reads = 0;
 }
 
+void WriteRunTimeReport(int code, const char* what, const char* name) {
+    char report[512];
+    int length;
+    if (name && name[0])
+        length = std::snprintf(report, sizeof report, "Runtime error %03d at %s %s.\n", code, what, name);
+    else
+        length = std::snprintf(report, sizeof report, "Runtime error %03d at %s.\n", code, what);
+    if (length >= int(sizeof report)) {
+        // A very long name: keep the report's shape, with its end intact.
+        length = int(sizeof report) - 1;
+        std::memcpy(report + length - 5, "...\n", 5);
+        length -= 1;
+    }
+    BeginLine();  // not after a prompt on its line; the report's own line break ends its line
+    TerminalWrite(report, length);
+}
+
+void RunTimeError(int code, const char* what, const char* name) {
+    WriteRunTimeReport(code, what, name);
+    EndProgram(code);
+}
+
 }  // namespace glyph

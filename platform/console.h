@@ -62,4 +62,14 @@ void CopyText(char* to, const char* from, int max_characters);
 // Upper-cases a to z only.
 char UpCase(char ch);
 
+// The run-time input/output error report: writes "Runtime error NNN at PLACE." and a line
+// break on standard output (the console's terminal side), NNN the code in three digits, on a
+// line of its own.
+// PLACE is `what`, a space and `name` (name may be null or empty: then `what` alone),
+// e.g. "create /tmp/x.$$$".
+void WriteRunTimeReport(int code, const char* what, const char* name);
+
+// Writes the report, then ends the program with exit code `code`.
+[[noreturn]] void RunTimeError(int code, const char* what, const char* name);
+
 }  // namespace glyph

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/files_internal.h"
 #include "platform/headless/resets.h"
 #include "platform/internal.h"
@@ -208,6 +209,29 @@ int ReadRecord(RecordFile& file, void* record) {
 
 const char* SaveRefusal() {
     return last_errno == kRefused ? refusal : nullptr;
+}
+
+const char* IoErrorWords(int error) {
+    switch (error) {
+        case kIoFileNotFound:
+            return "no such file";
+        case kIoPathNotFound:
+            return "no such folder";
+        case kIoTooManyOpenFiles:
+            return "too many open files";
+        case kIoAccessDenied:
+            return "permission denied";
+        case kIoReadError:
+            return "read error";
+        case kIoWriteError:
+            return "write error (is the disk full?)";
+        case kIoFileNotOpen:
+            return "the file is not open";
+        case kIoInvalidNumber:
+            return "not a number";
+        default:
+            return "input/output error";
+    }
 }
 
 const char* FileErrorText(int error) {

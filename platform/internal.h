@@ -1,5 +1,5 @@
 // internal.h -- calls between the platform's own files, which no program makes: the driver's feed
-// from the window backends, and what the console, the screen and the files ask of each other
+// from the window backends, and what the run, the mode set and the signals ask of the others
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
@@ -31,6 +31,8 @@ void ConsoleGraphicsStarted();
 void ConsoleGraphicsClosed();
 // The program is ending: the terminal is left at the start of a line.
 void ConsoleEndProgram();
+// The graphics mode is set (the picture black, the colours white) or left.
+void ScreenModeSet(bool active);
 // Moves the picture up by `rows` pixel rows, blanking the rows freed at the bottom (the console's
 // scroll on the graphics screen).
 void ScreenScrollUp(int rows);

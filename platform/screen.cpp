@@ -7,7 +7,6 @@
 #include "platform/backend.h"
 #include "platform/headless/resets.h"
 #include "platform/internal.h"
-#include "platform/program.h"
 
 namespace glyph {
 
@@ -58,24 +57,14 @@ int RegisterFont(const char* name) {
     return 1;
 }
 
-void StartGraphics(int driver, int mode, const char* driver_path) {
-    (void)driver;
-    (void)mode;
-    (void)driver_path;
-    std::memset(screen.pixels, kBlack, sizeof screen.pixels);
-    screen.colour = kWhite;
-    screen.fill_colour = kWhite;
-    screen.active = true;
-    ++screen.generation;
-    ConsoleGraphicsStarted();
-    WindowOpen(ProgramName());
-}
-
-void CloseGraphics() {
-    if (WindowIsOpen()) WindowClose();
-    const bool was_active = screen.active;
-    screen.active = false;
-    if (was_active) ConsoleGraphicsClosed();
+void ScreenModeSet(bool active) {
+    if (active) {
+        std::memset(screen.pixels, kBlack, sizeof screen.pixels);
+        screen.colour = kWhite;
+        screen.fill_colour = kWhite;
+        ++screen.generation;
+    }
+    screen.active = active;
 }
 
 bool GraphicsActive() {

@@ -13,7 +13,6 @@
 #include "platform/backend.h"
 #include "platform/headless/resets.h"
 #include "platform/internal.h"
-#include "platform/program.h"
 
 namespace glyph {
 

@@ -26,8 +26,6 @@
 
 namespace glyph {
 
-X11Window x11{};
-
 namespace {
 
 // Writing to a connection the server has dropped raises SIGPIPE, which would end the program

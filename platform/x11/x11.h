@@ -30,7 +30,8 @@ struct X11Window {
     int pointer_root_x, pointer_root_y;
 };
 
-extern X11Window x11;
+// One record for the three files, none of which owns it more than the others.
+inline X11Window x11{};
 
 // ---- present.cpp
 

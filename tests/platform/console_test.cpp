@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/headless/script.h"
 #include "platform/program.h"
+#include "platform/run.h"
 #include "platform/screen.h"
 #include "tests/platform/type_ahead_marks.h"
 #include "tests/support/program_end.h"

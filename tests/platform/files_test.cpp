@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/headless/script.h"
 #include "platform/program.h"
+#include "platform/run.h"
 #include "tests/support/program_end.h"
 #include "tests/support/temp_folder.h"
 

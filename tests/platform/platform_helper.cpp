@@ -47,6 +47,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/run.h"
 
 using namespace glyph;
 

@@ -15,6 +15,7 @@
 #include "platform/frame.h"
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
+#include "platform/run.h"
 #include "platform/screen.h"
 
 using namespace glyph;
