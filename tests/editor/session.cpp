@@ -99,23 +99,16 @@ int RunEditor(const std::string& input, const PointerScript& script) {
 }
 
 ScratchFolder::ScratchFolder() {
-    char pattern[] = "/tmp/glyphwr_test_XXXXXX";
-    path_ = mkdtemp(pattern);
     // A rescue that the library's folder cannot take goes to the user's state folder: here, one
-    // beside the scratch folder, so that no test writes into the home folder.
-    setenv("XDG_STATE_HOME", (path_ + ".state").c_str(), 1);
+    // of the test's own, so that no test writes into the home folder.
+    setenv("XDG_STATE_HOME", state_.Path().c_str(), 1);
     char here[4096];
     previous_ = getcwd(here, sizeof here) != nullptr ? here : "/";
-    if (chdir(path_.c_str()) != 0) std::abort();
+    if (chdir(Path().c_str()) != 0) std::abort();
 }
 
 ScratchFolder::~ScratchFolder() {
     if (chdir(previous_.c_str()) != 0) std::abort();
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-    std::filesystem::remove_all(path_ + ".state", ignored);
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

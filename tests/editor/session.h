@@ -8,6 +8,7 @@
 
 #include "common/icon_data.h"
 #include "platform/headless/script.h"
+#include "tests/support/temp_folder.h"
 
 using namespace glyph;
 
@@ -57,11 +58,14 @@ class ScratchFolder {
    public:
     ScratchFolder();
     ~ScratchFolder();
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return folder_.Path(); }
+    std::string File(const std::string& name) const { return folder_.File(name); }
+    // What XDG_STATE_HOME names while the folder is there.
+    const std::string& StatePath() const { return state_.Path(); }
 
    private:
-    std::string path_;
+    TempFolder folder_{"glyphwr"};
+    TempFolder state_{"glyphwr_state"};
     std::string previous_;
 };
 

@@ -666,7 +666,7 @@ TEST_F(RealEditorSignal, EveryRescueNameTakenByAnotherUserSendsTheIconsToTheStat
         ASSERT_EQ(symlink("planted", name.c_str()), 0);
         ASSERT_EQ(lchown(name.c_str(), 65534, 65534), 0);
     }
-    const std::string state = folder.Path() + ".state";
+    const std::string state = folder.StatePath();
     const LibraryBytes edited = LoadAndEdit("export XDG_STATE_HOME='" + state + "'; ");
     Shell("kill -HUP " + std::to_string(EditorPid()));
     EXPECT_EQ(ExitCode(), 128 + SIGHUP) << Pane();

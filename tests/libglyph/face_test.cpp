@@ -21,6 +21,7 @@
 #include "platform/program.h"
 #include "platform/headless/script.h"
 #include "platform/screen.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -52,19 +53,13 @@ void write_bytes(const std::string& path, const std::string& bytes) {
 
 class Face : public ::testing::Test {
 protected:
-    void SetUp() override {
-        glyph::HeadlessReset();
-        char pattern_path[] = "/tmp/glyph-face-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern_path), nullptr);
-        dir_ = pattern_path;
-    }
+    void SetUp() override { glyph::HeadlessReset(); }
     void TearDown() override {
         glyph::SetRecordWriteFailure(-1);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
         glyph::HeadlessReset();
     }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string dir_;
+    std::string Path(const std::string& name) const { return folder_.File(name); }
+    TempFolder folder_{"face"};
 };
 
 // ---- cells
@@ -196,7 +191,7 @@ TEST_F(Face, AFailedSaveLeavesTheFileAsItWas) {
 
 TEST_F(Face, AReadOnlyLibraryLoadsForAnotherUser) {
     // Root ignores permissions, so the load runs as nobody, to whom the file is read-only.
-    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder_.Path().c_str(), 0755), 0);
     ASSERT_TRUE(lopsided().save(Path("icons.dat"), nullptr));
     ASSERT_EQ(chmod(Path("icons.dat").c_str(), 0444), 0);
     const pid_t child = fork();
