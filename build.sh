@@ -34,9 +34,10 @@ package_packages=(dpkg-dev file lintian)
 # The benchmarks (built only by `bench`, GLYPH_BENCH) watch windows through XCB's damage and test
 # extensions.
 bench_packages=(libxcb-damage0-dev libxcb-xtest0-dev x11-apps xvfb xdotool time)
-# The web build: Debian's emscripten, Node for npm and the page's server, brotli for the site's
-# compressed copies (gzip is in every Debian), Chromium for its tests.
-web_packages=(emscripten nodejs brotli chromium)
+# The web build: Debian's emscripten, Node for npm and the page's server, esbuild to bundle the
+# page's script, brotli for the site's compressed copies (gzip is in every Debian), Chromium for
+# its tests.
+web_packages=(emscripten nodejs esbuild brotli chromium)
 
 # Installs the Debian packages that are not installed yet.
 install_missing() {

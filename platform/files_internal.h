@@ -1,6 +1,6 @@
 // files_internal.h -- what the parts of the files share (files.cpp, text_file.cpp, save.cpp,
-// rescue.cpp): names copied whole, the opens that never wait, the reason of the last failure, and
-// the table of saves under way
+// metadata.cpp, rescue.cpp): names copied whole, the opens that never wait, the reason of the last
+// failure, the table of saves under way, and what a new file takes over from the old
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <sys/stat.h>
@@ -70,13 +70,25 @@ bool folder_exists(const char* path);
 
 // save.cpp's steps that a rescue takes too: a free slot of the table, a slot's state (set last, for
 // the signal handler), one write off the full-disk seam, a whole write at `offset` (-1: where the
-// file is), the folder's entries made durable, the attributes and access list of `from_fd`.
+// file is), the folder's entries made durable.
 int free_save_slot();
 void set_state(Save& save, SaveState state);
 bool seam_fails_write();
 int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset);
 void sync_folder_of(const char* path);
+
+// ---- what a file carries beside its bytes (metadata.cpp)
+
+// Gives the new file `fd` the extended attributes of the file `from_fd` (or, when it is -1, of the
+// one at `path`, not following a link), its access control list (system.posix_acl_access) among
+// them, and takes away those it has that the old one has not (one inherited from the folder's
+// default list, say). False when any cannot be had. The page's file system keeps none: true.
 bool copy_attributes(int fd, int from_fd, const char* path);
+// Gives the new file `fd` everything the old file at `path` (status `old`) carries beside its
+// bytes: owner, group, extended attributes and access control list, permission bits. False when
+// any of them cannot be given here: not the owner and not privileged, a group the user is not in,
+// an attribute the user may not set.
+bool keep_metadata(int fd, const char* path, const struct stat& old);
 
 // Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
 // kernel's own reason.

@@ -1,7 +1,4 @@
-// save.cpp -- the safe saves of record files: a new file beside the target that replaces it
-// whole, carrying its owner, group, bits, access list and attributes, or a write in place that
-// puts the old bytes back if it cannot finish; links followed by the kernel's rule for shared
-// folders; the temporary files that an end removes
+// save.cpp -- the safe saves of record files: a new file replacing the target whole, or in place
 // SPDX-License-Identifier: MIT
 #include "platform/files.h"
 
@@ -10,9 +7,6 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifndef __EMSCRIPTEN__
-#include <sys/xattr.h>
-#endif
 
 #include <atomic>
 #include <cerrno>
@@ -191,105 +185,6 @@ static bool temp_in_use(const char* temp) {
     for (const Save& save : files.saves)
         if (save.state == kSaveTemp && std::strcmp(save.temp_path, temp) == 0) return true;
     return false;
-}
-
-// ---- what a file carries beside its bytes
-
-#ifndef __EMSCRIPTEN__
-// The names of the extended attributes of the file `fd`, or of `path` when fd is -1: false when
-// they cannot be read. A file system without them has none.
-static bool attribute_names(int fd, const char* path, std::vector<char>& names) {
-    for (;;) {
-        const ssize_t size = fd >= 0 ? flistxattr(fd, nullptr, 0) : llistxattr(path, nullptr, 0);
-        if (size < 0) {
-            names.clear();
-            return errno == ENOTSUP;
-        }
-        names.resize(size_t(size));
-        const ssize_t got = fd >= 0 ? flistxattr(fd, names.data(), names.size())
-                                    : llistxattr(path, names.data(), names.size());
-        if (got >= 0) {
-            names.resize(size_t(got));
-            return true;
-        }
-        if (errno != ERANGE) return false;  // ERANGE: it grew since; ask again
-    }
-}
-
-// The value of attribute `name` of `fd` or `path`; false when it has none or it cannot be read.
-static bool attribute_value(int fd, const char* path, const char* name, std::vector<char>& value) {
-    for (;;) {
-        const ssize_t size =
-            fd >= 0 ? fgetxattr(fd, name, nullptr, 0) : lgetxattr(path, name, nullptr, 0);
-        if (size < 0) return false;
-        value.resize(size_t(size));
-        const ssize_t got = fd >= 0 ? fgetxattr(fd, name, value.data(), value.size())
-                                    : lgetxattr(path, name, value.data(), value.size());
-        if (got >= 0) {
-            value.resize(size_t(got));
-            return true;
-        }
-        if (errno != ERANGE) return false;
-    }
-}
-
-static bool listed(const std::vector<char>& names, const char* name) {
-    for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1)
-        if (std::strcmp(names.data() + at, name) == 0) return true;
-    return false;
-}
-
-// Gives the new file `fd` the extended attributes of the file `from_fd` (or, when it is -1, of the
-// one at `path`, not following a link), its access control list
-// (system.posix_acl_access) among them, and takes away those it has that the old one has not
-// (one inherited from the folder's default list, say). Those it already has alike are left as they
-// are, so a label that every new file gets needs no privilege. False when any cannot be had.
-bool copy_attributes(int fd, int from_fd, const char* path) {
-    std::vector<char> old_names, new_names, old_value, new_value;
-    if (!attribute_names(from_fd, path, old_names) || !attribute_names(fd, nullptr, new_names))
-        return false;
-    for (size_t at = 0; at < old_names.size(); at += std::strlen(old_names.data() + at) + 1) {
-        const char* name = old_names.data() + at;
-        if (!attribute_value(from_fd, path, name, old_value)) {
-            if (errno == ENODATA) continue;  // gone since it was listed
-            return false;
-        }
-        if (attribute_value(fd, nullptr, name, new_value) && new_value == old_value) continue;
-        if (fsetxattr(fd, name, old_value.data(), old_value.size(), 0) != 0) return false;
-    }
-    for (size_t at = 0; at < new_names.size(); at += std::strlen(new_names.data() + at) + 1) {
-        const char* name = new_names.data() + at;
-        if (!listed(old_names, name) && fremovexattr(fd, name) != 0 && errno != ENODATA)
-            return false;
-    }
-    return true;
-}
-#else
-// The page's file system keeps no extended attributes.
-bool copy_attributes(int, int, const char*) {
-    return true;
-}
-#endif
-
-// Gives the new file `fd` everything the old file at `path` (status `old`) carries beside its
-// bytes: owner, group, extended attributes and access control list, permission bits, in that
-// order (a change of owner clears the set-id bits, and a list sets the group bits). False when
-// any of them cannot be given here: not the owner and not privileged, a group the user is not
-// in, an attribute the user may not set.
-static bool keep_metadata(int fd, const char* path, const struct stat& old) {
-    struct stat now;
-    if (fstat(fd, &now) != 0) return false;
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-        fchown(fd, now.st_uid == old.st_uid ? uid_t(-1) : old.st_uid,
-               now.st_gid == old.st_gid ? gid_t(-1) : old.st_gid) != 0)
-        return false;
-    if (!copy_attributes(fd, -1, path)) return false;
-    const mode_t wanted = old.st_mode & 07777;
-    if (fchmod(fd, wanted) != 0) {
-        // judged by the bits it has
-    }
-    return fstat(fd, &now) == 0 && (now.st_mode & 07777) == wanted && now.st_uid == old.st_uid &&
-           now.st_gid == old.st_gid;
 }
 
 // Makes the temporary file of `save` beside its target, registered for removal before it exists.
