@@ -452,8 +452,11 @@ var glyphHost = (function () {
     layout: function () { return { x: layout.x, y: layout.y, w: layout.w, h: layout.h,
                                    width: canvas ? canvas.width : 0,
                                    height: canvas ? canvas.height : 0 }; },
-    // True while the program waits with nothing queued for it.
-    waiting: function () { return waitingNow && events.length === 0 && bytes.length === 0; },
+    // True while the program waits with nothing queued for it: no pointer event, no key, and no
+    // new size of the open screen that the next frame has still to be fitted to.
+    waiting: function () {
+      return waitingNow && events.length === 0 && bytes.length === 0 && !(open && resizedFlag);
+    },
     pointerEvents: function () { return pointerEvents; },
     // Closes the screen as a window's close button does: the program decides what that means.
     closeScreen: function () {
