@@ -135,19 +135,6 @@ wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 window=
 picture=
 
-# Moves the pointer to the middle of the block that shows picture pixel (x, y).
-point_at() {
-    local left top width height
-    read -r left top width height <<<"$picture"
-    xdotool mousemove "$((left + (2 * $1 + 1) * width / 1280))" "$((top + (2 * $2 + 1) * height / 700))"
-}
-
-click_at() {
-    point_at "$1" "$2"
-    sleep 0.2
-    xdotool click 1
-}
-
 shots=0
 # Takes a screenshot and checks that it shows the menu of icons $1 (and the report line $2, if
 # given). Only the last screenshot is kept, and a copy of the last one that passed.

@@ -54,7 +54,7 @@ export XDG_STATE_HOME=$work/state
 . "$support/window_picture.sh"
 # Set by find_window: the editor's window and where its picture lies.
 # shellcheck disable=SC2034
-window= picture=
+window='' picture=''
 
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true
