@@ -1,5 +1,6 @@
-# window_picture.sh -- for test scripts to source: a program's window on the X screen, and where
-# its picture lies in it.
+# window_picture.sh -- for test scripts to source: a program's window on the X screen, where its
+# picture lies in it, the pointer moved and clicked on picture pixels, and a screenshot of the
+# picture judged against the picture it must show. The sourcing script sets `work` (its folder).
 # shellcheck shell=bash
 # SPDX-License-Identifier: MIT
 
