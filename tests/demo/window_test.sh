@@ -67,11 +67,6 @@ fail() {
     exit 1
 }
 
-type_keys() { tmux -L "$socket" send-keys -t demo -l -- "$1"; }
-# Keys sent in one go, as a quick hand types them: "b Enter".
-send_keys() { tmux -L "$socket" send-keys -t demo "$@"; }
-press_enter() { tmux -L "$socket" send-keys -t demo Enter; }
-
 cp "$library" "$work/glyphtry.dat"
 
 # With no display there is no window to wait on: the program must say so and end with 1. The time

@@ -39,10 +39,10 @@ start_xvfb 1280x1024
 start_pane \
     "DISPLAY=$DISPLAY sh -c 'echo \$\$ > pid; exec \"$glyphwr\"'; echo \$? > rc; sleep 3600"
 wait_for "the load prompt" pane_has "Enter file name of icons to retrieve :"
-tmux -L "$socket" send-keys -t soak -l "soak.icn"
-tmux -L "$socket" send-keys -t soak Enter
+type_keys soak.icn
+press_enter
 wait_for "the new-file question" pane_has "Start new file (Y/N) ?"
-tmux -L "$socket" send-keys -t soak -l "y"
+type_keys y
 pid=$(cat "$work/pid")
 
 window=
@@ -86,7 +86,7 @@ echo "$seconds s, $actions actions, resident ${first_kb} kB after 1 s, ${end_kb}
 # Still working: SAVE, and Enter for the default name.
 xdotool mousemove $(window_point 310 280) sleep 0.3 click 1
 wait_for "the save prompt" pane_has "Enter path & file name to save (default: soak.icn ) :"
-tmux -L "$socket" send-keys -t soak Enter
+press_enter
 wait_for "the end" test -s "$work/rc"
 [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc")"
 [ "$(stat -c %s "$work/soak.icn")" = 1920 ] || fail "the saved library is not 1,920 bytes"

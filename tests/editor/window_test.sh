@@ -178,11 +178,6 @@ start_editor() {
         "cd '$folder' && stty -g > modes.before; ${1:-} DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' sh -c 'echo \$\$ > pid; exec \"$glyphwr\"' $errors; echo \$? > rc; stty -g > modes.after; printf END; exec sleep 600"
 }
 
-type_keys() { tmux -L "$socket" send-keys -t "$pane" -l -- "$1"; }
-# Keys sent in one go, as a quick hand types them: "y e s Enter".
-send_keys() { tmux -L "$socket" send-keys -t "$pane" "$@"; }
-press_enter() { tmux -L "$socket" send-keys -t "$pane" Enter; }
-
 load_prompt="Enter file name of icons to retrieve :"
 save_prompt() { echo "Enter path & file name to save (default: $1 ) :"; }
 
