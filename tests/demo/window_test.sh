@@ -219,9 +219,7 @@ case "$scenario" in
         wait_for "the window" find_window '^glyphtry$'
         point_at 600 300
         expect_screen 8,1,10,20
-        kill "$xvfb_pid"
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=
+        stop_xvfb
         wait_for "the program to end with 1" exit_code_is 1
         [ "$(cat "$work/err")" = "glyphtry: the graphics display was lost" ] ||
             fail "standard error is not the one line: $(head -c 300 "$work/err")"
