@@ -48,7 +48,6 @@ measure() {
     wait "$program_pid" 2>/dev/null || true
     program_pid=
     stop_xvfb
-    xvfb_pid=
 }
 measure "$build/editor/glyphwr" 'glyphtry.dat\n'
 measure "$build/demo/glyphtry" 'c'

@@ -67,11 +67,6 @@ fail() {
     exit 1
 }
 
-type_keys() { tmux -L "$socket" send-keys -t demo -l -- "$1"; }
-# Keys sent in one go, as a quick hand types them: "b Enter".
-send_keys() { tmux -L "$socket" send-keys -t demo "$@"; }
-press_enter() { tmux -L "$socket" send-keys -t demo Enter; }
-
 cp "$library" "$work/glyphtry.dat"
 
 # With no display there is no window to wait on: the program must say so and end with 1. The time
@@ -134,19 +129,6 @@ wait_for "the A/B/C question" pane_has "(A/B/C) ? "
 . "$(dirname "$(realpath "$0")")/../support/window_picture.sh"
 window=
 picture=
-
-# Moves the pointer to the middle of the block that shows picture pixel (x, y).
-point_at() {
-    local left top width height
-    read -r left top width height <<<"$picture"
-    xdotool mousemove "$((left + (2 * $1 + 1) * width / 1280))" "$((top + (2 * $2 + 1) * height / 700))"
-}
-
-click_at() {
-    point_at "$1" "$2"
-    sleep 0.2
-    xdotool click 1
-}
 
 shots=0
 # Takes a screenshot and checks that it shows the menu of icons $1 (and the report line $2, if
@@ -237,9 +219,7 @@ case "$scenario" in
         wait_for "the window" find_window '^glyphtry$'
         point_at 600 300
         expect_screen 8,1,10,20
-        kill "$xvfb_pid"
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=
+        stop_xvfb
         wait_for "the program to end with 1" exit_code_is 1
         [ "$(cat "$work/err")" = "glyphtry: the graphics display was lost" ] ||
             fail "standard error is not the one line: $(head -c 300 "$work/err")"

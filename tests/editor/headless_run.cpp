@@ -4,7 +4,8 @@
 // standard input. Writes the console transcript to standard output and exits with the program's
 // exit code. With --picture, it also writes the picture a desktop window shows at the end (the
 // framebuffer with the driver's cursor composed over it) to FILE, as 640 x 350 palette indices,
-// row by row. Built for the editor, and for the demonstration with GLYPH_SESSION_DEMO.
+// row by row; or, for a FILE named *.ppm, in its colours as a binary PPM, which ImageMagick reads.
+// Built for the editor, and for the demonstration with GLYPH_SESSION_DEMO.
 // SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,21 @@ static bool write_picture(const char* path) {
     ComposeCursor(MouseCursorView(), picture);
     FILE* out = std::fopen(path, "wb");
     if (!out) return false;
-    const bool written = std::fwrite(picture, 1, sizeof picture, out) == sizeof picture;
+    bool written;
+    const size_t length = std::strlen(path);
+    if (length > 4 && std::strcmp(path + length - 4, ".ppm") == 0) {
+        static uint8_t rgb[sizeof picture * 3];
+        for (size_t i = 0; i < sizeof picture; ++i) {
+            const uint32_t colour = kEgaPalette[picture[i] & 0x0F];
+            rgb[3 * i] = static_cast<uint8_t>(colour >> 16);
+            rgb[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
+            rgb[3 * i + 2] = static_cast<uint8_t>(colour);
+        }
+        written = std::fprintf(out, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0 &&
+                  std::fwrite(rgb, 1, sizeof rgb, out) == sizeof rgb;
+    } else {
+        written = std::fwrite(picture, 1, sizeof picture, out) == sizeof picture;
+    }
     return std::fclose(out) == 0 && written;
 }
 

@@ -45,8 +45,9 @@ int CellY(int row);
 constexpr int kSaveX = 310, kSaveY = 280;  // on the SAVE button
 constexpr int kExitX = 340, kExitY = 280;  // on the EXIT button
 
-// Edits of icon 1 with both buttons, a pick of icon 9 and an edit of it: clicks only, so a real
-// window can replay them press by press. EditedByTwoIconEdits gives what the icons then hold.
+// Edits of icon 1 with both buttons, a pick of icon 9 and an edit of it: clicks only, the ones
+// window_test.sh makes press by press in the real window. EditedByTwoIconEdits gives what the
+// icons then hold.
 PointerScript TwoIconEdits();
 LibraryBytes EditedByTwoIconEdits(LibraryBytes library);
 
@@ -60,8 +61,6 @@ class ScratchFolder {
     ~ScratchFolder();
     const std::string& Path() const { return folder_.Path(); }
     std::string File(const std::string& name) const { return folder_.File(name); }
-    // What XDG_STATE_HOME names while the folder is there.
-    const std::string& StatePath() const { return state_.Path(); }
 
    private:
     TempFolder folder_{"glyphwr"};

@@ -39,19 +39,15 @@ start_xvfb 1280x1024
 start_pane \
     "DISPLAY=$DISPLAY sh -c 'echo \$\$ > pid; exec \"$glyphwr\"'; echo \$? > rc; sleep 3600"
 wait_for "the load prompt" pane_has "Enter file name of icons to retrieve :"
-tmux -L "$socket" send-keys -t soak -l "soak.icn"
-tmux -L "$socket" send-keys -t soak Enter
+type_keys soak.icn
+press_enter
 wait_for "the new-file question" pane_has "Start new file (Y/N) ?"
-tmux -L "$socket" send-keys -t soak -l "y"
+type_keys y
 pid=$(cat "$work/pid")
 
 window=
 picture=
 wait_for "the window" find_window '^glyphwr'
-read -r left top pw ph <<<"$picture"
-
-# The window point of screen pixel (x, y).
-at() { echo "$((left + (2 * $1 + 1) * pw / 1280)) $((top + (2 * $2 + 1) * ph / 700))"; }
 
 # One batch of random actions as one xdotool command chain; every button is let go at its end.
 batch() {
@@ -61,11 +57,11 @@ batch() {
         y=$((RANDOM % 350))
         # Not on the bar, whose buttons would end the editing.
         if ((x >= 285 && x <= 380 && y >= 262)); then y=$((y - 100)); fi
-        chain+=(mousemove $(at "$x" "$y"))
+        chain+=(mousemove $(window_point "$x" "$y"))
         case $((RANDOM % 10)) in
             0 | 1) chain+=(mousedown $((RANDOM % 3 + 1))) ;;
             2 | 3) chain+=(mouseup $((RANDOM % 3 + 1))) ;;
-            4) b=$((RANDOM % 3 + 1)); chain+=(mousedown "$b" mousemove $(at $(((x + 13) % 640)) "$y") mouseup "$b") ;;
+            4) b=$((RANDOM % 3 + 1)); chain+=(mousedown "$b" mousemove $(window_point $(((x + 13) % 640)) "$y") mouseup "$b") ;;
         esac
         chain+=(sleep 0.01)
     done
@@ -88,9 +84,9 @@ echo "$seconds s, $actions actions, resident ${first_kb} kB after 1 s, ${end_kb}
     fail "resident memory went from $first_kb kB to $end_kb kB"
 
 # Still working: SAVE, and Enter for the default name.
-xdotool mousemove $(at 310 280) sleep 0.3 click 1
+xdotool mousemove $(window_point 310 280) sleep 0.3 click 1
 wait_for "the save prompt" pane_has "Enter path & file name to save (default: soak.icn ) :"
-tmux -L "$socket" send-keys -t soak Enter
+press_enter
 wait_for "the end" test -s "$work/rc"
 [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc")"
 [ "$(stat -c %s "$work/soak.icn")" = 1920 ] || fail "the saved library is not 1,920 bytes"

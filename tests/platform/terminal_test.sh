@@ -12,7 +12,7 @@ test_name=terminal_test
 
 # Runs the helper's key loop in a pane of its own; records the terminal modes before and after,
 # and the exit code.
-start_pane() {
+start_helper() {
     local name=$1 mode=${2:-keys}
     tmux -L "$socket" -f /dev/null new-session -d -s "$name" -x 80 -y 25 \
         "stty -g > $work/$name.before; $helper $mode > $work/$name.out; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
@@ -25,7 +25,7 @@ send() {
 }
 
 # Keys: x, the up arrow, F7, a lone Escape, then q; then a typed line.
-start_pane keys
+start_helper keys
 send keys x
 send keys Up
 send keys F7
@@ -64,7 +64,7 @@ grep -q "zzz\|efgh" <<<"$screen" && fail "refused or erased characters are on th
 cmp -s "$work/line.before" "$work/line.after" || fail "the line edit changed the terminal's modes"
 
 # Ctrl-C while a key is awaited.
-start_pane interrupt
+start_helper interrupt
 send interrupt a
 send interrupt C-c
 wait_for_text "$work/interrupt.rc" "130"
@@ -73,7 +73,7 @@ wait_for_text "$work/interrupt.after" ":"
 cmp -s "$work/interrupt.before" "$work/interrupt.after" || fail "Ctrl-C left the terminal in the key mode"
 
 # exit() from another thread while a key is awaited.
-start_pane exiting exit-in-key
+start_helper exiting exit-in-key
 wait_for_text "$work/exiting.rc" "3"
 wait_for_text "$work/exiting.after" ":"
 cmp -s "$work/exiting.before" "$work/exiting.after" || fail "an exit() during a key read left the key mode"

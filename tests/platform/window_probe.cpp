@@ -1,8 +1,8 @@
 // window_probe.cpp -- drives the real window for window_test.sh: draws a known picture, sets a
 // cursor, reports what the driver answers to the clicks the script makes, draws while it waits for
 // a key; compares a screenshot
-// with that picture at every window pixel; and closes a window the way a window manager's close
-// button does
+// with that picture at every window pixel; closes a window the way a window manager's close
+// button does, and destroys one as another client may, leaving its owner's connection whole
 // SPDX-License-Identifier: MIT
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -146,6 +146,19 @@ static int send_close(const char* window_id) {
     return 0;
 }
 
+// Destroys the window from a connection of its own.
+static int destroy(const char* window_id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "window_probe: no display\n");
+        return 1;
+    }
+    XDestroyWindow(display, static_cast<Window>(std::strtoul(window_id, nullptr, 0)));
+    XSync(display, False);
+    XCloseDisplay(display);
+    return 0;
+}
+
 // Checks every pixel of the window at (x, y), w x h, in a screenshot (rgb, 8 bits a channel, the
 // screen `shot_w` pixels wide) against the saved picture: black border around the largest 4:3
 // rectangle, and in it the screen pixel that the pointer reads there. Says where it differs.
@@ -193,6 +206,7 @@ static int compare(const char* picture_path, const char* shot_path, int shot_w, 
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) return send_close(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "destroy") == 0) return destroy(argv[2]);
     if (argc == 9 && std::strcmp(argv[1], "compare") == 0)
         return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                        std::atoi(argv[7]), std::atoi(argv[8]));

@@ -176,7 +176,6 @@ run_pass() {
     probe_pid=
     [ "$status" = 0 ] || fail "probe ended with $status"
     stop_xvfb
-    xvfb_pid=
     rm -f "$work/display" "$work/out" "$work/err"
 }
 

@@ -1,7 +1,7 @@
 # private_display.sh -- for the window test scripts to source: a private Xvfb and a private tmux
-# server for one test, and the waits on them. The sourcing script sets `work` (its folder),
-# `socket` (its tmux server's name) and `pane` (the session its program runs in), and defines
-# `fail`, which reports a failure and exits.
+# server for one test, the keys typed in its pane, and the waits on them. The sourcing script sets
+# `work` (its folder), `socket` (its tmux server's name) and `pane` (the session its program runs
+# in), and defines `fail`, which reports a failure and exits.
 # shellcheck shell=bash
 # SPDX-License-Identifier: MIT
 
@@ -25,10 +25,12 @@ start_xvfb() {
     export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
+# Ends the server, if one was started and not ended yet.
 stop_xvfb() {
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=
     fi
 }
 
@@ -37,9 +39,16 @@ start_pane() {
     tmux -L "$socket" -f /dev/null new-session -d -s "$pane" -x 100 -y 30 -c "$work" "$1"
 }
 
-# True when the pane shows the text $1. The pane as captured has no trailing spaces, so neither
-# has the text looked for.
+# Types the text $1 in the pane, as it is.
+type_keys() { tmux -L "$socket" send-keys -t "$pane" -l -- "$1"; }
+# Sends the keys named, in one go as a quick hand types them: "y e s Enter", "C-c".
+send_keys() { tmux -L "$socket" send-keys -t "$pane" "$@"; }
+press_enter() { send_keys Enter; }
+
+# True when the pane shows the text $1, which may run over several lines ($'\nEND': at a line's
+# start). The pane as captured has no trailing spaces, so neither has the text looked for.
 pane_has() {
-    local want="${1%"${1##*[! ]}"}"
-    tmux -L "$socket" capture-pane -p -t "$pane" | grep -qF -- "$want"
+    local want="${1%"${1##*[! ]}"}" shown
+    shown=$(tmux -L "$socket" capture-pane -p -t "$pane") || return 1
+    [[ "$shown" == *"$want"* ]]
 }

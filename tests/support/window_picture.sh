@@ -1,5 +1,6 @@
-# window_picture.sh -- for test scripts to source: a program's window on the X screen, and where
-# its picture lies in it.
+# window_picture.sh -- for test scripts to source: a program's window on the X screen, where its
+# picture lies in it, the pointer moved and clicked on picture pixels, and a screenshot of the
+# picture judged against the picture it must show. The sourcing script sets `work` (its folder).
 # shellcheck shell=bash
 # SPDX-License-Identifier: MIT
 
@@ -23,4 +24,48 @@ find_window() {
     window=$(xdotool search --onlyvisible --name "$1" | head -n 1)
     [ -n "$window" ] || return 1
     picture=$(window_picture "$window")
+}
+
+# Prints the screen point "x y" at the middle of the block of window pixels that shows picture
+# pixel ($1, $2) of 640 x 350 in the picture found last.
+window_point() {
+    local left top width height
+    read -r left top width height <<<"$picture"
+    echo "$((left + (2 * $1 + 1) * width / 1280)) $((top + (2 * $2 + 1) * height / 700))"
+}
+
+# Moves the pointer onto picture pixel ($1, $2).
+point_at() {
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(window_point "$1" "$2")
+}
+
+# Clicks X button $3 (1, the left, unless given) on picture pixel ($1, $2): the pointer there, then
+# a press held a moment as a hand holds it, and the release.
+click_at() {
+    point_at "$1" "$2"
+    sleep 0.1
+    xdotool mousedown "${3:-1}"
+    sleep 0.15
+    xdotool mouseup "${3:-1}"
+    sleep 0.15
+}
+
+# True when a screenshot shows, at every window pixel of the picture found last, the 640 x 350
+# picture in the file $1 as the window scales it: window pixel px of a picture W wide shows picture
+# pixel floor(px * 640 / W), and the same for rows. ImageMagick's `compare` is the judge, against
+# the picture scaled by `-sample`, whose sampling point is put a hair (0.01 %) past each window
+# pixel's top-left corner: at the corner itself its floating-point sum can fall just short of a
+# whole number. The shot's pixels that differ are counted in "$work/shot.log".
+picture_shows() {
+    local left top width height differ
+    read -r left top width height <<<"$picture"
+    import -window root -depth 8 "$work/shot.ppm" 2>"$work/shot.log" || return 1
+    convert "$work/shot.ppm" -crop "${width}x${height}+${left}+${top}" +repage "$work/shown.ppm" &&
+        convert "$1" -define sample:offset=0.01 -sample "${width}x${height}!" "$work/expected.ppm" ||
+        return 1
+    differ=$(compare -metric AE "$work/shown.ppm" "$work/expected.ppm" "$work/differ.png" 2>&1) || true
+    echo "$differ of the ${width} x ${height} window pixels of the picture differ from ${1##*/}" \
+        >"$work/shot.log"
+    [ "$differ" = 0 ]
 }
