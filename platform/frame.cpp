@@ -297,14 +297,21 @@ void FrameRectInWindow(const FrameLayout& layout, int x0, int y0, int x1, int y1
     wh = layout.row_start[y1] - layout.row_start[y0];
 }
 
-bool FrameOutdated(const FramePictures& pictures) {
-    return ScreenGeneration() != pictures.screen_generation ||
-           MouseCursorGeneration() != pictures.cursor_generation;
+static void stamp_frame(FrameStamp& stamp) {
+    stamp.screen_generation = ScreenGeneration();
+    stamp.cursor_generation = MouseCursorGeneration();
+    const CursorView& view = MouseCursorView();
+    stamp.cursor_visible = view.visible;
+    stamp.cursor_top = view.y - view.hotspot_y;
+}
+
+bool FrameOutdated(const FrameStamp& stamp) {
+    return ScreenGeneration() != stamp.screen_generation ||
+           MouseCursorGeneration() != stamp.cursor_generation;
 }
 
 bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1, int& y1) {
-    pictures.screen_generation = ScreenGeneration();
-    pictures.cursor_generation = MouseCursorGeneration();
+    stamp_frame(pictures.stamp);
     std::memcpy(pictures.next, ScreenPixels(), sizeof pictures.next);
     ComposeCursor(MouseCursorView(), pictures.next);
     x0 = 0;
@@ -316,6 +323,70 @@ bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1
 
 void FrameShown(FramePictures& pictures) {
     std::memcpy(pictures.shown, pictures.next, sizeof pictures.shown);
+}
+
+bool PaintFrame(const uint8_t* screen, const CursorView& view, const uint32_t* colours,
+                const bool* rows, bool full, uint32_t* picture, int& x0, int& y0, int& x1,
+                int& y1) {
+    const int cursor_left = view.x - view.hotspot_x;
+    const int cursor_top = view.y - view.hotspot_y;
+    // The cursor's columns on the screen: col_from <= col < col_to of its 16.
+    const int col_from = std::max(0, -cursor_left);
+    const int col_to = std::min(16, kScreenWidth - cursor_left);
+    int first = -1, last = -1, left = kScreenWidth, right = 0;
+    uint32_t row[kScreenWidth];
+    for (int y = 0; y < kScreenHeight; ++y) {
+        if (rows && !rows[y]) continue;
+        const uint8_t* src = screen + y * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[src[x] & 0x0F];
+        const int r = y - cursor_top;
+        if (view.visible && r >= 0 && r < 16) {
+            for (int col = col_from; col < col_to; ++col) {
+                const int x = cursor_left + col;
+                const uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
+                row[x] = colours[CursorPixel(src[x] & 0x0F, (view.screen_mask[r] & bit) != 0,
+                                             (view.cursor_mask[r] & bit) != 0)];
+            }
+        }
+        uint32_t* out = picture + y * kScreenWidth;
+        int l = 0, rr = kScreenWidth;
+        if (!full) {
+            if (std::memcmp(out, row, sizeof row) == 0) continue;
+            while (out[l] == row[l]) ++l;
+            while (out[rr - 1] == row[rr - 1]) --rr;
+        }
+        std::memcpy(out + l, row + l, static_cast<size_t>(rr - l) * sizeof row[0]);
+        if (first < 0) first = y;
+        last = y;
+        left = std::min(left, l);
+        right = std::max(right, rr);
+    }
+    if (first < 0) return false;
+    x0 = left;
+    x1 = right;
+    y0 = first;
+    y1 = last + 1;
+    return true;
+}
+
+// Marks rows top <= y < top + count, clipped to the screen.
+static void mark_rows(bool* rows, int top, int count) {
+    for (int y = std::max(top, 0); y < std::min(top + count, kScreenHeight); ++y) rows[y] = true;
+}
+
+bool PaintNextFrame(FrameStamp& stamp, const uint32_t* colours, bool full, uint32_t* picture,
+                    int& x0, int& y0, int& x1, int& y1) {
+    // The rows that can differ: those the screen changed, and those under the cursor before and
+    // now.
+    bool rows[kScreenHeight] = {};
+    int changed0, changed1;
+    ScreenRowsChangedSince(stamp.screen_generation, changed0, changed1);
+    mark_rows(rows, changed0, changed1 - changed0);
+    if (stamp.cursor_visible) mark_rows(rows, stamp.cursor_top, 16);
+    stamp_frame(stamp);
+    if (stamp.cursor_visible) mark_rows(rows, stamp.cursor_top, 16);
+    return PaintFrame(ScreenPixels(), MouseCursorView(), colours, full ? nullptr : rows, full,
+                      picture, x0, y0, x1, y1);
 }
 
 }  // namespace glyph

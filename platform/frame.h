@@ -161,17 +161,25 @@ void ScaleFrame(const FrameLayout& layout, const uint8_t* picture, const uint32_
 void FrameRectInWindow(const FrameLayout& layout, int x0, int y0, int x1, int y1, int& wx, int& wy,
                        int& ww, int& wh);
 
+// What a presenter's last frame was made from: the screen's and the cursor's generations, and
+// the rows the cursor covered.
+struct FrameStamp {
+    uint32_t screen_generation;
+    uint32_t cursor_generation;
+    bool cursor_visible;
+    int cursor_top;  // the screen row of the cursor block's top, which may be off the screen
+};
+
+// True when the screen or the cursor has changed since the frame stamped.
+bool FrameOutdated(const FrameStamp& stamp);
+
 // The picture with the cursor as a window last showed it, and the next one: what a presenter
 // compares to send only what changed.
 struct FramePictures {
+    FrameStamp stamp;
     uint8_t shown[kScreenWidth * kScreenHeight];
     uint8_t next[kScreenWidth * kScreenHeight];
-    uint32_t screen_generation;  // the screen's and the cursor's generations `next` was made from
-    uint32_t cursor_generation;
 };
-
-// True when the screen or the cursor has changed since the last TakeNextFrame.
-bool FrameOutdated(const FramePictures& pictures);
 
 // Makes `next` from the screen with the cursor composed over it and gives the rectangle of screen
 // pixels where it differs from `shown` (the whole screen when `full`). False, with nothing more to
@@ -180,5 +188,22 @@ bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1
 
 // `next` is on show.
 void FrameShown(FramePictures& pictures);
+
+// Paints `screen` (640 x 350 palette indices) with the cursor composed over it into `picture`
+// (640 x 350 pixels of 32 bits, row after row, holding the frame painted before) in `colours`:
+// looks at the rows y with rows[y] set (all of them when `rows` is null), writes only the pixels
+// of those that differ from what `picture` holds, or all of them when `full`, and gives the
+// smallest rectangle of screen pixels that holds every one written, as ChangedRect does. False
+// when none was. A presenter whose picture it can read needs no copy of the frame shown, and
+// builds no next one.
+bool PaintFrame(const uint8_t* screen, const CursorView& view, const uint32_t* colours,
+                const bool* rows, bool full, uint32_t* picture, int& x0, int& y0, int& x1,
+                int& y1);
+
+// PaintFrame of the screen and the driver's cursor over the frame that `stamp` was made from,
+// looking only at the rows that the screen or the cursor changed since (all when `full`); stamps
+// the frame painted.
+bool PaintNextFrame(FrameStamp& stamp, const uint32_t* colours, bool full, uint32_t* picture,
+                    int& x0, int& y0, int& x1, int& y1);
 
 }  // namespace glyph

@@ -230,7 +230,7 @@ static void present() {
 }
 
 static bool picture_changed() {
-    return FrameOutdated(pictures);
+    return FrameOutdated(pictures.stamp);
 }
 
 static void present_if_due() {

@@ -158,7 +158,7 @@ static void shrink_frame(const FrameLayout& l, const uint8_t* picture, int x0, i
 }
 
 static bool picture_changed() {
-    return win.need_full || FrameOutdated(pictures);
+    return win.need_full || FrameOutdated(pictures.stamp);
 }
 
 // Shows the picture with the cursor over it, drawing only what changed since the last frame

@@ -1,6 +1,7 @@
 // present.cpp -- the X backend's frames: the picture with the driver's cursor over it, letterboxed
-// and scaled by the server through RENDER from a pixmap in memory shared with it where it can, or
-// scaled here and sent whole where the server cannot
+// and scaled by the server through RENDER from a pixmap in memory shared with it where it can
+// (painted there where it changed, with no other copy of the frame), or scaled here and sent whole
+// where the server cannot
 // SPDX-License-Identifier: MIT
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -35,8 +36,9 @@ struct ServerPicture {
     bool active;
     xcb_pixmap_t pixmap;
     // A server on this machine keeps the pixmap's pixels in memory shared with it, where the
-    // picture is written without sending it. The next frame is written there only once the
-    // server has answered a request sent after the last drawing that read it.
+    // picture is written without sending it: the next frame is compared with what it holds and
+    // painted over it where it differs. That is done only once the server has answered a request
+    // sent after the last drawing that read it.
     uint32_t* shared;
     xcb_get_input_focus_cookie_t reads_done;
     bool reads_pending;
@@ -51,6 +53,7 @@ struct Presenter {
     // sends it.
     std::vector<uint32_t> image;
     xcb_gcontext_t window_gc;
+    // The frame shown and the next, but for a shared pixmap, which is both.
     FramePictures frame;
     uint32_t strip[kScreenWidth * kStripRows];  // rows on their way to the server's pixmap
 };
@@ -63,18 +66,6 @@ Presenter pr;
 // colours, to the server's pixmap, a strip of rows at a time.
 static void upload_rows(int x0, int y0, int x1, int y1) {
     const int width = x1 - x0;
-    ServerPicture& s = pr.server;
-    if (s.shared) {
-        if (s.reads_pending)
-            std::free(xcb_get_input_focus_reply(x11.connection, s.reads_done, nullptr));
-        s.reads_pending = false;
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* src = pr.frame.next + y * kScreenWidth + x0;
-            uint32_t* out = s.shared + y * kScreenWidth + x0;
-            for (int x = 0; x < width; ++x) out[x] = x11.pixmap_colours[src[x] & 0x0F];
-        }
-        return;
-    }
     for (int y = y0; y < y1; y += kStripRows) {
         const int rows = std::min(kStripRows, y1 - y);
         for (int r = 0; r < rows; ++r) {
@@ -137,7 +128,7 @@ static void present_on_server(bool full, int x0, int y0, int x1, int y1) {
             xcb_render_fill_rectangles(x11.connection, XCB_RENDER_PICT_OP_SRC, pr.server.target,
                                        black, static_cast<uint32_t>(count), borders);
     }
-    upload_rows(x0, y0, x1, y1);
+    if (!pr.server.shared) upload_rows(x0, y0, x1, y1);
     int wx, wy, ww, wh;
     FrameRectInWindow(x11.layout, x0, y0, x1, y1, wx, wy, ww, wh);
     if (ww > 0 && wh > 0) scale_on_server(wx - x11.layout.x, wy - x11.layout.y, ww, wh);
@@ -176,24 +167,38 @@ static void present_as_image(bool full, int x0, int y0, int x1, int y1) {
     }
 }
 
+// Paints the next frame into the shared pixmap where it differs from the frame there, once the
+// server has done reading it; false when nothing differs (never when `full`).
+static bool paint_shared(bool full, int& x0, int& y0, int& x1, int& y1) {
+    ServerPicture& s = pr.server;
+    if (s.reads_pending)
+        std::free(xcb_get_input_focus_reply(x11.connection, s.reads_done, nullptr));
+    s.reads_pending = false;
+    return PaintNextFrame(pr.frame.stamp, x11.pixmap_colours, full, s.shared, x0, y0, x1, y1);
+}
+
 // Shows the picture with the cursor over it, redrawing only what changed since the last frame
 // (everything after a resize or an exposure).
 static void present() {
     FramePresented(x11.pacing, FrameClockUs());
     int x0, y0, x1, y1;
     const bool full = x11.need_full;
-    if (!TakeNextFrame(pr.frame, full, x0, y0, x1, y1)) return;
+    if (pr.server.shared) {
+        if (!paint_shared(full, x0, y0, x1, y1)) return;
+    } else if (!TakeNextFrame(pr.frame, full, x0, y0, x1, y1)) {
+        return;
+    }
     x11.need_full = false;
     if (pr.server.active)
         present_on_server(full, x0, y0, x1, y1);
     else
         present_as_image(full, x0, y0, x1, y1);
-    FrameShown(pr.frame);
+    if (!pr.server.shared) FrameShown(pr.frame);
     xcb_flush(x11.connection);
 }
 
 static bool picture_changed() {
-    return x11.need_full || FrameOutdated(pr.frame);
+    return x11.need_full || FrameOutdated(pr.frame.stamp);
 }
 
 void X11PresentIfDue() {
