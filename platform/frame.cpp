@@ -1,5 +1,6 @@
 // frame.cpp -- the kit every window backend shares: first size, letterbox and borders, pacing,
-// pointer and buttons, warps, nearest-neighbour scaling and the cursor over a copy of the picture;
+// pointer and buttons, warps, nearest-neighbour scaling, the cursor over the picture and each frame
+// made over the one before;
 // pure functions but for the driver feeds, the failure to open and the wait with no window, so the
 // tests can check them
 // SPDX-License-Identifier: MIT
@@ -202,22 +203,21 @@ bool PlanWarp(PointerTrack& track, const FrameLayout& layout, bool pointer_known
     return !there;
 }
 
-void ComposeCursor(const CursorView& view, uint8_t* picture) {
-    if (!view.visible) return;
-    int left = view.x - view.hotspot_x;
-    int top = view.y - view.hotspot_y;
-    for (int row = 0; row < 16; ++row) {
-        int y = top + row;
-        if (y < 0 || y >= kScreenHeight) continue;
-        uint8_t* line = picture + y * kScreenWidth;
-        for (int col = 0; col < 16; ++col) {
-            int x = left + col;
-            if (x < 0 || x >= kScreenWidth) continue;
-            uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
-            line[x] = CursorPixel(line[x], (view.screen_mask[row] & bit) != 0,
-                                  (view.cursor_mask[row] & bit) != 0);
-        }
+// Composes the cursor's part of screen row y over `line`, that row's 640 palette indices.
+static void compose_cursor_row(const CursorView& view, int y, uint8_t* line) {
+    const int row = y - (view.y - view.hotspot_y);
+    if (!view.visible || row < 0 || row >= 16) return;
+    const int left = view.x - view.hotspot_x;
+    for (int col = std::max(0, -left); col < std::min(16, kScreenWidth - left); ++col) {
+        const uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
+        uint8_t& pixel = line[left + col];
+        pixel = CursorPixel(pixel, (view.screen_mask[row] & bit) != 0,
+                            (view.cursor_mask[row] & bit) != 0);
     }
+}
+
+void ComposeCursor(const CursorView& view, uint8_t* picture) {
+    for (int y = 0; y < kScreenHeight; ++y) compose_cursor_row(view, y, picture + y * kScreenWidth);
 }
 
 bool ChangedRect(const uint8_t* before, const uint8_t* after, int& x0, int& y0, int& x1, int& y1) {
@@ -297,69 +297,41 @@ void FrameRectInWindow(const FrameLayout& layout, int x0, int y0, int x1, int y1
     wh = layout.row_start[y1] - layout.row_start[y0];
 }
 
-static void stamp_frame(FrameStamp& stamp) {
-    stamp.screen_generation = ScreenGeneration();
-    stamp.cursor_generation = MouseCursorGeneration();
-    const CursorView& view = MouseCursorView();
-    stamp.cursor_visible = view.visible;
-    stamp.cursor_top = view.y - view.hotspot_y;
-}
-
 bool FrameOutdated(const FrameStamp& stamp) {
     return ScreenGeneration() != stamp.screen_generation ||
            MouseCursorGeneration() != stamp.cursor_generation;
 }
 
-bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1, int& y1) {
-    stamp_frame(pictures.stamp);
-    std::memcpy(pictures.next, ScreenPixels(), sizeof pictures.next);
-    ComposeCursor(MouseCursorView(), pictures.next);
-    x0 = 0;
-    y0 = 0;
-    x1 = kScreenWidth;
-    y1 = kScreenHeight;
-    return full || ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1);
-}
-
-void FrameShown(FramePictures& pictures) {
-    std::memcpy(pictures.shown, pictures.next, sizeof pictures.shown);
-}
-
-bool PaintFrame(const uint8_t* screen, const CursorView& view, const uint32_t* colours,
-                const bool* rows, bool full, uint32_t* picture, int& x0, int& y0, int& x1,
-                int& y1) {
-    const int cursor_left = view.x - view.hotspot_x;
-    const int cursor_top = view.y - view.hotspot_y;
-    // The cursor's columns on the screen: col_from <= col < col_to of its 16.
-    const int col_from = std::max(0, -cursor_left);
-    const int col_to = std::min(16, kScreenWidth - cursor_left);
+// Paints the rows y of `screen` with rows[y] set (all when `rows` is null) and the cursor over
+// them into `picture`, as palette indices (Pixel uint8_t, `colours` unused) or in `colours`
+// (uint32_t), where they differ from what it holds (everywhere when `full`); gives the rectangle
+// written. False when nothing was.
+template <typename Pixel>
+static bool paint(const uint8_t* screen, const CursorView& view, const uint32_t* colours,
+                  const bool* rows, bool full, Pixel* picture, int& x0, int& y0, int& x1,
+                  int& y1) {
     int first = -1, last = -1, left = kScreenWidth, right = 0;
-    uint32_t row[kScreenWidth];
+    uint8_t indices[kScreenWidth];
+    Pixel row[kScreenWidth];
     for (int y = 0; y < kScreenHeight; ++y) {
         if (rows && !rows[y]) continue;
-        const uint8_t* src = screen + y * kScreenWidth;
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[src[x] & 0x0F];
-        const int r = y - cursor_top;
-        if (view.visible && r >= 0 && r < 16) {
-            for (int col = col_from; col < col_to; ++col) {
-                const int x = cursor_left + col;
-                const uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
-                row[x] = colours[CursorPixel(src[x] & 0x0F, (view.screen_mask[r] & bit) != 0,
-                                             (view.cursor_mask[r] & bit) != 0)];
-            }
-        }
-        uint32_t* out = picture + y * kScreenWidth;
-        int l = 0, rr = kScreenWidth;
+        uint8_t* line = sizeof(Pixel) == 1 ? reinterpret_cast<uint8_t*>(row) : indices;
+        std::memcpy(line, screen + y * kScreenWidth, kScreenWidth);
+        compose_cursor_row(view, y, line);
+        if constexpr (sizeof(Pixel) != 1)
+            for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[indices[x] & 0x0F];
+        Pixel* out = picture + y * kScreenWidth;
+        int l = 0, r = kScreenWidth;
         if (!full) {
             if (std::memcmp(out, row, sizeof row) == 0) continue;
             while (out[l] == row[l]) ++l;
-            while (out[rr - 1] == row[rr - 1]) --rr;
+            while (out[r - 1] == row[r - 1]) --r;
         }
-        std::memcpy(out + l, row + l, static_cast<size_t>(rr - l) * sizeof row[0]);
+        std::memcpy(out + l, row + l, static_cast<size_t>(r - l) * sizeof row[0]);
         if (first < 0) first = y;
         last = y;
         left = std::min(left, l);
-        right = std::max(right, rr);
+        right = std::max(right, r);
     }
     if (first < 0) return false;
     x0 = left;
@@ -374,19 +346,40 @@ static void mark_rows(bool* rows, int top, int count) {
     for (int y = std::max(top, 0); y < std::min(top + count, kScreenHeight); ++y) rows[y] = true;
 }
 
-bool PaintNextFrame(FrameStamp& stamp, const uint32_t* colours, bool full, uint32_t* picture,
-                    int& x0, int& y0, int& x1, int& y1) {
-    // The rows that can differ: those the screen changed, and those under the cursor before and
-    // now.
-    bool rows[kScreenHeight] = {};
+// Marks the rows that can differ from the frame `stamp` was made from: those the screen changed
+// since, and those under the cursor then and now; then stamps the frame about to be made.
+static void restamp(FrameStamp& stamp, bool (&rows)[kScreenHeight]) {
     int changed0, changed1;
     ScreenRowsChangedSince(stamp.screen_generation, changed0, changed1);
     mark_rows(rows, changed0, changed1 - changed0);
     if (stamp.cursor_visible) mark_rows(rows, stamp.cursor_top, 16);
-    stamp_frame(stamp);
+    const CursorView& view = MouseCursorView();
+    stamp.screen_generation = ScreenGeneration();
+    stamp.cursor_generation = MouseCursorGeneration();
+    stamp.cursor_visible = view.visible;
+    stamp.cursor_top = view.y - view.hotspot_y;
     if (stamp.cursor_visible) mark_rows(rows, stamp.cursor_top, 16);
-    return PaintFrame(ScreenPixels(), MouseCursorView(), colours, full ? nullptr : rows, full,
-                      picture, x0, y0, x1, y1);
+}
+
+bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1) {
+    bool rows[kScreenHeight] = {};
+    restamp(picture.stamp, rows);
+    return paint(ScreenPixels(), MouseCursorView(), nullptr, full ? nullptr : rows, full,
+                 picture.pixels, x0, y0, x1, y1);
+}
+
+bool PaintFrame(const uint8_t* screen, const CursorView& view, const uint32_t* colours,
+                const bool* rows, bool full, uint32_t* picture, int& x0, int& y0, int& x1,
+                int& y1) {
+    return paint(screen, view, colours, rows, full, picture, x0, y0, x1, y1);
+}
+
+bool PaintNextFrame(FrameStamp& stamp, const uint32_t* colours, bool full, uint32_t* picture,
+                    int& x0, int& y0, int& x1, int& y1) {
+    bool rows[kScreenHeight] = {};
+    restamp(stamp, rows);
+    return paint(ScreenPixels(), MouseCursorView(), colours, full ? nullptr : rows, full, picture,
+                 x0, y0, x1, y1);
 }
 
 }  // namespace glyph

@@ -1,6 +1,7 @@
 // frame.h -- the kit every window backend shares: the first window size, the picture letterboxed
 // at 4:3 with its borders, scaled without blur, frame pacing, the pointer and its buttons mapped to
-// the driver's, the warp rules, and the cursor composed over a copy of the picture
+// the driver's, the warp rules, the cursor composed over the picture, and each frame made over the
+// one before where the screen or the cursor changed
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
@@ -148,7 +149,8 @@ inline uint8_t CursorPixel(uint8_t under, bool screen_bit, bool cursor_bit) {
 void ComposeCursor(const CursorView& view, uint8_t* picture);
 
 // The smallest rectangle of screen pixels in which `before` and `after` (both 640 x 350) differ, as
-// columns x0 <= x < x1 and rows y0 <= y < y1. False when they are the same.
+// columns x0 <= x < x1 and rows y0 <= y < y1. False when they are the same. What a frame made over
+// the one before must report.
 bool ChangedRect(const uint8_t* before, const uint8_t* after, int& x0, int& y0, int& x1, int& y1);
 
 // Scales the screen rectangle x0 <= x < x1, y0 <= y < y1 of `picture` into a 32-bit window image
@@ -173,36 +175,33 @@ struct FrameStamp {
 // True when the screen or the cursor has changed since the frame stamped.
 bool FrameOutdated(const FrameStamp& stamp);
 
-// The picture with the cursor as a window last showed it, and the next one: what a presenter
-// compares to send only what changed.
-struct FramePictures {
+// The picture with the cursor as a window shows it, and what it was made from: a presenter
+// makes the next frame over it and sends only what changed.
+struct FramePicture {
     FrameStamp stamp;
-    uint8_t shown[kScreenWidth * kScreenHeight];
-    uint8_t next[kScreenWidth * kScreenHeight];
+    uint8_t pixels[kScreenWidth * kScreenHeight];
 };
 
-// Makes `next` from the screen with the cursor composed over it and gives the rectangle of screen
-// pixels where it differs from `shown` (the whole screen when `full`). False, with nothing more to
-// do, when not `full` and no pixel differs. The caller presents `next` and then calls FrameShown.
-bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1, int& y1);
-
-// `next` is on show.
-void FrameShown(FramePictures& pictures);
+// Makes the screen with the cursor composed over it the picture, looking only at the rows that
+// the screen or the cursor changed since it was made, and gives the rectangle of screen pixels
+// that changed (the whole screen when `full`). False, with nothing more to do, when not `full`
+// and no pixel changed. The caller then presents the picture.
+bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1);
 
 // Paints `screen` (640 x 350 palette indices) with the cursor composed over it into `picture`
 // (640 x 350 pixels of 32 bits, row after row, holding the frame painted before) in `colours`:
 // looks at the rows y with rows[y] set (all of them when `rows` is null), writes only the pixels
 // of those that differ from what `picture` holds, or all of them when `full`, and gives the
 // smallest rectangle of screen pixels that holds every one written, as ChangedRect does. False
-// when none was. A presenter whose picture it can read needs no copy of the frame shown, and
-// builds no next one.
+// when none was. A presenter whose picture it can read, in the colours it shows, needs no other
+// copy of the frame.
 bool PaintFrame(const uint8_t* screen, const CursorView& view, const uint32_t* colours,
                 const bool* rows, bool full, uint32_t* picture, int& x0, int& y0, int& x1,
                 int& y1);
 
 // PaintFrame of the screen and the driver's cursor over the frame that `stamp` was made from,
-// looking only at the rows that the screen or the cursor changed since (all when `full`); stamps
-// the frame painted.
+// looking only at the rows that the screen or the cursor changed since (all when `full`), as
+// TakeNextFrame does; stamps the frame painted.
 bool PaintNextFrame(FrameStamp& stamp, const uint32_t* colours, bool full, uint32_t* picture,
                     int& x0, int& y0, int& x1, int& y1);
 

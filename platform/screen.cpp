@@ -100,9 +100,12 @@ void SetFillStyle(int pattern, int colour) {
 }
 
 void PutPixel(int x, int y, int colour) {
-    const bool on_screen = unsigned(x) < unsigned(kScreenWidth) && unsigned(y) < unsigned(kScreenHeight);
-    if (on_screen) screen.pixels[y][x] = palette_index(colour);
-    note_change(y, on_screen ? y : y - 1);
+    ++screen.generation;
+    // A program may draw its picture pixel by pixel, so the one row is noted without a loop.
+    if (unsigned(x) < unsigned(kScreenWidth) && unsigned(y) < unsigned(kScreenHeight)) {
+        screen.pixels[y][x] = palette_index(colour);
+        screen.row_generation[y] = screen.generation;
+    }
 }
 
 void Rectangle(int x1, int y1, int x2, int y2) {

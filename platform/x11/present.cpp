@@ -53,8 +53,8 @@ struct Presenter {
     // sends it.
     std::vector<uint32_t> image;
     xcb_gcontext_t window_gc;
-    // The frame shown and the next, but for a shared pixmap, which is both.
-    FramePictures frame;
+    // The picture shown, but for a shared pixmap, which holds it in the server's colours.
+    FramePicture frame;
     uint32_t strip[kScreenWidth * kStripRows];  // rows on their way to the server's pixmap
 };
 
@@ -69,7 +69,7 @@ static void upload_rows(int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; y += kStripRows) {
         const int rows = std::min(kStripRows, y1 - y);
         for (int r = 0; r < rows; ++r) {
-            const uint8_t* src = pr.frame.next + (y + r) * kScreenWidth + x0;
+            const uint8_t* src = pr.frame.pixels + (y + r) * kScreenWidth + x0;
             uint32_t* out = pr.strip + r * width;
             for (int x = 0; x < width; ++x) out[x] = x11.pixmap_colours[src[x] & 0x0F];
         }
@@ -150,7 +150,7 @@ static void present_as_image(bool full, int x0, int y0, int x1, int y1) {
     } else if (full) {
         std::fill(pr.image.begin(), pr.image.end(), x11.colours[kBlack]);
     }
-    ScaleFrame(l, pr.frame.next, x11.colours, x0, y0, x1, y1, pr.image.data(), l.window_w);
+    ScaleFrame(l, pr.frame.pixels, x11.colours, x0, y0, x1, y1, pr.image.data(), l.window_w);
     int wx = 0, wy = 0, ww = l.window_w, wh = l.window_h;
     if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
     const uint32_t row_bytes = static_cast<uint32_t>(l.window_w) * 4;
@@ -193,7 +193,6 @@ static void present() {
         present_on_server(full, x0, y0, x1, y1);
     else
         present_as_image(full, x0, y0, x1, y1);
-    if (!pr.server.shared) FrameShown(pr.frame);
     xcb_flush(x11.connection);
 }
 

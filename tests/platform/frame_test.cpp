@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/frame.h"
@@ -435,7 +436,7 @@ TEST(Frame, PartialRedrawTouchesOnlyTheChangedRect) {
 
 }  // namespace
 
-// ---- painting a picture that holds the frame before, with no copy of it
+// ---- each frame made over the one before, in palette indices and in a display's colours
 
 class Painting : public ::testing::Test {
 protected:
@@ -457,28 +458,38 @@ protected:
         MouseRegs regs = {ax, 0, cx, dx, 0, 0, 0, 0, 0, 0};
         MouseInterrupt(regs);
     }
-    // Paints the next frame over `picture` and checks it against the screen with the cursor
-    // composed over a copy, pixel for pixel, and the rectangle against ChangedRect's of the frames.
+    // Makes the next frame over both pictures, the one of palette indices and the one in
+    // `colours`, and checks each against the screen with the cursor composed over a copy, pixel
+    // for pixel, and the rectangle against ChangedRect's of the frames.
     void paint(const char* what, bool full = false) {
         std::vector<uint8_t> now(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
         ComposeCursor(MouseCursorView(), now.data());
-        int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
-        const bool painted = PaintNextFrame(stamp, colours, full, picture.data(), x0, y0, x1, y1);
-        int wx0 = 0, wy0 = 0, wx1 = kScreenWidth, wy1 = kScreenHeight;
-        const bool want = full || ChangedRect(before.data(), now.data(), wx0, wy0, wx1, wy1);
-        ASSERT_EQ(want, painted) << what;
-        if (want) {
-            EXPECT_EQ(wx0, x0) << what;
-            EXPECT_EQ(wy0, y0) << what;
-            EXPECT_EQ(wx1, x1) << what;
-            EXPECT_EQ(wy1, y1) << what;
+        int want_x0 = 0, want_y0 = 0, want_x1 = kScreenWidth, want_y1 = kScreenHeight;
+        const bool want =
+            full || ChangedRect(before.data(), now.data(), want_x0, want_y0, want_x1, want_y1);
+        for (bool in_colours : {false, true}) {
+            const char* kind = in_colours ? ", in colours" : ", palette indices";
+            int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+            const bool painted =
+                in_colours ? PaintNextFrame(stamp, colours, full, picture.data(), x0, y0, x1, y1)
+                           : TakeNextFrame(*indices, full, x0, y0, x1, y1);
+            ASSERT_EQ(want, painted) << what << kind;
+            if (want) {
+                EXPECT_EQ(want_x0, x0) << what << kind;
+                EXPECT_EQ(want_y0, y0) << what << kind;
+                EXPECT_EQ(want_x1, x1) << what << kind;
+                EXPECT_EQ(want_y1, y1) << what << kind;
+            }
+            int wrong = 0;
+            for (size_t i = 0; i < now.size(); ++i) {
+                const bool right = in_colours ? picture[i] == colours[now[i]]
+                                              : indices->pixels[i] == now[i];
+                if (!right && wrong++ < 3)
+                    ADD_FAILURE() << what << kind << ": pixel (" << i % kScreenWidth << ", "
+                                  << i / kScreenWidth << ")";
+            }
+            EXPECT_FALSE(FrameOutdated(in_colours ? stamp : indices->stamp)) << what << kind;
         }
-        int wrong = 0;
-        for (size_t i = 0; i < now.size(); ++i)
-            if (picture[i] != colours[now[i]] && wrong++ < 3)
-                ADD_FAILURE() << what << ": pixel (" << i % kScreenWidth << ", "
-                              << i / kScreenWidth << ")";
-        EXPECT_FALSE(FrameOutdated(stamp)) << what;
         before = now;
     }
 
@@ -486,6 +497,7 @@ protected:
     MaskBlock block = lopsided_masks();
     FrameStamp stamp{};
     std::vector<uint32_t> picture = std::vector<uint32_t>(kScreenWidth * kScreenHeight, 0);
+    std::unique_ptr<FramePicture> indices = std::make_unique<FramePicture>();
     std::vector<uint8_t> before = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0xFF);
 };
 
