@@ -302,32 +302,26 @@ bool FrameOutdated(const FrameStamp& stamp) {
            MouseCursorGeneration() != stamp.cursor_generation;
 }
 
-// Paints the rows y of `screen` with rows[y] set (all when `rows` is null) and the cursor over
-// them into `picture`, as palette indices (Pixel uint8_t, `colours` unused) or in `colours`
-// (uint32_t), where they differ from what it holds (everywhere when `full`); gives the rectangle
+// Makes the rows y with rows[y] set (all when `rows` is null) of `picture` the screen's with the
+// cursor over them, writing only the pixels that differ (all when `full`); gives the rectangle
 // written. False when nothing was.
-template <typename Pixel>
-static bool paint(const uint8_t* screen, const CursorView& view, const uint32_t* colours,
-                  const bool* rows, bool full, Pixel* picture, int& x0, int& y0, int& x1,
-                  int& y1) {
+static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* picture, int& x0,
+                  int& y0, int& x1, int& y1) {
+    const uint8_t* screen = ScreenPixels();
     int first = -1, last = -1, left = kScreenWidth, right = 0;
-    uint8_t indices[kScreenWidth];
-    Pixel row[kScreenWidth];
+    uint8_t row[kScreenWidth];
     for (int y = 0; y < kScreenHeight; ++y) {
         if (rows && !rows[y]) continue;
-        uint8_t* line = sizeof(Pixel) == 1 ? reinterpret_cast<uint8_t*>(row) : indices;
-        std::memcpy(line, screen + y * kScreenWidth, kScreenWidth);
-        compose_cursor_row(view, y, line);
-        if constexpr (sizeof(Pixel) != 1)
-            for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[indices[x] & 0x0F];
-        Pixel* out = picture + y * kScreenWidth;
+        std::memcpy(row, screen + y * kScreenWidth, kScreenWidth);
+        compose_cursor_row(view, y, row);
+        uint8_t* out = picture + y * kScreenWidth;
         int l = 0, r = kScreenWidth;
         if (!full) {
             if (std::memcmp(out, row, sizeof row) == 0) continue;
             while (out[l] == row[l]) ++l;
             while (out[r - 1] == row[r - 1]) --r;
         }
-        std::memcpy(out + l, row + l, static_cast<size_t>(r - l) * sizeof row[0]);
+        std::memcpy(out + l, row + l, static_cast<size_t>(r - l));
         if (first < 0) first = y;
         last = y;
         left = std::min(left, l);
@@ -364,22 +358,7 @@ static void restamp(FrameStamp& stamp, bool (&rows)[kScreenHeight]) {
 bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1) {
     bool rows[kScreenHeight] = {};
     restamp(picture.stamp, rows);
-    return paint(ScreenPixels(), MouseCursorView(), nullptr, full ? nullptr : rows, full,
-                 picture.pixels, x0, y0, x1, y1);
-}
-
-bool PaintFrame(const uint8_t* screen, const CursorView& view, const uint32_t* colours,
-                const bool* rows, bool full, uint32_t* picture, int& x0, int& y0, int& x1,
-                int& y1) {
-    return paint(screen, view, colours, rows, full, picture, x0, y0, x1, y1);
-}
-
-bool PaintNextFrame(FrameStamp& stamp, const uint32_t* colours, bool full, uint32_t* picture,
-                    int& x0, int& y0, int& x1, int& y1) {
-    bool rows[kScreenHeight] = {};
-    restamp(stamp, rows);
-    return paint(ScreenPixels(), MouseCursorView(), colours, full ? nullptr : rows, full, picture,
-                 x0, y0, x1, y1);
+    return paint(MouseCursorView(), full ? nullptr : rows, full, picture.pixels, x0, y0, x1, y1);
 }
 
 }  // namespace glyph

@@ -188,21 +188,4 @@ struct FramePicture {
 // and no pixel changed. The caller then presents the picture.
 bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1);
 
-// Paints `screen` (640 x 350 palette indices) with the cursor composed over it into `picture`
-// (640 x 350 pixels of 32 bits, row after row, holding the frame painted before) in `colours`:
-// looks at the rows y with rows[y] set (all of them when `rows` is null), writes only the pixels
-// of those that differ from what `picture` holds, or all of them when `full`, and gives the
-// smallest rectangle of screen pixels that holds every one written, as ChangedRect does. False
-// when none was. A presenter whose picture it can read, in the colours it shows, needs no other
-// copy of the frame.
-bool PaintFrame(const uint8_t* screen, const CursorView& view, const uint32_t* colours,
-                const bool* rows, bool full, uint32_t* picture, int& x0, int& y0, int& x1,
-                int& y1);
-
-// PaintFrame of the screen and the driver's cursor over the frame that `stamp` was made from,
-// looking only at the rows that the screen or the cursor changed since (all when `full`), as
-// TakeNextFrame does; stamps the frame painted.
-bool PaintNextFrame(FrameStamp& stamp, const uint32_t* colours, bool full, uint32_t* picture,
-                    int& x0, int& y0, int& x1, int& y1);
-
 }  // namespace glyph

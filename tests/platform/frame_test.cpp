@@ -436,13 +436,12 @@ TEST(Frame, PartialRedrawTouchesOnlyTheChangedRect) {
 
 }  // namespace
 
-// ---- each frame made over the one before, in palette indices and in a display's colours
+// ---- each frame made over the one before
 
 class Painting : public ::testing::Test {
 protected:
     void SetUp() override {
         HeadlessReset();
-        for (int i = 0; i < 16; ++i) colours[i] = 0x11000000u + uint32_t(i) * 0x00030507u;
         StartGraphics(kDriverEga, kModeEgaHigh, "");
         uint16_t seg, off;
         FarAddress(&block, seg, off);
@@ -458,46 +457,33 @@ protected:
         MouseRegs regs = {ax, 0, cx, dx, 0, 0, 0, 0, 0, 0};
         MouseInterrupt(regs);
     }
-    // Makes the next frame over both pictures, the one of palette indices and the one in
-    // `colours`, and checks each against the screen with the cursor composed over a copy, pixel
-    // for pixel, and the rectangle against ChangedRect's of the frames.
+    // Makes the next frame over the picture and checks it against the screen with the cursor
+    // composed over a copy, pixel for pixel, and the rectangle against ChangedRect's of the frames.
     void paint(const char* what, bool full = false) {
         std::vector<uint8_t> now(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
         ComposeCursor(MouseCursorView(), now.data());
         int want_x0 = 0, want_y0 = 0, want_x1 = kScreenWidth, want_y1 = kScreenHeight;
         const bool want =
             full || ChangedRect(before.data(), now.data(), want_x0, want_y0, want_x1, want_y1);
-        for (bool in_colours : {false, true}) {
-            const char* kind = in_colours ? ", in colours" : ", palette indices";
-            int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
-            const bool painted =
-                in_colours ? PaintNextFrame(stamp, colours, full, picture.data(), x0, y0, x1, y1)
-                           : TakeNextFrame(*indices, full, x0, y0, x1, y1);
-            ASSERT_EQ(want, painted) << what << kind;
-            if (want) {
-                EXPECT_EQ(want_x0, x0) << what << kind;
-                EXPECT_EQ(want_y0, y0) << what << kind;
-                EXPECT_EQ(want_x1, x1) << what << kind;
-                EXPECT_EQ(want_y1, y1) << what << kind;
-            }
-            int wrong = 0;
-            for (size_t i = 0; i < now.size(); ++i) {
-                const bool right = in_colours ? picture[i] == colours[now[i]]
-                                              : indices->pixels[i] == now[i];
-                if (!right && wrong++ < 3)
-                    ADD_FAILURE() << what << kind << ": pixel (" << i % kScreenWidth << ", "
-                                  << i / kScreenWidth << ")";
-            }
-            EXPECT_FALSE(FrameOutdated(in_colours ? stamp : indices->stamp)) << what << kind;
+        int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+        ASSERT_EQ(want, TakeNextFrame(*picture, full, x0, y0, x1, y1)) << what;
+        if (want) {
+            EXPECT_EQ(want_x0, x0) << what;
+            EXPECT_EQ(want_y0, y0) << what;
+            EXPECT_EQ(want_x1, x1) << what;
+            EXPECT_EQ(want_y1, y1) << what;
         }
+        int wrong = 0;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (picture->pixels[i] != now[i] && wrong++ < 3)
+                ADD_FAILURE() << what << ": pixel (" << i % kScreenWidth << ", "
+                              << i / kScreenWidth << ")";
+        EXPECT_FALSE(FrameOutdated(picture->stamp)) << what;
         before = now;
     }
 
-    uint32_t colours[16];
     MaskBlock block = lopsided_masks();
-    FrameStamp stamp{};
-    std::vector<uint32_t> picture = std::vector<uint32_t>(kScreenWidth * kScreenHeight, 0);
-    std::unique_ptr<FramePicture> indices = std::make_unique<FramePicture>();
+    std::unique_ptr<FramePicture> picture = std::make_unique<FramePicture>();
     std::vector<uint8_t> before = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0xFF);
 };
 
