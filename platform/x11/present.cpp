@@ -26,8 +26,8 @@ namespace {
 // holds no window-sized image: the changed rows go up in strips of this many, over the connection.
 constexpr int kStripRows = 16;
 // A server on this machine reads them from memory shared with it instead: two strips of this many
-// rows, one filled while the server reads the other. (The whole picture in shared memory, 875 kB,
-// would save the server's copy of each strip but weigh twice as much as the program's own
+// rows, one filled while the server reads the other. (The whole pixmap in shared memory, 875 kB,
+// would save the server its copy of each strip, but weighs 330 kB more than the program's own
 // picture and these strips together.)
 constexpr int kSharedStripRows = 64;
 constexpr size_t kSharedStripBytes = size_t{kScreenWidth} * kSharedStripRows * 4;
@@ -57,7 +57,7 @@ struct Presenter {
     // sends it.
     std::vector<uint32_t> image;
     xcb_gcontext_t window_gc;
-    FramePicture frame;  // the picture shown
+    FramePicture frame;                         // the picture shown
     uint32_t strip[kScreenWidth * kStripRows];  // rows on their way to the server's pixmap
 };
 
@@ -227,8 +227,7 @@ static uint32_t* shared_strips(xcb_shm_seg_t segment) {
     xcb_shm_query_version_reply_t* version =
         xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
     // Segments handed over as descriptors came with version 1.2.
-    const bool usable =
-        version && (version->major_version > 1 || version->minor_version >= 2);
+    const bool usable = version && (version->major_version > 1 || version->minor_version >= 2);
     std::free(version);
     if (!usable) return nullptr;
     // The memory is a file as the system counts it: beyond the user's limit on file sizes, making
@@ -249,8 +248,7 @@ static uint32_t* shared_strips(xcb_shm_seg_t segment) {
     }
     // The connection closes the descriptor once it is sent; the server lets go of the segment
     // when the connection ends.
-    xcb_generic_error_t* error =
-        xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment, fd, 0));
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment, fd, 0));
     if (error) {
         std::free(error);
         munmap(memory, kBytes);

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/internal.h"
 #include "platform/headless/resets.h"
 #include "platform/headless/script.h"
+#include "platform/internal.h"
 #include "platform/screen.h"
 
 using namespace glyph;
