@@ -1,5 +1,6 @@
 // frame.cpp -- the kit every window backend shares: first size, letterbox and borders, pacing,
-// pointer and buttons, warps, nearest-neighbour scaling and the cursor over a copy of the picture;
+// pointer and buttons, warps, nearest-neighbour scaling, the cursor over the picture and each frame
+// made over the one before;
 // pure functions but for the driver feeds, the failure to open and the wait with no window, so the
 // tests can check them
 // SPDX-License-Identifier: MIT
@@ -202,22 +203,21 @@ bool PlanWarp(PointerTrack& track, const FrameLayout& layout, bool pointer_known
     return !there;
 }
 
-void ComposeCursor(const CursorView& view, uint8_t* picture) {
-    if (!view.visible) return;
-    int left = view.x - view.hotspot_x;
-    int top = view.y - view.hotspot_y;
-    for (int row = 0; row < 16; ++row) {
-        int y = top + row;
-        if (y < 0 || y >= kScreenHeight) continue;
-        uint8_t* line = picture + y * kScreenWidth;
-        for (int col = 0; col < 16; ++col) {
-            int x = left + col;
-            if (x < 0 || x >= kScreenWidth) continue;
-            uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
-            line[x] = CursorPixel(line[x], (view.screen_mask[row] & bit) != 0,
-                                  (view.cursor_mask[row] & bit) != 0);
-        }
+// Composes the cursor's part of screen row y over `line`, that row's 640 palette indices.
+static void compose_cursor_row(const CursorView& view, int y, uint8_t* line) {
+    const int row = y - (view.y - view.hotspot_y);
+    if (!view.visible || row < 0 || row >= 16) return;
+    const int left = view.x - view.hotspot_x;
+    for (int col = std::max(0, -left); col < std::min(16, kScreenWidth - left); ++col) {
+        const uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
+        uint8_t& pixel = line[left + col];
+        pixel = CursorPixel(pixel, (view.screen_mask[row] & bit) != 0,
+                            (view.cursor_mask[row] & bit) != 0);
     }
+}
+
+void ComposeCursor(const CursorView& view, uint8_t* picture) {
+    for (int y = 0; y < kScreenHeight; ++y) compose_cursor_row(view, y, picture + y * kScreenWidth);
 }
 
 bool ChangedRect(const uint8_t* before, const uint8_t* after, int& x0, int& y0, int& x1, int& y1) {
@@ -297,25 +297,68 @@ void FrameRectInWindow(const FrameLayout& layout, int x0, int y0, int x1, int y1
     wh = layout.row_start[y1] - layout.row_start[y0];
 }
 
-bool FrameOutdated(const FramePictures& pictures) {
-    return ScreenGeneration() != pictures.screen_generation ||
-           MouseCursorGeneration() != pictures.cursor_generation;
+bool FrameOutdated(const FrameStamp& stamp) {
+    return ScreenGeneration() != stamp.screen_generation ||
+           MouseCursorGeneration() != stamp.cursor_generation;
 }
 
-bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1, int& y1) {
-    pictures.screen_generation = ScreenGeneration();
-    pictures.cursor_generation = MouseCursorGeneration();
-    std::memcpy(pictures.next, ScreenPixels(), sizeof pictures.next);
-    ComposeCursor(MouseCursorView(), pictures.next);
-    x0 = 0;
-    y0 = 0;
-    x1 = kScreenWidth;
-    y1 = kScreenHeight;
-    return full || ChangedRect(pictures.shown, pictures.next, x0, y0, x1, y1);
+// Makes the rows y with rows[y] set (all when `rows` is null) of `picture` the screen's with the
+// cursor over them, writing only the pixels that differ (all when `full`); gives the rectangle
+// written. False when nothing was.
+static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* picture, int& x0,
+                  int& y0, int& x1, int& y1) {
+    const uint8_t* screen = ScreenPixels();
+    int first = -1, last = -1, left = kScreenWidth, right = 0;
+    uint8_t row[kScreenWidth];
+    for (int y = 0; y < kScreenHeight; ++y) {
+        if (rows && !rows[y]) continue;
+        std::memcpy(row, screen + y * kScreenWidth, kScreenWidth);
+        compose_cursor_row(view, y, row);
+        uint8_t* out = picture + y * kScreenWidth;
+        int l = 0, r = kScreenWidth;
+        if (!full) {
+            if (std::memcmp(out, row, sizeof row) == 0) continue;
+            while (out[l] == row[l]) ++l;
+            while (out[r - 1] == row[r - 1]) --r;
+        }
+        std::memcpy(out + l, row + l, static_cast<size_t>(r - l));
+        if (first < 0) first = y;
+        last = y;
+        left = std::min(left, l);
+        right = std::max(right, r);
+    }
+    if (first < 0) return false;
+    x0 = left;
+    x1 = right;
+    y0 = first;
+    y1 = last + 1;
+    return true;
 }
 
-void FrameShown(FramePictures& pictures) {
-    std::memcpy(pictures.shown, pictures.next, sizeof pictures.shown);
+// Marks rows top <= y < top + count, clipped to the screen.
+static void mark_rows(bool* rows, int top, int count) {
+    for (int y = std::max(top, 0); y < std::min(top + count, kScreenHeight); ++y) rows[y] = true;
+}
+
+// Marks the rows that can differ from the frame `stamp` was made from: those the screen changed
+// since, and those under the cursor then and now; then stamps the frame about to be made.
+static void restamp(FrameStamp& stamp, bool (&rows)[kScreenHeight]) {
+    int changed0, changed1;
+    ScreenRowsChangedSince(stamp.screen_generation, changed0, changed1);
+    mark_rows(rows, changed0, changed1 - changed0);
+    if (stamp.cursor_visible) mark_rows(rows, stamp.cursor_top, 16);
+    const CursorView& view = MouseCursorView();
+    stamp.screen_generation = ScreenGeneration();
+    stamp.cursor_generation = MouseCursorGeneration();
+    stamp.cursor_visible = view.visible;
+    stamp.cursor_top = view.y - view.hotspot_y;
+    if (stamp.cursor_visible) mark_rows(rows, stamp.cursor_top, 16);
+}
+
+bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1) {
+    bool rows[kScreenHeight] = {};
+    restamp(picture.stamp, rows);
+    return paint(MouseCursorView(), full ? nullptr : rows, full, picture.pixels, x0, y0, x1, y1);
 }
 
 }  // namespace glyph

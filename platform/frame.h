@@ -1,6 +1,7 @@
 // frame.h -- the kit every window backend shares: the first window size, the picture letterboxed
 // at 4:3 with its borders, scaled without blur, frame pacing, the pointer and its buttons mapped to
-// the driver's, the warp rules, and the cursor composed over a copy of the picture
+// the driver's, the warp rules, the cursor composed over the picture, and each frame made over the
+// one before where the screen or the cursor changed
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
@@ -148,7 +149,8 @@ inline uint8_t CursorPixel(uint8_t under, bool screen_bit, bool cursor_bit) {
 void ComposeCursor(const CursorView& view, uint8_t* picture);
 
 // The smallest rectangle of screen pixels in which `before` and `after` (both 640 x 350) differ, as
-// columns x0 <= x < x1 and rows y0 <= y < y1. False when they are the same.
+// columns x0 <= x < x1 and rows y0 <= y < y1. False when they are the same. What a frame made over
+// the one before must report.
 bool ChangedRect(const uint8_t* before, const uint8_t* after, int& x0, int& y0, int& x1, int& y1);
 
 // Scales the screen rectangle x0 <= x < x1, y0 <= y < y1 of `picture` into a 32-bit window image
@@ -161,24 +163,29 @@ void ScaleFrame(const FrameLayout& layout, const uint8_t* picture, const uint32_
 void FrameRectInWindow(const FrameLayout& layout, int x0, int y0, int x1, int y1, int& wx, int& wy,
                        int& ww, int& wh);
 
-// The picture with the cursor as a window last showed it, and the next one: what a presenter
-// compares to send only what changed.
-struct FramePictures {
-    uint8_t shown[kScreenWidth * kScreenHeight];
-    uint8_t next[kScreenWidth * kScreenHeight];
-    uint32_t screen_generation;  // the screen's and the cursor's generations `next` was made from
+// What a presenter's last frame was made from: the screen's and the cursor's generations, and
+// the rows the cursor covered.
+struct FrameStamp {
+    uint32_t screen_generation;
     uint32_t cursor_generation;
+    bool cursor_visible;
+    int cursor_top;  // the screen row of the cursor block's top, which may be off the screen
 };
 
-// True when the screen or the cursor has changed since the last TakeNextFrame.
-bool FrameOutdated(const FramePictures& pictures);
+// True when the screen or the cursor has changed since the frame stamped.
+bool FrameOutdated(const FrameStamp& stamp);
 
-// Makes `next` from the screen with the cursor composed over it and gives the rectangle of screen
-// pixels where it differs from `shown` (the whole screen when `full`). False, with nothing more to
-// do, when not `full` and no pixel differs. The caller presents `next` and then calls FrameShown.
-bool TakeNextFrame(FramePictures& pictures, bool full, int& x0, int& y0, int& x1, int& y1);
+// The picture with the cursor as a window shows it, and what it was made from: a presenter
+// makes the next frame over it and sends only what changed.
+struct FramePicture {
+    FrameStamp stamp;
+    uint8_t pixels[kScreenWidth * kScreenHeight];
+};
 
-// `next` is on show.
-void FrameShown(FramePictures& pictures);
+// Makes the screen with the cursor composed over it the picture, looking only at the rows that
+// the screen or the cursor changed since it was made, and gives the rectangle of screen pixels
+// that changed (the whole screen when `full`). False, with nothing more to do, when not `full`
+// and no pixel changed. The caller then presents the picture.
+bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1);
 
 }  // namespace glyph

@@ -21,7 +21,8 @@ static struct {
     uint8_t fill_colour;
     bool active;
     uint32_t generation;
-} screen = {{}, kWhite, kWhite, false, 0};
+    uint32_t row_generation[kScreenHeight];  // the generation of each row's last change
+} screen = {{}, kWhite, kWhite, false, 0, {}};
 
 static uint8_t palette_index(int colour) {
     return static_cast<uint8_t>(colour & 0x0F);
@@ -29,6 +30,13 @@ static uint8_t palette_index(int colour) {
 
 static int min_of(int a, int b) { return a < b ? a : b; }
 static int max_of(int a, int b) { return a > b ? a : b; }
+
+// A change of the picture in rows top..bottom (possibly off the screen, or none when bottom < top).
+static void note_change(int top, int bottom) {
+    ++screen.generation;
+    for (int y = max_of(top, 0); y <= min_of(bottom, kScreenHeight - 1); ++y)
+        screen.row_generation[y] = screen.generation;
+}
 
 // Fills rows y1..y2, columns x1..x2 (in order, possibly off the screen) with one colour.
 static void fill_clipped(int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -62,7 +70,7 @@ void ScreenModeSet(bool active) {
         std::memset(screen.pixels, kBlack, sizeof screen.pixels);
         screen.colour = kWhite;
         screen.fill_colour = kWhite;
-        ++screen.generation;
+        note_change(0, kScreenHeight - 1);
     }
     screen.active = active;
 }
@@ -81,9 +89,12 @@ void SetFillStyle(int pattern, int colour) {
 }
 
 void PutPixel(int x, int y, int colour) {
-    if (unsigned(x) < unsigned(kScreenWidth) && unsigned(y) < unsigned(kScreenHeight))
-        screen.pixels[y][x] = palette_index(colour);
     ++screen.generation;
+    // A program may draw its picture pixel by pixel, so the one row is noted without a loop.
+    if (unsigned(x) < unsigned(kScreenWidth) && unsigned(y) < unsigned(kScreenHeight)) {
+        screen.pixels[y][x] = palette_index(colour);
+        screen.row_generation[y] = screen.generation;
+    }
 }
 
 void Rectangle(int x1, int y1, int x2, int y2) {
@@ -93,16 +104,16 @@ void Rectangle(int x1, int y1, int x2, int y2) {
     fill_clipped(left, bottom, right, bottom, screen.colour);
     fill_clipped(left, top, left, bottom, screen.colour);
     fill_clipped(right, top, right, bottom, screen.colour);
-    ++screen.generation;
+    note_change(top, bottom);
 }
 
 void Bar(int x1, int y1, int x2, int y2) {
     fill_clipped(min_of(x1, x2), min_of(y1, y2), max_of(x1, x2), max_of(y1, y2), screen.fill_colour);
-    ++screen.generation;
+    note_change(min_of(y1, y2), max_of(y1, y2));
 }
 
 void OutTextXY(int x, int y, const char* text) {
-    ++screen.generation;
+    note_change(y, y + 7);
     if (!text || y >= kScreenHeight || y + 8 <= 0) return;
     const int row_first = max_of(0, -y), row_last = min_of(7, kScreenHeight - 1 - y);
     for (int k = 0; text[k]; ++k) {
@@ -134,7 +145,7 @@ void DrawConsoleCell(int x, int y, unsigned char ch, int fg, int bg) {
                 screen.pixels[py][px] = (glyph[row] & (0x80 >> bit)) ? on : off;
         }
     }
-    ++screen.generation;
+    note_change(y, y + 13);
 }
 
 const uint8_t* ScreenPixels() {
@@ -150,6 +161,20 @@ uint32_t ScreenGeneration() {
     return screen.generation;
 }
 
+void ScreenRowsChangedSince(uint32_t generation, int& y0, int& y1) {
+    y0 = 0;
+    y1 = kScreenHeight;
+    // So many changes since that the rows' generations cannot tell: every row.
+    if (screen.generation - generation >= 0x80000000u) return;
+    y1 = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        // Newer by the generations' difference, which stays right when the count wraps.
+        if (static_cast<int32_t>(screen.row_generation[y] - generation) <= 0) continue;
+        if (y0 == y1) y0 = y;
+        y1 = y + 1;
+    }
+}
+
 // Moves the picture up by `rows` pixel rows and blanks the rows that come free at the bottom:
 // the console's scroll while its text is drawn on the graphics screen.
 void ScreenScrollUp(int rows) {
@@ -157,7 +182,7 @@ void ScreenScrollUp(int rows) {
     if (rows < kScreenHeight)
         std::memmove(screen.pixels[0], screen.pixels[rows], size_t(kScreenHeight - rows) * kScreenWidth);
     fill_clipped(0, max_of(0, kScreenHeight - rows), kScreenWidth - 1, kScreenHeight - 1, kBlack);
-    ++screen.generation;
+    note_change(0, kScreenHeight - 1);
 }
 
 void ScreenReset() {
@@ -165,7 +190,7 @@ void ScreenReset() {
     screen.colour = kWhite;
     screen.fill_colour = kWhite;
     screen.active = false;
-    ++screen.generation;
+    note_change(0, kScreenHeight - 1);
 }
 
 }  // namespace glyph

@@ -64,6 +64,10 @@ uint8_t GetPixel(int x, int y);  // 0 outside the screen
 // Counts every change of the picture, so a presenter knows when to redraw.
 uint32_t ScreenGeneration();
 
+// The band of rows y0 <= y < y1 that holds every row changed since the picture's generation was
+// `generation` (y0 == y1 when none was), so a presenter need look at no other row.
+void ScreenRowsChangedSince(uint32_t generation, int& y0, int& y1);
+
 // Font glyphs built into the image: rows top to bottom, bit 7 the leftmost pixel.
 extern const uint8_t kFont8x8[256][8];
 extern const uint8_t kFont8x14[256][14];

@@ -64,7 +64,7 @@ struct SdlWindow {
 
 SdlLibrary sdl{};
 SdlWindow win{};
-FramePictures pictures;
+FramePicture picture;
 
 }  // namespace
 
@@ -192,7 +192,7 @@ static void present_on_surface(SDL_Surface* target, bool full, int x0, int y0, i
             sdl.SDL_FillRect(target, &r, win.colours[kBlack]);
         }
     }
-    ScaleFrame(win.layout, pictures.next, win.colours, x0, y0, x1, y1, pixels, pitch_px);
+    ScaleFrame(win.layout, picture.pixels, win.colours, x0, y0, x1, y1, pixels, pitch_px);
     if (SDL_MUSTLOCK(target)) sdl.SDL_UnlockSurface(target);
     SDL_Rect rect;
     if (full) {
@@ -216,21 +216,20 @@ static void present() {
     if (!target) {
         // No surface to draw on: this picture is given up, so that the waits do not keep trying
         // it; the next change, resize or exposure tries again, and then draws everything.
-        TakeNextFrame(pictures, false, x0, y0, x1, y1);
+        TakeNextFrame(picture, false, x0, y0, x1, y1);
         win.need_full = false;
         win.redraw_all = true;
         return;
     }
     const bool full = win.need_full || win.redraw_all;
-    if (!TakeNextFrame(pictures, full, x0, y0, x1, y1)) return;
+    if (!TakeNextFrame(picture, full, x0, y0, x1, y1)) return;
     win.need_full = false;
     win.redraw_all = false;
     present_on_surface(target, full, x0, y0, x1, y1);
-    FrameShown(pictures);
 }
 
 static bool picture_changed() {
-    return FrameOutdated(pictures);
+    return FrameOutdated(picture.stamp);
 }
 
 static void present_if_due() {

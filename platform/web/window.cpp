@@ -68,7 +68,7 @@ struct WebWindow {
 };
 
 WebWindow win;
-FramePictures pictures;
+FramePicture picture;
 
 }  // namespace
 
@@ -158,7 +158,7 @@ static void shrink_frame(const FrameLayout& l, const uint8_t* picture, int x0, i
 }
 
 static bool picture_changed() {
-    return win.need_full || FrameOutdated(pictures);
+    return win.need_full || FrameOutdated(picture.stamp);
 }
 
 // Shows the picture with the cursor over it, drawing only what changed since the last frame
@@ -168,23 +168,22 @@ static bool present() {
     if (web_canvas_resized()) fit_canvas();
     int x0, y0, x1, y1;
     const bool full = win.need_full;
-    if (!TakeNextFrame(pictures, full, x0, y0, x1, y1)) return false;
+    if (!TakeNextFrame(picture, full, x0, y0, x1, y1)) return false;
     win.need_full = false;
     const FrameLayout& l = win.layout;
     int wx = 0, wy = 0, ww = l.window_w, wh = l.window_h;
     if (l.w < kScreenWidth || l.h < kScreenHeight) {
-        shrink_frame(l, pictures.next, x0, y0, x1, y1, wx, wy, ww, wh);
+        shrink_frame(l, picture.pixels, x0, y0, x1, y1, wx, wy, ww, wh);
         if (full) {
             wx = wy = 0;
             ww = l.window_w;
             wh = l.window_h;
         }
     } else {
-        ScaleFrame(l, pictures.next, win.colours, x0, y0, x1, y1, win.pixels.data(), l.window_w);
+        ScaleFrame(l, picture.pixels, win.colours, x0, y0, x1, y1, win.pixels.data(), l.window_w);
         if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
     }
     if (ww > 0 && wh > 0) web_put_pixels(win.pixels.data(), l.window_w, l.window_h, wx, wy, ww, wh);
-    FrameShown(pictures);
     return true;
 }
 

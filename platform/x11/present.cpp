@@ -1,6 +1,6 @@
 // present.cpp -- the X backend's frames: the picture with the driver's cursor over it, letterboxed
-// and scaled by the server through RENDER from a pixmap in memory shared with it where it can, or
-// scaled here and sent whole where the server cannot
+// and scaled by the server through RENDER from a pixmap of its own, whose changed rows go up
+// through memory shared with it where it can, or scaled here and sent whole where it cannot
 // SPDX-License-Identifier: MIT
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -23,23 +23,29 @@ namespace glyph {
 namespace {
 
 // The server keeps the picture at its own size and scales it into the window, so the client
-// holds no window-sized image: the changed rows go up in strips of this many.
+// holds no window-sized image: the changed rows go up in strips of this many, over the connection.
 constexpr int kStripRows = 16;
+// A server on this machine reads them from memory shared with it instead: two strips of this many
+// rows, one filled while the server reads the other. (The whole pixmap in shared memory, 875 kB,
+// would save the server its copy of each strip, but weighs 330 kB more than the program's own
+// picture and these strips together.)
+constexpr int kSharedStripRows = 64;
+constexpr size_t kSharedStripBytes = size_t{kScreenWidth} * kSharedStripRows * 4;
 // Beyond this many affine tiles for a full picture, the projective transform is used.
 constexpr int kMostAffineTiles = 16;
-constexpr size_t kPixmapBytes = size_t{kScreenWidth} * kScreenHeight * 4;
 
 // The server side of the picture: a 640 x 350 pixmap with a picture on it that samples the nearest
 // pixel, drawn into the window's own picture.
 struct ServerPicture {
     bool active;
     xcb_pixmap_t pixmap;
-    // A server on this machine keeps the pixmap's pixels in memory shared with it, where the
-    // picture is written without sending it. The next frame is written there only once the
-    // server has answered a request sent after the last drawing that read it.
+    // The two strips in memory shared with a server on this machine, or null. A strip is filled
+    // again only once the server has answered a request sent after the one that read it.
     uint32_t* shared;
-    xcb_get_input_focus_cookie_t reads_done;
-    bool reads_pending;
+    xcb_shm_seg_t segment;
+    xcb_get_input_focus_cookie_t read_done[2];
+    bool read_pending[2];
+    int next_strip;
     xcb_gcontext_t gc;
     xcb_render_picture_t source;
     xcb_render_picture_t target;
@@ -51,7 +57,7 @@ struct Presenter {
     // sends it.
     std::vector<uint32_t> image;
     xcb_gcontext_t window_gc;
-    FramePictures frame;
+    FramePicture frame;                         // the picture shown
     uint32_t strip[kScreenWidth * kStripRows];  // rows on their way to the server's pixmap
 };
 
@@ -59,34 +65,47 @@ Presenter pr;
 
 }  // namespace
 
-// Sends the screen rectangle x0 <= x < x1, y0 <= y < y1 of the next picture, in the pixmap's
-// colours, to the server's pixmap, a strip of rows at a time.
-static void upload_rows(int x0, int y0, int x1, int y1) {
-    const int width = x1 - x0;
+// The shared strip to fill next, once the server has read what it held.
+static int take_shared_strip() {
     ServerPicture& s = pr.server;
-    if (s.shared) {
-        if (s.reads_pending)
-            std::free(xcb_get_input_focus_reply(x11.connection, s.reads_done, nullptr));
-        s.reads_pending = false;
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* src = pr.frame.next + y * kScreenWidth + x0;
-            uint32_t* out = s.shared + y * kScreenWidth + x0;
-            for (int x = 0; x < width; ++x) out[x] = x11.pixmap_colours[src[x] & 0x0F];
-        }
-        return;
-    }
-    for (int y = y0; y < y1; y += kStripRows) {
-        const int rows = std::min(kStripRows, y1 - y);
+    const int strip = s.next_strip;
+    s.next_strip ^= 1;
+    if (s.read_pending[strip])
+        std::free(xcb_get_input_focus_reply(x11.connection, s.read_done[strip], nullptr));
+    s.read_pending[strip] = false;
+    return strip;
+}
+
+// Sends the screen rectangle x0 <= x < x1, y0 <= y < y1 of the picture, in the pixmap's colours,
+// to the server's pixmap, a strip of rows at a time.
+static void upload_rows(int x0, int y0, int x1, int y1) {
+    ServerPicture& s = pr.server;
+    const int width = x1 - x0;
+    const int strip_rows = s.shared ? kSharedStripRows : kStripRows;
+    for (int y = y0; y < y1; y += strip_rows) {
+        const int rows = std::min(strip_rows, y1 - y);
+        const int strip = s.shared ? take_shared_strip() : 0;
+        uint32_t* const pixels = s.shared ? s.shared + strip * (kSharedStripBytes / 4) : pr.strip;
         for (int r = 0; r < rows; ++r) {
-            const uint8_t* src = pr.frame.next + (y + r) * kScreenWidth + x0;
-            uint32_t* out = pr.strip + r * width;
+            const uint8_t* src = pr.frame.pixels + (y + r) * kScreenWidth + x0;
+            uint32_t* out = pixels + r * width;
             for (int x = 0; x < width; ++x) out[x] = x11.pixmap_colours[src[x] & 0x0F];
         }
-        xcb_put_image(x11.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pr.server.pixmap, pr.server.gc,
-                      static_cast<uint16_t>(width), static_cast<uint16_t>(rows),
-                      static_cast<int16_t>(x0), static_cast<int16_t>(y), 0, 24,
-                      static_cast<uint32_t>(width * rows * 4),
-                      reinterpret_cast<const uint8_t*>(pr.strip));
+        if (!s.shared) {
+            xcb_put_image(x11.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, s.gc,
+                          static_cast<uint16_t>(width), static_cast<uint16_t>(rows),
+                          static_cast<int16_t>(x0), static_cast<int16_t>(y), 0, 24,
+                          static_cast<uint32_t>(width * rows * 4),
+                          reinterpret_cast<const uint8_t*>(pixels));
+            continue;
+        }
+        xcb_shm_put_image(x11.connection, s.pixmap, s.gc, static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(rows), 0, 0, static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(rows), static_cast<int16_t>(x0),
+                          static_cast<int16_t>(y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.segment,
+                          static_cast<uint32_t>(strip * kSharedStripBytes));
+        s.read_done[strip] = xcb_get_input_focus(x11.connection);
+        s.read_pending[strip] = true;
     }
 }
 
@@ -141,10 +160,6 @@ static void present_on_server(bool full, int x0, int y0, int x1, int y1) {
     int wx, wy, ww, wh;
     FrameRectInWindow(x11.layout, x0, y0, x1, y1, wx, wy, ww, wh);
     if (ww > 0 && wh > 0) scale_on_server(wx - x11.layout.x, wy - x11.layout.y, ww, wh);
-    if (pr.server.shared) {
-        pr.server.reads_done = xcb_get_input_focus(x11.connection);
-        pr.server.reads_pending = true;
-    }
 }
 
 // A server without the rendering extension: the window's picture is scaled here and the changed
@@ -159,7 +174,7 @@ static void present_as_image(bool full, int x0, int y0, int x1, int y1) {
     } else if (full) {
         std::fill(pr.image.begin(), pr.image.end(), x11.colours[kBlack]);
     }
-    ScaleFrame(l, pr.frame.next, x11.colours, x0, y0, x1, y1, pr.image.data(), l.window_w);
+    ScaleFrame(l, pr.frame.pixels, x11.colours, x0, y0, x1, y1, pr.image.data(), l.window_w);
     int wx = 0, wy = 0, ww = l.window_w, wh = l.window_h;
     if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
     const uint32_t row_bytes = static_cast<uint32_t>(l.window_w) * 4;
@@ -188,12 +203,11 @@ static void present() {
         present_on_server(full, x0, y0, x1, y1);
     else
         present_as_image(full, x0, y0, x1, y1);
-    FrameShown(pr.frame);
     xcb_flush(x11.connection);
 }
 
 static bool picture_changed() {
-    return x11.need_full || FrameOutdated(pr.frame);
+    return x11.need_full || FrameOutdated(pr.frame.stamp);
 }
 
 void X11PresentIfDue() {
@@ -204,55 +218,47 @@ int X11WaitLimitMs() {
     return picture_changed() ? FrameWaitMs(x11.pacing, FrameClockUs()) : -1;
 }
 
-// Makes `pixmap` (640 x 350, 24 bits) in memory shared with the server, when the server is on
-// this machine and can; returns its pixels, or null.
-static uint32_t* shared_pixmap(xcb_pixmap_t pixmap) {
+// Makes the two strips in memory shared with the server, when the server is on this machine and
+// can; returns their pixels, or null.
+static uint32_t* shared_strips(xcb_shm_seg_t segment) {
     xcb_connection_t* c = x11.connection;
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
     if (!shm || !shm->present) return nullptr;
     xcb_shm_query_version_reply_t* version =
         xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
     // Segments handed over as descriptors came with version 1.2.
-    const bool usable = version && version->shared_pixmaps &&
-                        (version->major_version > 1 || version->minor_version >= 2);
+    const bool usable = version && (version->major_version > 1 || version->minor_version >= 2);
     std::free(version);
     if (!usable) return nullptr;
     // The memory is a file as the system counts it: beyond the user's limit on file sizes, making
-    // it would raise SIGXFSZ. The picture is then sent instead.
+    // it would raise SIGXFSZ. The rows are then sent instead.
+    constexpr size_t kBytes = 2 * kSharedStripBytes;
     struct rlimit file_size;
     if (getrlimit(RLIMIT_FSIZE, &file_size) == 0 && file_size.rlim_cur != RLIM_INFINITY &&
-        file_size.rlim_cur < kPixmapBytes)
+        file_size.rlim_cur < kBytes)
         return nullptr;
-    const int fd = memfd_create("glyph-picture", MFD_CLOEXEC);
+    const int fd = memfd_create("glyph-strips", MFD_CLOEXEC);
     if (fd < 0) return nullptr;
     void* memory = MAP_FAILED;
-    if (ftruncate(fd, kPixmapBytes) == 0)
-        memory = mmap(nullptr, kPixmapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (ftruncate(fd, kBytes) == 0)
+        memory = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
         close(fd);
         return nullptr;
     }
-    const xcb_shm_seg_t segment = xcb_generate_id(c);
-    // The connection closes the descriptor once it is sent.
-    const xcb_void_cookie_t attached = xcb_shm_attach_fd_checked(c, segment, fd, 0);
-    const xcb_void_cookie_t made = xcb_shm_create_pixmap_checked(
-        c, pixmap, x11.window, kScreenWidth, kScreenHeight, 24, segment, 0);
-    xcb_generic_error_t* attach_error = xcb_request_check(c, attached);
-    xcb_generic_error_t* make_error = xcb_request_check(c, made);
-    const bool refused = attach_error || make_error;
-    std::free(attach_error);
-    std::free(make_error);
-    // The pixmap holds the segment for as long as it lives.
-    if (!attach_error) xcb_shm_detach(c, segment);
-    if (refused) {
-        munmap(memory, kPixmapBytes);
+    // The connection closes the descriptor once it is sent; the server lets go of the segment
+    // when the connection ends.
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment, fd, 0));
+    if (error) {
+        std::free(error);
+        munmap(memory, kBytes);
         return nullptr;
     }
     return static_cast<uint32_t*>(memory);
 }
 
-static void release_shared_pixmap() {
-    if (pr.server.shared) munmap(pr.server.shared, kPixmapBytes);
+static void release_shared_strips() {
+    if (pr.server.shared) munmap(pr.server.shared, 2 * kSharedStripBytes);
     pr.server.shared = nullptr;
 }
 
@@ -300,11 +306,10 @@ static bool start_server_picture(xcb_visualid_t visual) {
     s.source = xcb_generate_id(c);
     s.target = xcb_generate_id(c);
     static const char kNearest[] = "nearest";
-    s.shared = shared_pixmap(s.pixmap);
+    s.segment = xcb_generate_id(c);
+    s.shared = shared_strips(s.segment);
     const xcb_void_cookie_t made[] = {
-        s.shared
-            ? xcb_no_operation_checked(c)
-            : xcb_create_pixmap_checked(c, 24, s.pixmap, x11.window, kScreenWidth, kScreenHeight),
+        xcb_create_pixmap_checked(c, 24, s.pixmap, x11.window, kScreenWidth, kScreenHeight),
         xcb_create_gc_checked(c, s.gc, s.pixmap, 0, nullptr),
         xcb_render_create_picture_checked(c, s.source, s.pixmap, pixmap_format, 0, nullptr),
         xcb_render_set_picture_filter_checked(c, s.source, sizeof kNearest - 1, kNearest, 0,
@@ -326,7 +331,8 @@ static bool start_server_picture(xcb_visualid_t visual) {
     xcb_render_free_picture(c, s.source);
     xcb_free_gc(c, s.gc);
     xcb_free_pixmap(c, s.pixmap);
-    release_shared_pixmap();
+    if (s.shared) xcb_shm_detach(c, s.segment);
+    release_shared_strips();
     s = ServerPicture{};
     return false;
 }
@@ -338,7 +344,7 @@ void X11StartPicture(xcb_visualid_t visual) {
 }
 
 void X11StopPicture() {
-    release_shared_pixmap();
+    release_shared_strips();
     pr.server = ServerPicture{};
     pr.window_gc = 0;
     std::vector<uint32_t>().swap(pr.image);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/frame.h"
 #include "platform/headless/script.h"
+#include "platform/internal.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
 #include "tests/support/lopsided_cursor.h"
@@ -433,3 +435,88 @@ TEST(Frame, PartialRedrawTouchesOnlyTheChangedRect) {
 }
 
 }  // namespace
+
+// ---- each frame made over the one before
+
+class Painting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HeadlessReset();
+        StartGraphics(kDriverEga, kModeEgaHigh, "");
+        uint16_t seg, off;
+        FarAddress(&block, seg, off);
+        MouseRegs masks = {9, 2, 3, off, 0, 0, 0, 0, seg, 0};  // hotspot (2, 3)
+        MouseInterrupt(masks);
+        call(1);
+    }
+    void TearDown() override {
+        CloseGraphics();
+        HeadlessReset();
+    }
+    static void call(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0) {
+        MouseRegs regs = {ax, 0, cx, dx, 0, 0, 0, 0, 0, 0};
+        MouseInterrupt(regs);
+    }
+    // Makes the next frame over the picture and checks it against the screen with the cursor
+    // composed over a copy, pixel for pixel, and the rectangle against ChangedRect's of the frames.
+    void paint(const char* what, bool full = false) {
+        std::vector<uint8_t> now(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
+        ComposeCursor(MouseCursorView(), now.data());
+        int want_x0 = 0, want_y0 = 0, want_x1 = kScreenWidth, want_y1 = kScreenHeight;
+        const bool want =
+            full || ChangedRect(before.data(), now.data(), want_x0, want_y0, want_x1, want_y1);
+        int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+        ASSERT_EQ(want, TakeNextFrame(*picture, full, x0, y0, x1, y1)) << what;
+        if (want) {
+            EXPECT_EQ(want_x0, x0) << what;
+            EXPECT_EQ(want_y0, y0) << what;
+            EXPECT_EQ(want_x1, x1) << what;
+            EXPECT_EQ(want_y1, y1) << what;
+        }
+        int wrong = 0;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (picture->pixels[i] != now[i] && wrong++ < 3)
+                ADD_FAILURE() << what << ": pixel (" << i % kScreenWidth << ", "
+                              << i / kScreenWidth << ")";
+        EXPECT_FALSE(FrameOutdated(picture->stamp)) << what;
+        before = now;
+    }
+
+    MaskBlock block = lopsided_masks();
+    std::unique_ptr<FramePicture> picture = std::make_unique<FramePicture>();
+    std::vector<uint8_t> before = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0xFF);
+};
+
+TEST_F(Painting, WritesWhatChangedAndRestoresWhatTheCursorLeaves) {
+    call(4, 102, 203);  // the block's top-left at (100, 200)
+    paint("the first frame", true);
+    paint("nothing new");
+    paint("nothing new, but whole", true);
+
+    SetFillStyle(kSolidFill, kBrown);
+    Bar(95, 190, 130, 210);  // under the cursor's top rows and above them
+    paint("a bar under the cursor");
+
+    call(4, 402, 33);  // the block moves off the bar, to the right and up
+    paint("the cursor moved off the bar");
+    call(4, 402, 34);  // one row down: its top row and the row below its bottom change
+    paint("the cursor one row down");
+
+    PutPixel(639, 349, kYellow);  // a lone pixel at the far corner, one row of the screen
+    SetColour(kLightRed);
+    OutTextXY(8, 0, "Ab");
+    paint("a pixel and text far apart");
+
+    call(2);  // hidden: only the rows it covered change back
+    paint("the cursor hidden");
+    DrawConsoleCell(400, 30, 'M', kWhite, kBlue);  // where the cursor stood
+    paint("a cell where the hidden cursor was");
+
+    call(4, 641, 351);  // shown again at the corner, clipped, over the lone pixel
+    call(1);
+    paint("the cursor shown at the corner");
+    ScreenScrollUp(14);
+    paint("the picture scrolled up a console line");
+    call(4, 0, 0);  // the block's top-left off the screen at (-2, -3)
+    paint("the cursor at the top-left corner");
+}

@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/headless/resets.h"
 #include "platform/headless/script.h"
+#include "platform/internal.h"
 #include "platform/screen.h"
 
 using namespace glyph;
@@ -240,6 +241,39 @@ TEST_F(ScreenTest, EveryDrawingOperationCountsAsAChange) {
     before = ScreenGeneration();
     DrawConsoleCell(0, 0, 'A', 7, 0);
     EXPECT_NE(ScreenGeneration(), before);
+}
+
+// The band of rows a presenter must look at holds every row drawn on since, and no more.
+TEST_F(ScreenTest, TheRowsChangedAreThoseDrawnOn) {
+    struct Case {
+        const char* what;
+        void (*draw)();
+        int y0, y1;
+    };
+    const Case cases[] = {
+        {"a pixel", [] { PutPixel(3, 7, kRed); }, 7, 8},
+        {"a pixel left of the screen", [] { PutPixel(-1, 7, kRed); }, 0, 0},
+        {"a pixel below it", [] { PutPixel(3, 350, kRed); }, 0, 0},
+        {"two pixels far apart", [] {
+             PutPixel(0, 5, kRed);
+             PutPixel(639, 300, kRed);
+         }, 5, 301},
+        {"a rectangle, corners swapped", [] { Rectangle(10, 40, 2, 20); }, 20, 41},
+        {"a bar above the top", [] { Bar(0, -5, 3, 2); }, 0, 3},
+        {"text at the bottom", [] { OutTextXY(1, 345, "A"); }, 345, 350},
+        {"a console cell", [] { DrawConsoleCell(0, 14, 'A', 7, 0); }, 14, 28},
+        {"a scroll", [] { ScreenScrollUp(14); }, 0, 350},
+    };
+    for (const Case& c : cases) {
+        const uint32_t since = ScreenGeneration();
+        c.draw();
+        int y0 = -1, y1 = -1;
+        ScreenRowsChangedSince(since, y0, y1);
+        EXPECT_EQ(c.y0, y0) << c.what;
+        EXPECT_EQ(c.y1, y1) << c.what;
+        ScreenRowsChangedSince(ScreenGeneration(), y0, y1);
+        EXPECT_EQ(y0, y1) << c.what << ", asked again";
+    }
 }
 
 TEST(RegisterDriver, AcceptsTheThreeLinkedDriversWhenAWindowCanOpen) {

@@ -18,6 +18,8 @@ xvfb_pid=
 start_xvfb() {
     local size=$1
     shift
+    # A server started before in the same folder left its number there.
+    rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$work/display" \
         2>"$work/xvfb.log" &
     xvfb_pid=$!
