@@ -1,8 +1,8 @@
 // window_probe.cpp -- drives the real window for window_test.sh: draws a known picture, sets a
 // cursor, reports what the driver answers to the clicks the script makes, draws while it waits for
-// a key; compares a screenshot
-// with that picture at every window pixel; closes a window the way a window manager's close
-// button does, and destroys one as another client may, leaving its owner's connection whole
+// a key, and saves the picture the window should show for the script to judge the screenshots by;
+// closes a window the way a window manager's close button does, and destroys one as another
+// client may, leaving its owner's connection whole
 // SPDX-License-Identifier: MIT
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -74,15 +74,31 @@ static MouseRegs wait_for_press() {
     return regs;
 }
 
-// Writes the picture the window should show, the screen with the cursor over it, to `path`.
+// The sixteen EGA colours as 0xRRGGBB, written out here rather than taken from the platform, so
+// that a wrong colour there shows in the screenshots.
+static const uint32_t kColours[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// Writes the picture the window should show, the screen with the cursor over it, to `path` as a
+// binary PPM of 640 x 350 pixels in the EGA colours.
 static void save_picture(const char* path) {
     static uint8_t picture[kScreenWidth * kScreenHeight];
     std::memcpy(picture, ScreenPixels(), sizeof picture);
     ComposeCursor(MouseCursorView(), picture);
+    static uint8_t rgb[sizeof picture * 3];
+    for (size_t i = 0; i < sizeof picture; ++i) {
+        const uint32_t colour = kColours[picture[i] & 0x0F];
+        rgb[3 * i] = static_cast<uint8_t>(colour >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(colour);
+    }
     FILE* file = std::fopen(path, "wb");
-    if (!file || std::fwrite(picture, 1, sizeof picture, file) != sizeof picture)
-        std::fprintf(stderr, "window_probe: cannot write %s\n", path);
-    if (file) std::fclose(file);
+    bool written = file && std::fprintf(file, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0 &&
+                   std::fwrite(rgb, 1, sizeof rgb, file) == sizeof rgb;
+    if (file && std::fclose(file) != 0) written = false;
+    if (!written) std::fprintf(stderr, "window_probe: cannot write %s\n", path);
 }
 
 static int run(const char* picture_path) {
@@ -159,57 +175,9 @@ static int destroy(const char* window_id) {
     return 0;
 }
 
-// Checks every pixel of the window at (x, y), w x h, in a screenshot (rgb, 8 bits a channel, the
-// screen `shot_w` pixels wide) against the saved picture: black border around the largest 4:3
-// rectangle, and in it the screen pixel that the pointer reads there. Says where it differs.
-static int compare(const char* picture_path, const char* shot_path, int shot_w, int x, int y, int w,
-                   int h) {
-    static uint8_t picture[kScreenWidth * kScreenHeight];
-    FILE* file = std::fopen(picture_path, "rb");
-    bool read = file && std::fread(picture, 1, sizeof picture, file) == sizeof picture;
-    if (file) std::fclose(file);
-    FILE* shot = std::fopen(shot_path, "rb");
-    if (!read || !shot || w > 8192) {
-        std::printf("cannot read the picture or the screenshot\n");
-        if (shot) std::fclose(shot);
-        return 1;
-    }
-    static FrameLayout layout;
-    LayOutFrame(w, h, layout);
-    static uint8_t row[3 * 8192];
-    int wrong = 0;
-    for (int wy = 0; wy < h; ++wy) {
-        if (std::fseek(shot, (static_cast<long>(y + wy) * shot_w + x) * 3, SEEK_SET) != 0 ||
-            std::fread(row, 3, static_cast<size_t>(w), shot) != static_cast<size_t>(w)) {
-            std::printf("the screenshot ends at window row %d\n", wy);
-            std::fclose(shot);
-            return 1;
-        }
-        for (int wx = 0; wx < w; ++wx) {
-            uint32_t want = 0;
-            if (wx >= layout.x && wx < layout.x + layout.w && wy >= layout.y &&
-                wy < layout.y + layout.h) {
-                int sx, sy;
-                FrameToScreen(layout, wx, wy, sx, sy);
-                want = kEgaPalette[picture[sy * kScreenWidth + sx]];
-            }
-            const uint8_t* p = row + wx * 3;
-            uint32_t got = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-            if (got != want && wrong++ < 5)
-                std::printf("window pixel %d,%d: %06x, not %06x\n", wx, wy, got, want);
-        }
-    }
-    std::fclose(shot);
-    if (wrong) std::printf("%d window pixels differ\n", wrong);
-    return wrong ? 1 : 0;
-}
-
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) return send_close(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "destroy") == 0) return destroy(argv[2]);
-    if (argc == 9 && std::strcmp(argv[1], "compare") == 0)
-        return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
-                       std::atoi(argv[7]), std::atoi(argv[8]));
     try {
         return run(argc == 2 ? argv[1] : nullptr);
     } catch (const ProgramEnd& end) {

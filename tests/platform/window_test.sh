@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# window_test.sh -- the real window on its own Xvfb: size, picture and cursor in a screenshot (every
-# window pixel, also after a resize to an odd size), the warped pointer, clicks read back through
-# the driver, a held button let go when the focus leaves, drawing shown while the program waits
-# for a key, and the close button; with the server scaling the picture from memory it shares with
-# the program, with the picture sent to the server (no shared memory), and without the rendering
-# extension, where the window's picture is scaled by the program and sent whole.
+# window_test.sh -- the real window on its own Xvfb: size, picture and cursor in a screenshot
+# (every window pixel, borders included, judged by ImageMagick; also after resizes to odd sizes
+# taller and wider than 4:3), the warped pointer, clicks read back through the driver, a held
+# button let go when the focus leaves, drawing shown while the program waits for a key, and the
+# close button; with the server scaling the picture from memory it shares with the program, with
+# the picture sent to the server (no shared memory), and without the rendering extension, where
+# the window's picture is scaled by the program and sent whole.
 # Usage: window_test.sh path/to/window_probe
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -31,6 +32,11 @@ fail() {
 
 # shellcheck source=../support/private_display.sh
 . "$(dirname "$(realpath "$0")")/../support/private_display.sh"
+# shellcheck source=../support/window_picture.sh
+. "$(dirname "$(realpath "$0")")/../support/window_picture.sh"
+# Set by find_window: the probe's window, its area and where its picture lies.
+# shellcheck disable=SC2034
+window='' area='' picture=''
 
 # Waits up to 20 s for a line of the probe's output that starts with $1.
 wait_line() {
@@ -52,18 +58,25 @@ expect_line() {
 }
 
 # True when, within 10 s, a screenshot of the window, now $1 x $2, shows the picture the probe last
-# saved at every window pixel; the probe's findings are left in compare.
+# saved at every window pixel, black around it; ImageMagick's findings are left in shot.log.
 shows_picture() {
-    local try
+    local try size=
     for ((try = 0; try < 50; try++)); do
-        if import -window root -depth 8 "rgb:$work/shot.rgb" 2>/dev/null &&
-            "$probe" compare "$work/picture" "$work/shot.rgb" 1280 "$win_x" "$win_y" "$1" "$2" \
-                >"$work/compare"; then
-            return 0
+        if find_window '^glyphprobe$'; then
+            size=$(area_size)
+            [ "$size" = "$1 $2" ] && picture_shows "$work/picture.ppm" && return 0
         fi
         sleep 0.2
     done
+    [ "$size" = "$1 $2" ] || echo "the window is ${size:-not found}, not $1 $2" >"$work/shot.log"
     return 1
+}
+
+# Prints "width height" of the window area found last.
+area_size() {
+    local x y w h
+    read -r x y w h <<<"$area"
+    echo "$w $h"
 }
 
 # One run against a fresh Xvfb started with the extra arguments given.
@@ -73,7 +86,7 @@ run_pass() {
     # Its keys come through a pipe, held open here until the key is typed.
     rm -f "$work/keys"
     mkfifo "$work/keys"
-    "$probe" "$work/picture" <"$work/keys" >"$work/out" 2>"$work/err" &
+    "$probe" "$work/picture.ppm" <"$work/keys" >"$work/out" 2>"$work/err" &
     probe_pid=$!
     exec 4>"$work/keys"
     wait_line ready
@@ -131,7 +144,7 @@ run_pass() {
     done
     [ -z "$wrong" ] || fail "screenshot differs:"$'\n'"$wrong"
     shows_picture 1280 960 ||
-        fail "screenshot differs from the picture:"$'\n'"$(cat "$work/compare")"
+        fail "screenshot differs from the picture:"$'\n'"$(cat "$work/shot.log")"
 
     # A left press at window pixel (333, 500) is screen pixel (333 * 640 / 1280, 500 * 350 / 960).
     # While it is held, the focus goes to another window, where the release would never be
@@ -157,7 +170,7 @@ run_pass() {
 
     # What the probe drew before it began to wait for a key is shown while it waits.
     shows_picture 1280 960 ||
-        fail "the drawing before the key read is not shown:"$'\n'"$(cat "$work/compare")"
+        fail "the drawing before the key read is not shown:"$'\n'"$(cat "$work/shot.log")"
     printf k >&4
     exec 4>&-
     wait_line "await close"
@@ -167,7 +180,13 @@ run_pass() {
     # divides evenly. The probe saved the picture again with the cursor where the click left it.
     xdotool windowsize "$wid" 1279 980
     shows_picture 1279 980 ||
-        fail "after the resize, the screenshot differs:"$'\n'"$(cat "$work/compare")"
+        fail "after the resize, the screenshot differs:"$'\n'"$(cat "$work/shot.log")"
+
+    # Wider than 4:3, 1201 x 701: the picture is 934 x 701 at column 133, black columns either
+    # side, and again neither way divides evenly.
+    xdotool windowsize "$wid" 1201 701
+    shows_picture 1201 701 ||
+        fail "after the resize to 1201 x 701, the screenshot differs:"$'\n'"$(cat "$work/shot.log")"
 
     "$probe" close "$wid"
     wait_line closed
