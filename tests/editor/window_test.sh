@@ -52,9 +52,9 @@ export XDG_STATE_HOME=$work/state
 . "$support/private_display.sh"
 # shellcheck source=../support/window_picture.sh
 . "$support/window_picture.sh"
-# Set by find_window: the editor's window and where its picture lies.
+# Set by find_window: the editor's window, its area and where its picture lies.
 # shellcheck disable=SC2034
-window='' picture=''
+window='' area='' picture=''
 
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true

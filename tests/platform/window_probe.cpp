@@ -95,7 +95,8 @@ static void save_picture(const char* path) {
         rgb[3 * i + 2] = static_cast<uint8_t>(colour);
     }
     FILE* file = std::fopen(path, "wb");
-    bool written = file && std::fprintf(file, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0 &&
+    bool written = file &&
+                   std::fprintf(file, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0 &&
                    std::fwrite(rgb, 1, sizeof rgb, file) == sizeof rgb;
     if (file && std::fclose(file) != 0) written = false;
     if (!written) std::fprintf(stderr, "window_probe: cannot write %s\n", path);

@@ -74,8 +74,8 @@ shows_picture() {
 
 # Prints "width height" of the window area found last.
 area_size() {
-    local x y w h
-    read -r x y w h <<<"$area"
+    local w h
+    read -r _ _ w h <<<"$area"
     echo "$w $h"
 }
 

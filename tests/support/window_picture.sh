@@ -85,7 +85,7 @@ picture_shows() {
             -geometry "+$((left - x))+$((top - y))" -composite -depth 8 "$work/expected.ppm" ||
         return 1
     differ=$(compare -metric AE "$work/shown.ppm" "$work/expected.ppm" "$work/differ.png" 2>&1) || true
-    echo "$differ of the ${w} x ${h} window pixels differ from ${1##*/} in a ${width} x ${height}" \
-        "picture at ${left},${top}" >"$work/shot.log"
+    echo "$differ of the ${w} x ${h} window pixels differ from ${1##*/} (its ${width} x ${height} at" \
+        "screen point ${left},${top})" >"$work/shot.log"
     [ "$differ" = 0 ]
 }
