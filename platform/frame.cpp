@@ -220,35 +220,6 @@ void ComposeCursor(const CursorView& view, uint8_t* picture) {
     for (int y = 0; y < kScreenHeight; ++y) compose_cursor_row(view, y, picture + y * kScreenWidth);
 }
 
-bool ChangedRect(const uint8_t* before, const uint8_t* after, int& x0, int& y0, int& x1, int& y1) {
-    int first = -1, last = -1;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        if (std::memcmp(before + y * kScreenWidth, after + y * kScreenWidth, kScreenWidth) != 0) {
-            if (first < 0) first = y;
-            last = y;
-        }
-    }
-    if (first < 0) return false;
-    int left = kScreenWidth, right = 0;
-    for (int y = first; y <= last; ++y) {
-        const uint8_t* a = before + y * kScreenWidth;
-        const uint8_t* b = after + y * kScreenWidth;
-        int l = 0;
-        while (l + 8 <= left && std::memcmp(a + l, b + l, 8) == 0) l += 8;
-        while (l < left && a[l] == b[l]) ++l;
-        if (l < left) left = l;
-        int r = kScreenWidth;
-        while (r - 8 >= right && std::memcmp(a + r - 8, b + r - 8, 8) == 0) r -= 8;
-        while (r > right && a[r - 1] == b[r - 1]) --r;
-        if (r > right) right = r;
-    }
-    x0 = left;
-    x1 = right;
-    y0 = first;
-    y1 = last + 1;
-    return left < right;
-}
-
 void ScaleFrame(const FrameLayout& layout, const uint8_t* picture, const uint32_t* colours, int x0,
                 int y0, int x1, int y1, uint32_t* pixels, int pitch_px) {
     x0 = clamp_int(x0, 0, kScreenWidth);
@@ -342,12 +313,11 @@ static void mark_rows(bool* rows, int top, int count) {
 
 // Marks the rows that can differ from the frame `stamp` was made from: those the screen changed
 // since, and those under the cursor then and now; then stamps the frame about to be made.
-static void restamp(FrameStamp& stamp, bool (&rows)[kScreenHeight]) {
+static void restamp(FrameStamp& stamp, const CursorView& view, bool (&rows)[kScreenHeight]) {
     int changed0, changed1;
     ScreenRowsChangedSince(stamp.screen_generation, changed0, changed1);
     mark_rows(rows, changed0, changed1 - changed0);
     if (stamp.cursor_visible) mark_rows(rows, stamp.cursor_top, 16);
-    const CursorView& view = MouseCursorView();
     stamp.screen_generation = ScreenGeneration();
     stamp.cursor_generation = MouseCursorGeneration();
     stamp.cursor_visible = view.visible;
@@ -357,8 +327,9 @@ static void restamp(FrameStamp& stamp, bool (&rows)[kScreenHeight]) {
 
 bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1) {
     bool rows[kScreenHeight] = {};
-    restamp(picture.stamp, rows);
-    return paint(MouseCursorView(), full ? nullptr : rows, full, picture.pixels, x0, y0, x1, y1);
+    const CursorView view = MouseCursorView();
+    restamp(picture.stamp, view, rows);
+    return paint(view, full ? nullptr : rows, full, picture.pixels, x0, y0, x1, y1);
 }
 
 }  // namespace glyph

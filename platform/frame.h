@@ -148,11 +148,6 @@ inline uint8_t CursorPixel(uint8_t under, bool screen_bit, bool cursor_bit) {
 // screen. Nothing is drawn when the cursor is hidden.
 void ComposeCursor(const CursorView& view, uint8_t* picture);
 
-// The smallest rectangle of screen pixels in which `before` and `after` (both 640 x 350) differ, as
-// columns x0 <= x < x1 and rows y0 <= y < y1. False when they are the same. What a frame made over
-// the one before must report.
-bool ChangedRect(const uint8_t* before, const uint8_t* after, int& x0, int& y0, int& x1, int& y1);
-
 // Scales the screen rectangle x0 <= x < x1, y0 <= y < y1 of `picture` into a 32-bit window image
 // (`pixels`, `pitch_px` pixels per row, the client area's top-left at pixels[0]), each screen pixel
 // filling its window cells with colours[index]. The borders are not touched.

@@ -16,6 +16,7 @@
 #include "platform/headless/script.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
+#include "tests/support/ppm.h"
 
 #if GLYPH_SESSION_DEMO
 #include "demo/demo.h"
@@ -35,23 +36,12 @@ static bool write_picture(const char* path) {
     static uint8_t picture[kScreenWidth * kScreenHeight];
     std::memcpy(picture, ScreenPixels(), sizeof picture);
     ComposeCursor(MouseCursorView(), picture);
+    const size_t length = std::strlen(path);
+    if (length > 4 && std::strcmp(path + length - 4, ".ppm") == 0)
+        return WriteEgaPpm(path, picture, kScreenWidth, kScreenHeight);
     FILE* out = std::fopen(path, "wb");
     if (!out) return false;
-    bool written;
-    const size_t length = std::strlen(path);
-    if (length > 4 && std::strcmp(path + length - 4, ".ppm") == 0) {
-        static uint8_t rgb[sizeof picture * 3];
-        for (size_t i = 0; i < sizeof picture; ++i) {
-            const uint32_t colour = kEgaPalette[picture[i] & 0x0F];
-            rgb[3 * i] = static_cast<uint8_t>(colour >> 16);
-            rgb[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
-            rgb[3 * i + 2] = static_cast<uint8_t>(colour);
-        }
-        written = std::fprintf(out, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0 &&
-                  std::fwrite(rgb, 1, sizeof rgb, out) == sizeof rgb;
-    } else {
-        written = std::fwrite(picture, 1, sizeof picture, out) == sizeof picture;
-    }
+    const bool written = std::fwrite(picture, 1, sizeof picture, out) == sizeof picture;
     return std::fclose(out) == 0 && written;
 }
 

@@ -17,6 +17,28 @@
 
 using namespace glyph;
 
+// The smallest rectangle of screen pixels in which `before` and `after` (both 640 x 350) differ, as
+// columns x0 <= x < x1 and rows y0 <= y < y1; false when they are the same: what a frame made
+// over the one before must report, worked out here the plain way.
+static bool ChangedRect(const uint8_t* before, const uint8_t* after, int& x0, int& y0, int& x1,
+                        int& y1) {
+    int left = kScreenWidth, right = 0, top = kScreenHeight, bottom = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            if (before[y * kScreenWidth + x] != after[y * kScreenWidth + x]) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    if (right == 0) return false;
+    x0 = left;
+    y0 = top;
+    x1 = right;
+    y1 = bottom;
+    return true;
+}
+
 namespace {
 
 // ---- the first window size

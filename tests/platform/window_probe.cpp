@@ -17,6 +17,7 @@
 #include "platform/program.h"
 #include "platform/run.h"
 #include "platform/screen.h"
+#include "tests/support/ppm.h"
 
 using namespace glyph;
 
@@ -74,32 +75,14 @@ static MouseRegs wait_for_press() {
     return regs;
 }
 
-// The sixteen EGA colours as 0xRRGGBB, written out here rather than taken from the platform, so
-// that a wrong colour there shows in the screenshots.
-static const uint32_t kColours[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 // Writes the picture the window should show, the screen with the cursor over it, to `path` as a
 // binary PPM of 640 x 350 pixels in the EGA colours.
 static void save_picture(const char* path) {
     static uint8_t picture[kScreenWidth * kScreenHeight];
     std::memcpy(picture, ScreenPixels(), sizeof picture);
     ComposeCursor(MouseCursorView(), picture);
-    static uint8_t rgb[sizeof picture * 3];
-    for (size_t i = 0; i < sizeof picture; ++i) {
-        const uint32_t colour = kColours[picture[i] & 0x0F];
-        rgb[3 * i] = static_cast<uint8_t>(colour >> 16);
-        rgb[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
-        rgb[3 * i + 2] = static_cast<uint8_t>(colour);
-    }
-    FILE* file = std::fopen(path, "wb");
-    bool written = file &&
-                   std::fprintf(file, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0 &&
-                   std::fwrite(rgb, 1, sizeof rgb, file) == sizeof rgb;
-    if (file && std::fclose(file) != 0) written = false;
-    if (!written) std::fprintf(stderr, "window_probe: cannot write %s\n", path);
+    if (!WriteEgaPpm(path, picture, kScreenWidth, kScreenHeight))
+        std::fprintf(stderr, "window_probe: cannot write %s\n", path);
 }
 
 static int run(const char* picture_path) {
