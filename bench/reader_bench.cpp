@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/glyphlib.h"
-#include "tests/lib/png_bomb.h"
+#include "glyphlib/glyphlib.h"
+#include "tests/glyphlib/png_bomb.h"
 
 namespace {
 

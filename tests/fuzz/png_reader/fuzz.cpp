@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 
 static void check(bool holds) {
     if (!holds) std::abort();

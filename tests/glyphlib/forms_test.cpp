@@ -10,12 +10,12 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 #include "patterns_icon7.h"
 #include "patterns_icons.h"
 #include "platform/headless/script.h"
 #include "platform/screen.h"
-#include "tests/lib/png_bomb.h"
+#include "tests/glyphlib/png_bomb.h"
 
 using namespace glyph;
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/thumbnails.h"
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 #include "platform/screen.h"
 
 constexpr int kScaleMax = 16;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/command.h"
-#include "lib/library_file.h"
+#include "glyphlib/command.h"
+#include "glyphlib/library_file.h"
 #include "platform/files.h"
 #include "platform/program.h"
 

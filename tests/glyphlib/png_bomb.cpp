@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/lib/png_bomb.h"
+#include "tests/glyphlib/png_bomb.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 
 constexpr int kXbmRowBytes = (kIconColumns + 7) / 8;
 constexpr int kXbmBytes = kXbmRowBytes * kIconRows;

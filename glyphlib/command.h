@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 
 // Exit codes: the command worked; it ran and the answer is "no"; a usage error or a file that
 // cannot be read or written.

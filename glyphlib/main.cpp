@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "lib/command.h"
+#include "glyphlib/command.h"
 #include "platform/program.h"
 #include "platform/run.h"
 

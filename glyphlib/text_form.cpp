@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 
 // The text being read, one line at a time.
 struct TextReader {

@@ -1,7 +1,7 @@
 // library_file.cpp -- glyphlib's reads and writes: libraries as 60-byte records, text and images
 // whole, every write through the platform's safe replace
 // SPDX-License-Identifier: MIT
-#include "lib/library_file.h"
+#include "glyphlib/library_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 
 constexpr int kGap = 2;       // blanks between icons side by side
 constexpr int kBandMax = 32;  // icons in one band at most

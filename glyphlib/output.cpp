@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 
 Output TheOutput;
 

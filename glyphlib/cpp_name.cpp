@@ -1,6 +1,6 @@
 // cpp_name.cpp -- the C++ names of what export writes: made from the file's name, or checked
 // SPDX-License-Identifier: MIT
-#include "lib/cpp_name.h"
+#include "glyphlib/cpp_name.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "lib/command.h"
-#include "lib/cpp_name.h"
-#include "lib/library_file.h"
+#include "glyphlib/command.h"
+#include "glyphlib/cpp_name.h"
+#include "glyphlib/library_file.h"
 
 int DumpCommand(const Arguments& arguments) {
     int code = kExitOk;

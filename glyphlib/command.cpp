@@ -1,6 +1,6 @@
 // command.cpp -- the steps glyphlib's commands share: argument checks, loads, output and trouble
 // SPDX-License-Identifier: MIT
-#include "lib/command.h"
+#include "glyphlib/command.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/library_file.h"
+#include "glyphlib/library_file.h"
 
 int Trouble(const char* name, const char* reason) {
     std::fprintf(stderr, "glyphlib: %s: %s\n", name, reason);

@@ -1,7 +1,7 @@
 // header_form.cpp -- icons as a C++ header of IconRecord initialisers, for programs that draw them
 // with the icon bar library
 // SPDX-License-Identifier: MIT
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 
 static void write_records(const IconRecord& record, const char* indent) {
     IconBitmap bitmap;

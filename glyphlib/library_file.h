@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "lib/glyphlib.h"
+#include "glyphlib/glyphlib.h"
 
 // The largest text or image file glyphlib reads.
 constexpr int kInputMax = 4 << 20;
