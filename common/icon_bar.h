@@ -5,6 +5,8 @@
 #include <cstdint>
 #include "icon_data.h"
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 constexpr int kBarSlots = 32;
@@ -50,3 +52,4 @@ void DrawIconBar(uint8_t Count, uint16_t X, uint16_t Y, uint8_t Horizontal, uint
 void WaitIconBarSelection(uint8_t& Choice, uint16_t& X, uint16_t& Y, uint16_t& Buttons);
 
 }  // namespace glyph
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 constexpr int kIconColumns = 24;
@@ -72,3 +74,4 @@ BitText ByteToBits(uint8_t value);
 extern BitText BitTexts[kIconRows + 1][4];
 
 }  // namespace glyph
+#pragma GCC visibility pop

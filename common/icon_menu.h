@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 constexpr int kMenuListLength = 5;
@@ -26,3 +28,4 @@ void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength],
 [[noreturn]] void IconMenuError(uint8_t code);
 
 }  // namespace glyph
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 // One 16 x 16 graphics cursor: AND and XOR masks (bit 15 of a row the leftmost pixel) and the
@@ -48,3 +50,4 @@ void MouseSetRanges();
 void MouseSetCursor(uint8_t shape_number);
 
 }  // namespace glyph
+#pragma GCC visibility pop

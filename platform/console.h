@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 // True after start-up: text goes to the terminal. False: while the graphics screen is shown,
@@ -73,3 +75,4 @@ void WriteRunTimeReport(int code, const char* what, const char* name);
 [[noreturn]] void RunTimeError(int code, const char* what, const char* name);
 
 }  // namespace glyph
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include "number.h"
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 constexpr int kRecordSize = 60;
@@ -97,18 +99,12 @@ int ReadRecord(RecordFile& file, void* record);
 int WriteRecord(RecordFile& file, const void* record);
 // Writes `length` bytes after those written so far, for a file whose end is no whole record; as
 // WriteRecord otherwise (a save's bytes must go through here, never to `fd`: an in-place save
-// keeps them until the close). Counts as one write for the test seam.
+// keeps them until the close).
 int WriteBytes(RecordFile& file, const void* bytes, int length);
 // Closes the file; for a save, puts the new content in place (see OpenRecordFileReplacing).
 int CloseRecordFile(RecordFile& file);
 // Closes the file; a save is dropped and leaves its target as it was.
 void AbandonRecordFile(RecordFile& file);
-
-// Test seam: when >= 0, the n-th record write from now on (0 = the next one) fails as a full disk
-// would (error 101), and every write after it too. -1 (the default) switches it off. An in-place
-// save writes its records at the close: there the records before the n-th reach the file before
-// the failure, and the close is error 101.
-void SetRecordWriteFailure(int after_writes);
 
 struct TextFile {
     int fd;
@@ -168,3 +164,4 @@ bool SameFileStamp(const FileStamp& a, const FileStamp& b);
 void CheckIo(int error, const char* what, const char* name);
 
 }  // namespace glyph
+#pragma GCC visibility pop

@@ -44,4 +44,11 @@ void SignalsStart();
 // Async-signal-safe.
 bool NoteEndingSignal(int signal_number);
 
+// ---- for the tests
+// When >= 0, the n-th record write from now on (0 = the next one) fails as a full disk would
+// (error 101), and every write after it too; a write through WriteBytes counts as one. -1 (the
+// default) switches it off. An in-place save writes its records at the close: there the records
+// before the n-th reach the file before the failure, and the close is error 101.
+void SetRecordWriteFailure(int after_writes);
+
 }  // namespace glyph

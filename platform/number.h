@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 // One number in the console's syntax, taken a character at a time, so that a number of any length
@@ -25,3 +27,4 @@ bool NumberEnd(const NumberReader& reader, int32_t& value);
 bool ParseNumber(const char* token, int length, int32_t& value);
 
 }  // namespace glyph
+#pragma GCC visibility pop

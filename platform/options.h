@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 // The first argument decides. "--help" writes `usage` to standard output and "--version" writes
@@ -13,3 +15,4 @@ namespace glyph {
 int AnswerOptions(int argc, const char* const* argv, const char* usage, const char* version);
 
 }  // namespace glyph
+#pragma GCC visibility pop

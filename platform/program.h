@@ -4,6 +4,8 @@
 
 #include "signals.h"
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 // Thrown by any code that ends the program. main catches it, releases the platform's
@@ -46,3 +48,4 @@ enum IoError : int {
 };
 
 }  // namespace glyph
+#pragma GCC visibility pop

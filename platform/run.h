@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 // Prepares the console (terminal mode, Ctrl-C handling). Called once by main before anything
@@ -22,3 +24,4 @@ int RunProgram(const char* name, int argc, char** argv, const char* usage, const
                int (*body)());
 
 }  // namespace glyph
+#pragma GCC visibility pop

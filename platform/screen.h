@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 constexpr int kScreenWidth = 640;
@@ -73,3 +75,4 @@ extern const uint8_t kFont8x8[256][8];
 extern const uint8_t kFont8x14[256][14];
 
 }  // namespace glyph
+#pragma GCC visibility pop

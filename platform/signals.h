@@ -3,6 +3,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 // Thrown by a wait (a mouse driver poll, a key or line read) when an ending signal (hang-up,
@@ -27,3 +29,4 @@ void CheckSignal();
 void CatchEndingSignals(bool catching);
 
 }  // namespace glyph
+#pragma GCC visibility pop

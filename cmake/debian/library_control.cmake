@@ -75,3 +75,9 @@ file(WRITE ${CPACK_GLYPH_CONTROL_DIR}/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
     ${CPACK_GLYPH_CONTROL_DIR}/shlibs ${CPACK_GLYPH_CONTROL_DIR}/symbols ${CPACK_GLYPH_CONTROL_DIR}/triggers)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# What lintian is told about the library package, each with its reason (library.lintian-overrides).
+set(glyph_overrides_dir ${glyph_stage}${CPACK_PACKAGING_INSTALL_PREFIX}/share/lintian/overrides)
+file(MAKE_DIRECTORY ${glyph_overrides_dir})
+file(COPY_FILE ${CMAKE_CURRENT_LIST_DIR}/library.lintian-overrides
+     ${glyph_overrides_dir}/${CPACK_GLYPH_LIBRARY_PACKAGE})

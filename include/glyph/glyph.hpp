@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+// An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
+#pragma GCC visibility push(default)
 namespace glyph {
 
 // The 16 colours of the screen, the standard EGA palette.
@@ -130,3 +132,4 @@ private:
 };
 
 }  // namespace glyph
+#pragma GCC visibility pop

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/internal.h"
 #include "platform/screen.h"
 #include "tests/editor/screen_image.h"
 #include "tests/editor/session.h"

@@ -14,6 +14,7 @@
 
 #include "editor/editor.h"
 #include "platform/files.h"
+#include "platform/internal.h"
 #include "tests/editor/session.h"
 
 using namespace glyph;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/internal.h"
 #include "platform/program.h"
 #include "platform/headless/script.h"
 #include "platform/screen.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # deb_test.sh -- builds the Debian packages as ./build.sh package does (the package preset: Debian's
 # build flags, CPack), into a build folder of its own, then checks them:
-#   - lintian finds no error and no warning in any of them, and no missing hardening;
+#   - lintian finds no error and no warning in any of them, and no missing hardening; in the shared
+#     library, not even with its pedantic and experimental checks;
 #   - the copyright file parses as a machine-readable (DEP-5) one;
 #   - names, versions, sections and dependencies (dpkg-shlibdeps' for the programs and the shared
 #     library; for the development package the shared library and the -dev package of every
@@ -63,6 +64,14 @@ for package in "${!deb[@]}"; do
     lintian --display-info --fail-on error,warning "${deb[$package]}" >"$work/lintian.log" 2>&1 ||
         fail "lintian fails $package"
     ! grep -E '^[EW]: |hardening' "$work/lintian.log" >/dev/null || fail "lintian on $package"
+done
+# The shared library, also with lintian's pedantic and experimental checks, gives no hint at all:
+# what it overrides (its exit) is overridden with its reason.
+for package in "${!deb[@]}"; do
+    [[ $package =~ ^libglyph[0-9]+$ ]] || continue
+    lintian --pedantic --display-experimental --display-info "${deb[$package]}" 2>&1 |
+        grep -v '^running with root privileges' >"$work/lintian.log" || true
+    [ ! -s "$work/lintian.log" ] || fail "lintian --pedantic --display-experimental on $package"
 done
 rm -f "$work/lintian.log"
 
@@ -127,12 +136,12 @@ EOF
     fail "the copyright file is not a machine-readable one with the kit's licences"
 rm -f "$work/copyright.log"
 
-# Each package's copyright file and changelog are the packages' own; everything else is what a
-# plain install gives, each file in one package only.
+# Each package's copyright file and changelog are the packages' own, and so are lintian's
+# overrides; everything else is what a plain install gives, each file in one package only.
 cmake --install "$build" --prefix "$work/plain/usr" >"$work/install.log" 2>&1 || fail "cmake --install failed"
 rm -f "$work/install.log"
 (cd "$work/plain" && find . ! -type d | sed 's|^\./||' | sort) >"$work/plain.files"
-sort "$work"/files.* | grep -vE '^usr/share/doc/[^/]+/(copyright|changelog(\.Debian)?\.gz)$' \
+sort "$work"/files.* | grep -vE '^usr/share/doc/[^/]+/(copyright|changelog(\.Debian)?\.gz)$|^usr/share/lintian/overrides/[^/]+$' \
     >"$work/packaged.files"
 twice=$(uniq -d "$work/packaged.files")
 [ -z "$twice" ] || fail "files in more than one package: $twice"

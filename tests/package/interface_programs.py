@@ -5,9 +5,12 @@ glyph, and writes two programs: one that takes the address of every function and
 the headers declare (constructors and destructors through a new and a delete), so that linking it
 finds every one; and one that declares every name of namespace glyph again at global scope, beside
 a program's own `struct Bar {}` and `int Rectangle;`, so that it compiles only while the headers
-keep their names inside the namespace.
+keep their names inside the namespace. It also lists, for the check that the shared library exports
+nothing undeclared, the classes the headers define ("record glyph::NAME", whose type information a
+library may export) and what they define inline ("inline glyph::NAME": functions and constants,
+which a build may also emit in the library).
 
-Usage: interface_programs.py AST_JSON INCLUDE_DIR INCLUDE_LINES_FILE ADDRESSES_CPP NAMES_CPP
+Usage: interface_programs.py AST_JSON INCLUDE_DIR INCLUDE_LINES_FILE ADDRESSES_CPP NAMES_CPP DECLARED
 """
 # SPDX-License-Identifier: MIT
 import json
@@ -45,13 +48,18 @@ def wanted(node):
 
 
 def main():
-    ast_path, include_dir, includes_path, addresses_path, names_path = sys.argv[1:6]
+    ast_path, include_dir, includes_path, addresses_path, names_path, declared_path = sys.argv[1:7]
     include_dir = include_dir.rstrip("/") + "/"
     includes = open(includes_path).read()
     checks = []     # lines of the address program
     names = set()   # the namespace's own names
     seen = set()
     found = set()   # qualified names of functions and variables, for the sanity check
+    declared = set()  # "record NAME" and "inline NAME" lines
+
+    def defined_inline(node):
+        return (node.get("inline") or node.get("constexpr") or
+                any(inner.get("kind") == "CompoundStmt" for inner in node.get("inner", [])))
 
     def add(line):
         if line not in seen:
@@ -62,6 +70,7 @@ def main():
         cls = record_node.get("name")
         if not cls or not record_node.get("completeDefinition"):
             return
+        declared.add("record glyph::" + cls)
         # Members take the access of the last label before them; a class starts private.
         access = "private" if record_node.get("tagUsed") == "class" else "public"
         for member in record_node.get("inner", []):
@@ -72,6 +81,9 @@ def main():
             if not wanted(member) or member.get("access", access) != "public":
                 continue
             qual_type = member.get("type", {}).get("qualType", "")
+            if kind in ("CXXMethodDecl", "CXXConstructorDecl", "CXXDestructorDecl", "VarDecl") and \
+                    defined_inline(member):
+                declared.add("inline glyph::%s::%s" % (cls, member.get("name")))
             if kind == "CXXMethodDecl":
                 found.add(cls + "::" + member["name"])
                 if member.get("storageClass") == "static":
@@ -96,6 +108,8 @@ def main():
                 continue  # none is installed; a nested one would be a name of its own
             if name and not child.get("isImplicit"):
                 names.add(name)
+            if kind in ("FunctionDecl", "VarDecl") and defined_inline(child):
+                declared.add("inline glyph::" + name)
             if kind == "FunctionDecl" and wanted(child):
                 found.add(name)
                 add("{ using F = %s; F* p = &%s; keep(p); }" % (child["type"]["qualType"], name))
@@ -168,6 +182,8 @@ int main() {
         for name in sorted(names - {"Bar", "Rectangle"}):
             out.write("int %s;\n" % name)
         out.write("\nint main() {\n    Bar bar;\n    (void)bar;\n    return Rectangle;\n}\n")
+    with open(declared_path, "w") as out:
+        out.write("".join(line + "\n" for line in sorted(declared)))
     print("%d addresses, %d names" % (len(checks), len(names)))
 
 

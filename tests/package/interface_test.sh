@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # interface_test.sh -- the installed kit's interface as another program meets it: the install
 # components hold what their packages need; libglyph.so.1 carries its SONAME and exports namespace
-# glyph alone; the installed headers define no macro and put no name outside namespace glyph (all of
-# them compile beside a program's own `struct Bar {}`, `int Rectangle;` and every name of the
+# glyph alone; the installed headers define no macro and put no name outside namespace glyph (all
+# of them compile beside a program's own `struct Bar {}`, `int Rectangle;` and every name of the
 # namespace again at global scope); and a program that takes the address of every function and
-# variable they declare links, against the shared library and against the static archive. The
-# headers compile clean under a program's strict warnings, with g++ and clang++, C++17 and C++20.
+# variable they declare links, against the shared library and against the static archive, while
+# the shared library exports nothing that program did not take (besides the other forms of the
+# constructors and destructors it took, the type information of the classes the headers define,
+# and what they define inline). The headers compile clean under a program's strict warnings, with
+# g++ and clang++, C++17 and C++20.
 # Usage: interface_test.sh BUILD_DIR SOURCE_DIR [EXTRA_CXX_FLAGS]
 # Quiet when it passes; its folder is removed either way.
 # SPDX-License-Identifier: MIT
@@ -87,7 +90,8 @@ done
 clang++ -std=c++17 -fsyntax-only -I"$prefix/include" -Xclang -ast-dump=json -x c++ "$includes" \
     >"$work/ast.json" 2>"$work/clang.log" || fail "clang cannot read the installed headers"
 python3 "$source/tests/package/interface_programs.py" "$work/ast.json" "$prefix/include" \
-    "$includes" "$work/addresses.cpp" "$work/names.cpp" >"$work/programs.log" 2>&1 ||
+    "$includes" "$work/addresses.cpp" "$work/names.cpp" "$work/declared.txt" \
+    >"$work/programs.log" 2>&1 ||
     fail "the installed headers: $(tail -n 1 "$work/programs.log")"
 rm "$work/ast.json"
 
@@ -106,6 +110,31 @@ g++ -std=c++17 $extra_flags -o "$work/addresses-static" "$work/addresses.cpp" \
     $(PKG_CONFIG_PATH=$pc_path pkg-config --static --cflags --libs glyph-static) \
     2>"$work/link-static.log" ||
     fail "a function declared in an installed header does not link with libglyph.a"
+
+# ---- and the other way: every name the shared library exports is declared in an installed header.
+# The program above takes every declared function and variable, so it names each one with the
+# library's version; a constructor or destructor it takes in its complete form (C1, D1) is exported
+# in its base form (C2, D2) too.
+nm -D "$work/addresses-shared" | awk '$NF ~ /@GLYPH_1$/ { sub(/@.*/, "", $NF); print $NF }' |
+    sort -u >"$work/taken.txt"
+nm -D --defined-only "$library" | awk '{ sub(/@.*/, "", $3); if ($3 != "GLYPH_1") print $3 }' |
+    sort -u >"$work/exports.txt"
+[ -s "$work/taken.txt" ] || fail "the program of every address names nothing of libglyph.so.1"
+undeclared=
+while IFS= read -r symbol; do
+    complete=$(sed 's/C2E/C1E/; s/D2Ev/D1Ev/' <<<"$symbol")
+    grep -qxF "$complete" "$work/taken.txt" && continue
+    name=$(c++filt <<<"$symbol")
+    case $name in
+    "typeinfo for "* | "typeinfo name for "* | "vtable for "*)
+        grep -qxF "record ${name##* for }" "$work/declared.txt" && continue ;;
+    *)
+        grep -qxF "inline ${name%%(*}" "$work/declared.txt" && continue ;;
+    esac
+    undeclared+="$name; "
+done <"$work/exports.txt"
+[ -z "$undeclared" ] || fail "libglyph.so.1 exports names no installed header declares: $undeclared"
+
 LD_LIBRARY_PATH=$prefix/$libdir "$work/addresses-shared" >"$work/run-shared.log" 2>&1 ||
     fail "the program of every address does not run with libglyph.so.1"
 "$work/addresses-static" >"$work/run-static.log" 2>&1 ||

@@ -23,6 +23,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/internal.h"
 #include "platform/headless/script.h"
 #include "platform/program.h"
 #include "platform/run.h"
