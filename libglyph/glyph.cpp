@@ -25,6 +25,13 @@ static_assert(Library::kIcons == kLibraryIcons && Library::kColumns == kIconColu
               "the face's sizes are the file format's");
 static_assert(Menu::kMaxIcons == kBarSlots, "a menu is one icon bar");
 
+#define GLYPH_TEXT_OF(number) #number
+#define GLYPH_TEXT(number) GLYPH_TEXT_OF(number)
+const char* version() {
+    return GLYPH_TEXT(GLYPH_VERSION_MAJOR) "." GLYPH_TEXT(GLYPH_VERSION_MINOR) "." GLYPH_TEXT(
+        GLYPH_VERSION_PATCH);
+}
+
 // The platform is module state, so one session at a time; its name outlives the session for the
 // window title and the reports.
 static struct {

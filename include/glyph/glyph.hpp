@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <glyph/version.hpp>
+
 // An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
 #pragma GCC visibility push(default)
 namespace glyph {

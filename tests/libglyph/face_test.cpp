@@ -63,6 +63,15 @@ protected:
     TempFolder folder_{"face"};
 };
 
+// ---- the version: the headers' macros, the library's text and the build's version are one
+
+TEST_F(Face, TheVersionIsTheBuildsInTheMacrosAndTheText) {
+    EXPECT_STREQ(glyph::version(), GLYPH_VERSION);
+    EXPECT_EQ(std::string(glyph::version()), std::to_string(GLYPH_VERSION_MAJOR) + "." +
+                                                 std::to_string(GLYPH_VERSION_MINOR) + "." +
+                                                 std::to_string(GLYPH_VERSION_PATCH));
+}
+
 // ---- cells
 
 TEST_F(Face, CellsAreTheFileBitsNumberedFromOne) {

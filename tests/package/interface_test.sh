@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # interface_test.sh -- the installed kit's interface as another program meets it: the install
 # components hold what their packages need; libglyph.so.1 carries its SONAME and exports namespace
-# glyph alone; the installed headers define no macro and put no name outside namespace glyph (all
-# of them compile beside a program's own `struct Bar {}`, `int Rectangle;` and every name of the
-# namespace again at global scope); and a program that takes the address of every function and
-# variable they declare links, against the shared library and against the static archive, while
-# the shared library exports nothing that program did not take (besides the other forms of the
-# constructors and destructors it took, the type information of the classes the headers define,
-# and what they define inline). The headers compile clean under a program's strict warnings, with
-# g++ and clang++, C++17 and C++20.
+# glyph alone; the installed headers define no macro but the version's (the build's) and put no
+# name outside namespace glyph (all of them compile beside a program's own `struct Bar {}`,
+# `int Rectangle;` and every name of the namespace again at global scope); and a program that takes
+# the address of every function and variable they declare links, against the shared library and
+# against the static archive, while the shared library exports nothing that program did not take
+# (besides the other forms of the constructors and destructors it took, the type information of
+# the classes the headers define, and what they define inline). The headers compile clean under a
+# program's strict warnings, with g++ and clang++, C++17 and C++20.
 # Usage: interface_test.sh BUILD_DIR SOURCE_DIR [EXTRA_CXX_FLAGS]
 # Quiet when it passes; its folder is removed either way.
 # SPDX-License-Identifier: MIT
@@ -74,7 +74,13 @@ grep -h '^#include <' "$prefix"/include/glyph/*.hpp "$prefix"/include/glyph/*/*.
 g++ -std=c++17 -dM -E -I"$prefix/include" -x c++ "$includes" | sort >"$work/with.txt" ||
     fail "the installed headers do not preprocess"
 g++ -std=c++17 -dM -E -x c++ "$work/system.h" | sort >"$work/without.txt"
-macros=$(comm -23 "$work/with.txt" "$work/without.txt")
+# ... but the version's, which are the build's.
+IFS=. read -r major minor patch <<<"$version"
+printf '#define GLYPH_VERSION_%s %s\n' MAJOR "$major" MINOR "$minor" PATCH "$patch" |
+    sort >"$work/version-macros.txt"
+[ "$(comm -12 "$work/with.txt" "$work/version-macros.txt")" = "$(cat "$work/version-macros.txt")" ] ||
+    fail "the installed headers' version macros are not $version: $(grep GLYPH_VERSION "$work/with.txt")"
+macros=$(comm -23 "$work/with.txt" "$work/without.txt" | comm -23 - "$work/version-macros.txt")
 [ -z "$macros" ] || fail "the installed headers define macros: $macros"
 
 # ---- a program's strict warnings find nothing in them, in either compiler and standard
