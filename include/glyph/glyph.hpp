@@ -25,6 +25,8 @@ enum class Colour : std::uint8_t {
 // An icon library: 32 icons of 24 columns x 20 rows of on/off cells, numbered from 1 as the file
 // numbers them (icon 1 to 32, column 1 to 24 from the left, row 1 to 20 from the top). A new
 // library is 32 blank icons. Its file is the one glyphwr writes and glyphtry reads (glyph(5)).
+//   Threads: separate Library objects may be used from separate threads at once, on separate
+// files; one object from several threads at once only through its const calls.
 class Library {
 public:
     static constexpr int kIcons = 32;
@@ -69,6 +71,8 @@ private:
 // program's own (a signal the program ignores stays ignored); they stay after the session. While
 // a session is open the first ending signal is kept for its menus (choose gives 0); otherwise, as
 // a second one, it ends the program at once with 128 + the signal, the terminal restored.
+//   Threads: a session and its menus are used from one thread. They and the procedures under
+// them (<glyph/common/...>, <glyph/platform/...>) share the platform's state, which has no locks.
 class Session {
 public:
     // Opens the window, titled `program_name`, and finds the mouse. On failure (no display named
