@@ -246,6 +246,26 @@ Menu::Menu(Session& session, const Library& library, const std::vector<int>& ico
     if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight)
         throw std::invalid_argument("glyph::Menu: the place (" + std::to_string(x) + ", " +
                                     std::to_string(y) + ") is off the 640 x 350 screen");
+    // Every button's whole icon is on the screen: one cut off could not be seen or chosen.
+    const bool row = layout == Layout::row;
+    const int last = count_ - 1;
+    const int right = x + (row ? 30 * last : 0) + 24;
+    const int bottom = y + (row ? 0 : 25 * last) + 20;
+    if (right >= kScreenWidth || bottom >= kScreenHeight) {
+        std::string beyond;
+        if (bottom >= kScreenHeight)
+            beyond = "its last icon's bottom row would be y " + std::to_string(bottom) +
+                     " (the screen's last is 349)";
+        if (right >= kScreenWidth)
+            beyond += std::string(beyond.empty() ? "" : ", and ") +
+                      "its last icon's right column would be x " + std::to_string(right) +
+                      " (the screen's last is 639)";
+        throw std::invalid_argument(
+            "glyph::Menu: " + std::to_string(count_) + (count_ == 1 ? " icon" : " icons") +
+            (row ? " in a row" : " in a column") + " at (" + std::to_string(x) + ", " +
+            std::to_string(y) + (count_ == 1 ? ") does" : ") do") +
+            " not fit on the 640 x 350 screen: " + beyond);
+    }
     if (int(on) > 15 || int(off) > 15)
         throw std::invalid_argument("glyph::Menu: a colour is not one of the 16");
     const std::vector<std::uint8_t> bytes = library.bytes();

@@ -115,8 +115,10 @@ public:
 
     // `icons`: icon numbers of the library (1 to 32; one may come more than once), 1 to 32 of
     // them, in menu order. (x, y): the origin of the first button, on the screen (x 0 to 639, y 0
-    // to 349); its icon covers x + 1 to x + 24 and y + 1 to y + 20. Anything else throws
-    // std::invalid_argument.
+    // to 349); its icon covers x + 1 to x + 24 and y + 1 to y + 20. Every icon of the menu lies
+    // on the screen: the last of n reaches down to y + 25(n - 1) + 20 in a column, right to
+    // x + 30(n - 1) + 24 in a row (from (10, 10) a column holds 13, a row 21). Anything else
+    // throws std::invalid_argument, which says what does not fit.
     Menu(Session& session, const Library& library, const std::vector<int>& icons, int x = 10,
          int y = 10, Layout layout = Layout::column, Colour on = Colour::blue,
          Colour off = Colour::light_green);

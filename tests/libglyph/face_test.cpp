@@ -375,7 +375,49 @@ TEST_F(Face, AMenuOutsideItsLimitsThrowsInvalidArgument) {
     for (const Case& c : cases)
         EXPECT_THROW(glyph::Menu(*session, library, c.icons, c.x, c.y), std::invalid_argument)
             << c.icons.size() << " icons at (" << c.x << ", " << c.y << ")";
-    EXPECT_NO_THROW(glyph::Menu(*session, library, std::vector<int>(32, 32), 639, 349));
+}
+
+// Every icon of a menu is on the 640 x 350 screen: the last button of a column is 25 pixels a
+// button further down, of a row 30 further right, and its icon's far corner 24 right and 20 down.
+TEST_F(Face, AMenuWhoseIconsWouldNotAllFitOnTheScreenThrowsSayingSo) {
+    std::string why;
+    auto session = glyph::Session::open("facetest", &why);
+    ASSERT_TRUE(session) << why;
+    const glyph::Library library;
+    const auto column = glyph::Layout::column, row = glyph::Layout::row;
+    struct Case { int count, x, y; glyph::Layout layout; bool fits; const char* said; };
+    const Case cases[] = {
+        {32, 10, 10, column, false, "32 icons in a column at (10, 10) do not fit on the 640 x "
+                                    "350 screen: its last icon's bottom row would be y 805"},
+        {13, 10, 10, column, true, ""},
+        {14, 10, 10, column, false, "bottom row would be y 355"},
+        {13, 10, 29, column, true, ""},  // the last icon's bottom row is y 349
+        {13, 10, 30, column, false, "bottom row would be y 350"},
+        {21, 15, 10, row, true, ""},     // the last icon's right column is x 639
+        {21, 16, 10, row, false, "21 icons in a row at (16, 10) do not fit on the 640 x 350 "
+                                 "screen: its last icon's right column would be x 640"},
+        {1, 615, 329, column, true, ""},
+        {1, 616, 329, row, false, "1 icon in a row at (616, 329) does not fit"},
+        {1, 615, 330, column, false, "bottom row would be y 350"},
+        {32, 620, 340, row, false, "bottom row would be y 360 (the screen's last is 349), and its "
+                                   "last icon's right column would be x 1574"},
+        {2, 10, 325, row, true, ""},  // a row is 20 pixels tall whatever its length
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> icons(std::size_t(c.count), 5);
+        std::string said;
+        try {
+            glyph::Menu menu(*session, library, icons, c.x, c.y, c.layout);
+            EXPECT_TRUE(c.fits) << c.count << " icons at (" << c.x << ", " << c.y << ") were taken";
+            EXPECT_EQ(menu.size(), c.count);
+        } catch (const std::invalid_argument& refused) {
+            said = refused.what();
+            EXPECT_FALSE(c.fits) << said;
+        }
+        if (!c.fits) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+    }
 }
 
 TEST_F(Face, AMenuKeepsItsOwnCopyOfTheIcons) {
