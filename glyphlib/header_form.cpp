@@ -39,14 +39,29 @@ static void write_opening(const char* source) {
 
 void WriteHeaderIcon(const IconRecord& record, int number, const char* name, const char* source) {
     write_opening(source);
-    OutputText("// Icon %d.\nconst glyph::IconRecord %s = {{\n", number, name);
+    // A program that uses glyph.hpp alone puts it into a glyph::Library through the bytes of one.
+    OutputText(
+        "// Icon %d. With <glyph/glyph.hpp> alone it becomes icon %d of a glyph::Library\n"
+        "// `library` through the library's bytes (std::memcpy from <cstring>; `read` is always\n"
+        "// true):\n"
+        "//     std::vector<std::uint8_t> bytes = library.bytes();\n"
+        "//     std::memcpy(&bytes[(%d - 1) * 60], %s.bytes, 60);\n"
+        "//     bool read = library.read(bytes.data(), bytes.size(), nullptr);\n",
+        number, number, number, name);
+    OutputText("const glyph::IconRecord %s = {{\n", name);
     write_records(record, "    ");
     OutputText("}};\n");
 }
 
 void WriteHeaderLibrary(const IconLibrary& library, const char* name, const char* source) {
     write_opening(source);
-    OutputText("// Element n is icon n; element 0 is unused.\n");
+    // The 32 records are the bytes of a library file, which glyph::Library reads.
+    OutputText(
+        "// Element n is icon n; element 0 is unused. With <glyph/glyph.hpp> alone the icons\n"
+        "// are a glyph::Library, read from the bytes of the 32 records (`read` is always true):\n"
+        "//     glyph::Library library;\n"
+        "//     bool read = library.read(&%s[1], glyph::Library::kFileBytes, nullptr);\n",
+        name);
     OutputText("const glyph::IconRecord %s[glyph::kLibraryIcons + 1] = {\n    {},\n", name);
     for (int n = 1; n <= kLibraryIcons; ++n) {
         OutputText("    {{  // icon %d\n", n);
