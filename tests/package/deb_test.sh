@@ -165,7 +165,7 @@ in_package libglyph-dev usr/include/glyph/glyph.hpp usr/include/glyph/common/ico
     usr/include/glyph/platform/screen.h 'usr/lib/[^/]+/libglyph\.a' \
     'usr/lib/[^/]+/cmake/glyph/glyphConfig\.cmake' 'usr/lib/[^/]+/pkgconfig/glyph\.pc' \
     'usr/lib/[^/]+/pkgconfig/glyph-static\.pc' \
-    usr/share/doc/libglyph-dev/examples/menu/main.cpp
+    usr/share/doc/libglyph-dev/examples/menu/main.cpp usr/share/man/man3/glyph.3.gz
 if [ -n "$library_package" ]; then
     soversion=${library_package#libglyph}
     in_package "$library_package" "usr/lib/[^/]+/libglyph\.so\.$soversion(\..*)?"
