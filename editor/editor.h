@@ -15,7 +15,7 @@ constexpr int kNameAnswerBytes = kNameAnswerMax * kCharBytesMax + 1;  // room fo
 constexpr char kDefaultLibraryName[] = "ICONS.$$$";
 
 // ---- program-wide state: the library's name and icons (library.cpp), the rescue file (rescue.cpp),
-// the editing's two flags (lifecycle.cpp)
+// the editing's two flags (edit_loop.cpp, which sets them)
 
 // The current icon library file name: the typed answer or the default; after a save, the name
 // saved to.
