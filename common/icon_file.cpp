@@ -50,9 +50,8 @@ static int errno_for(int error) {
 // later one is a failure of the open file.
 static IconFileResult failed(int error, const char* step, bool opening, int32_t records) {
     const int cause = LastFileCause();
-    IconFileResult result = {
-        kIconFileFailed,      error,  cause > 0 ? cause : errno_for(error), step,
-        FileErrorText(error), records};
+    IconFileResult result = refused(kIconFileFailed, error, step, FileErrorText(error), records);
+    result.system_error = cause > 0 ? cause : errno_for(error);
     if (!opening) return result;
     if (cause == kCauseNotAFile)
         return refused(kIconFileNotRegular, error, step, kNotRegularWords, records);

@@ -53,7 +53,7 @@ static void check_icon(int icon, int column, int row) {
 
 namespace {
 class ErrorCategory final : public std::error_category {
-public:
+   public:
     const char* name() const noexcept override { return "glyph"; }
     std::string message(int code) const override {
         switch (errc(code)) {
@@ -105,6 +105,22 @@ static std::error_code code_of(const IconFileResult& result) {
 
 // ---- libraries
 
+// A name with a NUL character in it would reach the system cut short, naming another file: no
+// file name holds one, so it is refused as an invalid argument.
+static bool names_a_file(const std::string& path) {
+    return path.find('\0') == std::string::npos;
+}
+static const IconFileResult kNulInName = {kIconFileRefused,
+                                          kIoPathNotFound,
+                                          EINVAL,
+                                          "open",
+                                          "the name holds a NUL character, which no file name may",
+                                          0};
+
+static IconFileResult load_file(const std::string& path, IconRecord (&read)[kLibraryIcons]) {
+    return names_a_file(path) ? LoadIconFile(path.c_str(), read) : kNulInName;
+}
+
 Library::Library() {
     std::memset(records_, 0, sizeof records_);
 }
@@ -129,7 +145,7 @@ static std::string load_words(const std::string& path, const IconFileResult& res
 // Each load reads into a copy of its own, so that a failure leaves the icons as they were.
 bool Library::load(const std::string& path, std::string* why) {
     IconRecord read[kLibraryIcons];
-    const IconFileResult result = LoadIconFile(path.c_str(), read);
+    const IconFileResult result = load_file(path, read);
     if (result.status != kIconFileOk) {
         set_why(why, load_words(path, result));
         return false;
@@ -140,7 +156,7 @@ bool Library::load(const std::string& path, std::string* why) {
 
 bool Library::load(const std::string& path, std::error_code& error) {
     IconRecord read[kLibraryIcons];
-    const IconFileResult result = LoadIconFile(path.c_str(), read);
+    const IconFileResult result = load_file(path, read);
     error = code_of(result);
     if (result.status != kIconFileOk) return false;
     std::memcpy(records_, read, sizeof records_);
@@ -180,6 +196,7 @@ static std::string save_words(const std::string& path, const IconFileResult& res
 // The icons as the file holds them, for the save.
 static IconFileResult save_file(const std::string& path,
                                 const std::uint8_t (&records)[kLibraryIcons][kIconRecordBytes]) {
+    if (!names_a_file(path)) return kNulInName;
     IconRecord packed[kLibraryIcons];
     std::memcpy(packed, records, sizeof packed);
     return SaveIconFile(path.c_str(), packed);

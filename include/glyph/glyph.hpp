@@ -1,6 +1,7 @@
 // glyph.hpp -- the glyph kit for other programs: icon libraries, a graphics window with a mouse,
 // and icon menus in it. Nothing here ends the caller's program: a failure is a false or null
-// result with the reason in words, and a closed window or an ending signal is a menu answer of 0.
+// result with the reason in words (or, for a library's files, as a std::error_code), and a closed
+// window or an ending signal is a menu answer of 0.
 // The procedures under it (<glyph/common/...>, <glyph/platform/...>) stay as the programs use them.
 // SPDX-License-Identifier: MIT
 #pragma once
@@ -53,7 +54,8 @@ public:
     // The same with the cause as a code: `error` is cleared on success; on failure it is the
     // system's own where the system refused (std::errc::no_such_file_or_directory,
     // permission_denied, not_a_directory, is_a_directory, too_many_symbolic_link_levels,
-    // filename_too_long, io_error, ...), else glyph::errc::not_a_library or not_a_regular_file.
+    // filename_too_long, io_error, ...; invalid_argument for a name with a NUL character in it),
+    // else glyph::errc::not_a_library or not_a_regular_file.
     [[nodiscard]] bool load(const std::string& path, std::error_code& error);
     // The same from the file's content in memory: `size` bytes at `data`.
     [[nodiscard]] bool read(const void* data, std::size_t size, std::string* why);
@@ -69,8 +71,9 @@ public:
     // The same with the cause as a code: `error` is cleared on success; on failure it is the
     // system's own where the system refused (std::errc::no_such_file_or_directory,
     // permission_denied, read_only_file_system, is_a_directory, no_space_on_device,
-    // file_too_large (under a file size limit, with SIGXFSZ ignored), ...), else
-    // glyph::errc::not_a_regular_file, link_not_followed or metadata_not_kept.
+    // file_too_large (under a file size limit, with SIGXFSZ ignored), invalid_argument (a NUL in
+    // the name), ...), else glyph::errc::not_a_regular_file, link_not_followed or
+    // metadata_not_kept.
     [[nodiscard]] bool save(const std::string& path, std::error_code& error) const;
     // The file's content: kFileBytes bytes.
     std::vector<std::uint8_t> bytes() const;
