@@ -14,8 +14,9 @@ namespace glyph {
 enum IconFileStatus : uint8_t {
     kIconFileOk = 0,
     kIconFileMissing,      // nothing is at the name, or a folder on its way is missing
-    kIconFileRefused,      // the system refused the name: `system_error` says why (EISDIR for a
-                           // folder, EACCES, ENOTDIR, ELOOP, ENAMETOOLONG, EROFS, EMFILE, ...)
+    kIconFileRefused,      // the system refused the name, for reading or for a save's start:
+                           // `system_error` says why (EISDIR for a folder, EACCES, ENOTDIR,
+                           // ELOOP, ENAMETOOLONG, EROFS, EMFILE, ...)
     kIconFileNotRegular,   // a device, pipe or socket: it holds no records and is never opened
                            // for reading or writing
     kIconFileWrongSize,    // its length div 60 is not 32: no icon library
@@ -36,8 +37,9 @@ struct IconFileResult {
                          // that put nothing, as a full disk does); 0 for the other statuses
     const char* step;    // what failed, as the run-time report names it: "open", "size", "seek",
                          // "read", "create", "write" or "close"; "" when it worked
-    const char* reason;  // the failure in words, to stand after "NAME: " (FileErrorText); valid
-                         // until the next file operation; "" when it worked
+    const char* reason;  // the failure in words, to stand after "NAME: ": FileErrorText's, or
+                         // our own for kIconFileNotRegular and kIconFileWrongSize; valid until
+                         // the next file operation; "" when it worked
     int32_t records;     // the records the file holds, its length div 60 (0 until it is sized);
                          // for a save, the records written
 };

@@ -1,5 +1,6 @@
-// library_file.cpp -- glyphlib's reads and writes: libraries as 60-byte records, text and images
-// whole, every write through the platform's safe replace
+// library_file.cpp -- glyphlib's reads and writes: libraries through the kit's one reader of the
+// library file (common/icon_file.h), text and images whole, every write through the platform's
+// safe replace
 // SPDX-License-Identifier: MIT
 #include "glyphlib/library_file.h"
 
