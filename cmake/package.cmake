@@ -16,8 +16,6 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/glyphConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/glyphConfig.cmake ${PROJECT_BINARY_DIR}/glyphConfigVersion.cmake
         DESTINATION ${GLYPH_CMAKE_DIR} COMPONENT development)
-install(FILES platform/link_dependencies.cmake DESTINATION ${GLYPH_CMAKE_DIR}
-        RENAME glyphPlatformDependencies.cmake COMPONENT development)
 
 # The prefix is found from the .pc file's own place, so an unpacked or moved tree still works.
 file(RELATIVE_PATH GLYPH_PC_TO_PREFIX /${GLYPH_PC_DIR} /)

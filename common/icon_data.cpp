@@ -8,19 +8,15 @@ const uint16_t BitWeights[9] = {0, 128, 64, 32, 16, 8, 4, 2, 1};
 
 BitText BitTexts[kIconRows + 1][4];
 
-static int record_byte(int row, int group) {
-    return (row - 1) * 3 + (group - 1);
-}
-
 void PackIcon(const IconBitmap& bitmap, IconRecord& record) {
     for (int r = 1; r <= kIconRows; ++r)
-        for (int g = 1; g <= 3; ++g) record.bytes[record_byte(r, g)] = 0;
+        for (int g = 1; g <= 3; ++g) record.bytes[RecordByte(r, g)] = 0;
     // Each weight is added at most once to a byte that starts at 0, so adding sets the bit.
     for (int r = 1; r <= kIconRows; ++r) {
         for (int g = 1; g <= 3; ++g) {
             for (int c = 8 * (g - 1) + 1; c <= 8 * g; ++c) {
                 if (IconCell(bitmap, c, r) != 0) {
-                    uint8_t& byte = record.bytes[record_byte(r, g)];
+                    uint8_t& byte = record.bytes[RecordByte(r, g)];
                     byte = static_cast<uint8_t>(byte + BitWeights[c - 8 * (g - 1)]);
                 }
             }
@@ -30,7 +26,7 @@ void PackIcon(const IconBitmap& bitmap, IconRecord& record) {
 
 void UnpackIcon(const IconRecord& record, IconBitmap& bitmap) {
     for (int r = 1; r <= kIconRows; ++r)
-        for (int g = 1; g <= 3; ++g) BitTexts[r][g] = ByteToBits(record.bytes[record_byte(r, g)]);
+        for (int g = 1; g <= 3; ++g) BitTexts[r][g] = ByteToBits(record.bytes[RecordByte(r, g)]);
     for (int r = 1; r <= kIconRows; ++r) {
         for (int c = 1; c <= kIconColumns; ++c) {
             const int g = (c - 1) / 8 + 1;

@@ -58,6 +58,21 @@ inline uint8_t IconCell(const IconBitmap& bitmap, int column, int row) {
 // Weight of the k-th column of a group, counted from the left (index 1..8).
 extern const uint16_t BitWeights[9];
 
+// The byte of a record that holds row `row`, group `group` (both counted from 1).
+constexpr int RecordByte(int row, int group) {
+    return (row - 1) * 3 + (group - 1);
+}
+// Cell (column, row) of a packed record's 60 bytes, read and set one at a time, for code that
+// keeps its icons packed (the kit's face).
+inline bool RecordCell(const uint8_t* bytes, int column, int row) {
+    return (bytes[RecordByte(row, (column - 1) / 8 + 1)] & BitWeights[(column - 1) % 8 + 1]) != 0;
+}
+inline void SetRecordCell(uint8_t* bytes, int column, int row, bool on) {
+    uint8_t& byte = bytes[RecordByte(row, (column - 1) / 8 + 1)];
+    const uint8_t bit = static_cast<uint8_t>(BitWeights[(column - 1) % 8 + 1]);
+    byte = static_cast<uint8_t>(on ? byte | bit : byte & ~bit);
+}
+
 // Eight characters "0"/"1", most significant bit first (not NUL-terminated).
 struct BitText {
     char digits[8];

@@ -1,5 +1,8 @@
-// icon_menu.cpp -- the demonstration's icon menu: up to five icons of a library file, checked, read
-// and drawn as a column at the top left, and the numbered error report that ends the program
+// icon_menu.cpp -- the icon bar library's menu loader: up to five icons of a library file, checked,
+// read and drawn as a column at the top left, and the numbered error report that ends the program.
+// glyphtry is its one user in this tree; it stays beside the icon bar because it is part of that
+// library, which libglyph carries whole and whose header (icon_menu.h) it installs for other
+// programs that want the same menu
 // SPDX-License-Identifier: MIT
 #include "common/icon_menu.h"
 
@@ -7,6 +10,7 @@
 #include <cstring>
 
 #include "common/icon_bar.h"
+#include "common/icon_file.h"
 #include "common/mouse.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -37,7 +41,7 @@ static const char* const kMenuMessages[kMenuErrorCodes + 1] = {
 static struct {
     char file_name[kFileNameBytes];
     uint8_t list[kMenuListLength + 1];   // positions 1..5
-    RecordFile file;
+    IconFile file;
 } menu_load = {};
 
 // The report that ends the program: the message, then for a file that could not be read its name
@@ -57,8 +61,14 @@ static struct {
     EndProgram(code);
 }
 
+// A failure of the open file (its size, a seek, a read, the close) is no icon menu error: it ends
+// the program with the run-time report.
+static void check(const IconFileResult& result) {
+    CheckIo(result.error, result.step, menu_load.file_name);
+}
+
 static void close_library() {
-    CheckIo(CloseRecordFile(menu_load.file), "close", menu_load.file_name);
+    check(CloseIconFile(menu_load.file));
 }
 
 void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength], uint8_t OnColour,
@@ -73,17 +83,13 @@ void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength],
     // that is not there is "not found"; a file that is there and cannot be read says why.
     if (!name_fits)
         halt(kMenuFileNotFound, "Icon data file cannot be read: its name is too long", nullptr);
-    const int error = OpenRecordFileRead(menu_load.file, menu_load.file_name);
-    if (error != kIoOk && FileMissing(error)) IconMenuError(kMenuFileNotFound);
-    if (error != kIoOk)
-        halt(kMenuFileNotFound, "Icon data file cannot be read: ", FileErrorText(error));
-
-    int32_t records = 0;
-    CheckIo(RecordCount(menu_load.file, records), "size", menu_load.file_name);
-    if (records != kLibraryIcons) {
-        close_library();
-        IconMenuError(kMenuWrongFormat);
-    }
+    const IconFileResult opened = OpenIconFile(menu_load.file, menu_load.file_name);
+    if (opened.status == kIconFileMissing) IconMenuError(kMenuFileNotFound);
+    if (opened.status == kIconFileRefused)
+        halt(kMenuFileNotFound, "Icon data file cannot be read: ", opened.reason);
+    check(opened);
+    // Not 32 records (a device or pipe holds none); the library is closed already.
+    if (opened.status != kIconFileOk) IconMenuError(kMenuWrongFormat);
 
     // Position i is both the list entry being examined and the next free slot of BarIcons, so a
     // number is checked only when it is reached and the records before a bad one are already read.
@@ -95,8 +101,7 @@ void LoadIconMenu(const char* FileName, const uint8_t IconList[kMenuListLength],
             IconMenuError(kMenuBadIconNumber);
         }
         if (number != 0) {
-            CheckIo(SeekRecord(menu_load.file, number - 1), "seek", menu_load.file_name);
-            CheckIo(ReadRecord(menu_load.file, &BarIcons[i]), "read", menu_load.file_name);
+            check(ReadIconRecord(menu_load.file, number, BarIcons[i]));
             ++i;
         }
     } while (i <= kMenuListLength && menu_load.list[i] != 0);

@@ -1,5 +1,6 @@
-// icon_menu.h -- the demonstration's icon menu: up to five icons of a library file drawn as a
-// column at the top left, and its numbered error report
+// icon_menu.h -- the icon bar library's menu loader, which the demonstration uses: up to five icons
+// of a library file drawn as a column at the top left, and its numbered error report (installed
+// with libglyph, as the rest of the icon bar library is)
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>

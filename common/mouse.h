@@ -1,8 +1,8 @@
 // mouse.h -- mouse services: one driver call per operation, and the three graphics cursor shapes.
-// Two versions: the editor's (MouseMoveTo; MouseReset sets no range) and the demonstration's
-// (MouseSetRanges, called by MouseReset; no MouseMoveTo). Each program links its own; calling an
-// operation its version lacks fails to link. The installed kit (libglyph) has all of them, with
-// the demonstration's MouseReset.
+// Three builds of one source: the editor's (MouseMoveTo; MouseReset sets no range), the
+// demonstration's (MouseSetRanges, called by MouseReset; no MouseMoveTo), and the installed kit's
+// (libglyph: every operation, with the demonstration's MouseReset). Each program links its own;
+// calling an operation its build lacks fails to link.
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>

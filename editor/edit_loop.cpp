@@ -6,6 +6,8 @@
 #include "platform/screen.h"
 
 uint16_t WorkingIcon = 1;
+bool QuitRequested = false;
+bool SaveOnExit = false;
 
 constexpr uint16_t kHomeX = 281;  // top-left pixel of the interior of cell (1, 1)
 constexpr uint16_t kHomeY = 11;

@@ -14,7 +14,8 @@ constexpr int kNameAnswerMax = 67;  // characters of a typed file name that are 
 constexpr int kNameAnswerBytes = kNameAnswerMax * kCharBytesMax + 1;  // room for them
 constexpr char kDefaultLibraryName[] = "ICONS.$$$";
 
-// ---- program-wide state (lifecycle.cpp)
+// ---- program-wide state: the library's name and icons (library.cpp), the rescue file (rescue.cpp),
+// the editing's two flags (edit_loop.cpp, which sets them)
 
 // The current icon library file name: the typed answer or the default; after a save, the name
 // saved to.
@@ -112,7 +113,7 @@ void PlaceThumbnails();
 // Draws the numbers 1..32 in green under the thumbnails.
 void DrawIconNumbers();
 
-// Draws the title line and the three help lines in light green.
+// Draws the title line (which is blank) and the three help lines in light green.
 void DrawTitleAndHelp();
 
 // Draws the bitmap 1:1 at thumbnail n's place: every one of its 480 pixels, on cells yellow, off

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/icon_file.h"
 #include "editor/editor.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -89,18 +90,17 @@ void LoadIconLibrary() {
     // Loading needs only read access, so a read-only library loads. Only a name that is not there
     // is a new file: a library that is there and cannot be read is never taken for an empty one,
     // which a save would then write over.
-    RecordFile file;
-    const int error = OpenRecordFileRead(file, LibraryFileName);
-    if (error != kIoOk && !FileMissing(error)) {
+    const IconFileResult loaded = LoadIconFile(LibraryFileName, &IconRecords[1]);
+    if (loaded.status == kIconFileRefused) {
         WriteChar(kBell);
         WriteText(LibraryFileName);
         WriteText(": ");
-        WriteText(FileErrorText(error));
+        WriteText(loaded.reason);
         WriteText(". ... Press any key .. ");
         ReadKey();
         EndProgram(kExitFailure);
     }
-    if (error != kIoOk) {
+    if (loaded.status == kIconFileMissing) {
         WriteText(kNewFileQuestion);
         char key = 0;
         do {
@@ -114,49 +114,18 @@ void LoadIconLibrary() {
         return;
     }
 
-    int32_t count = 0;
-    CheckIo(RecordCount(file, count), "size", LibraryFileName);
-    if (count == kLibraryIcons) {
-        for (int n = 1; n <= kLibraryIcons; ++n) {
-            CheckIo(ReadRecord(file, &IconRecords[n]), "read", LibraryFileName);
-        }
+    // A size, read or close that fails ends the program with the run-time report.
+    CheckIo(loaded.error, loaded.step, LibraryFileName);
+    if (loaded.status == kIconFileOk) {
         library_stamp = TakeFileStamp(LibraryFileName);
-        CheckIo(CloseRecordFile(file), "close", LibraryFileName);
         keep_library_records();
         return;
     }
-    CheckIo(CloseRecordFile(file), "close", LibraryFileName);
+    // A length that is not 32 records, or a device or pipe that holds none.
     WriteChar(kBell);
     WriteText(kWrongFormat);
     ReadKey();
     EndProgram(kExitFailure);
-}
-
-// Packs all 32 icons into `records` and writes them to `name` through a new file beside it, which
-// replaces the old file only once every record is written; on a failure the old file stays as it
-// was. Returns 0 or the error number, with `what` naming the operation that failed.
-static int write_library(const char* name, IconRecord* records, const char*& what) {
-    RecordFile file;
-    what = "create";
-    int error = OpenRecordFileReplacing(file, name);
-    if (error != kIoOk) {
-        return error;
-    }
-    what = "write";
-    for (int n = 1; n <= kLibraryIcons; ++n) {
-        PackIcon(IconBitmaps[n], records[n]);
-        error = WriteRecord(file, &records[n]);
-        if (error != kIoOk) {
-            AbandonRecordFile(file);
-            return error;
-        }
-    }
-    what = "close";
-    error = CloseRecordFile(file);
-    if (error != kIoOk) {
-        AbandonRecordFile(file);
-    }
-    return error;
 }
 
 // True when the save may go to `name`: it is another file than the library, or the library is as
@@ -193,24 +162,28 @@ void SaveIconLibrary() {
         if (!may_overwrite(name)) {
             continue;
         }
-        const char* what = "";
-        const int error = write_library(name, IconRecords, what);
-        if (error == kIoOk) {
+        // All 32 go through a new file beside the old one, which replaces it only once every
+        // record is written; on a failure the old file stays as it was.
+        for (int n = 1; n <= kLibraryIcons; ++n) {
+            PackIcon(IconBitmaps[n], IconRecords[n]);
+        }
+        const IconFileResult saved = SaveIconFile(name, &IconRecords[1]);
+        if (saved.status == kIconFileOk) {
             copy_name(LibraryFileName, name);
             keep_library_records();
             library_stamp = TakeFileStamp(LibraryFileName);
             return;
         }
         // The edits are still in memory: report, and let the user give another name.
-        WriteRunTimeReport(error, what, name);
-        if (const char* refusal = SaveRefusal()) {
+        WriteRunTimeReport(saved.error, saved.step, name);
+        if (saved.status == kIconFileLinkRefused || saved.status == kIconFileNotKept) {
             WriteText(name);
             WriteText(": ");
-            WriteText(refusal);
+            WriteText(saved.reason);
             WriteLineBreak();
         }
         if (ConsoleInputEnded() && !IconsDifferFromLibrary()) {
-            EndProgram(error);
+            EndProgram(saved.error);
         }
     }
 }

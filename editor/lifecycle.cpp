@@ -12,9 +12,6 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
-bool QuitRequested = false;
-bool SaveOnExit = false;
-
 static const char kNoDisplay[] = "glyphwr: no graphics display could be opened: ";
 static const char kNoFont[] = "glyphwr: the built-in fonts could not be registered\n";
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";

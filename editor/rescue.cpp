@@ -28,9 +28,8 @@ void SaveRescueFile(int signal_number) {
     for (int n = 1; n <= kLibraryIcons; ++n) {
         PackIcon(IconBitmaps[n], RescueRecords[n]);
     }
-    static_assert(sizeof RescueRecords[1] == kRecordSize, "records are packed back to back");
-    if (WriteRescueFile(LibraryFileName, &RescueRecords[1], kLibraryIcons * kRecordSize, Rescue) !=
-        kIoOk) {
+    static_assert(sizeof RescueRecords[1] == kIconRecordBytes, "records are packed back to back");
+    if (WriteRescueFile(LibraryFileName, &RescueRecords[1], kLibraryFileBytes, Rescue) != kIoOk) {
         std::fprintf(stderr,
                      "glyphwr: stopped (%s); the unsaved icons are lost: they could not be "
                      "written beside %s (%s), nor in %s (%s)\n",

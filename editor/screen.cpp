@@ -1,4 +1,5 @@
-// screen.cpp -- the editor's fixed picture: grid, thumbnails with their numbers, working dot, help
+// screen.cpp -- the editor's fixed picture: grid, thumbnails with their numbers (and IntToText, the
+// numbers' decimal text), working dot, help lines
 // SPDX-License-Identifier: MIT
 #include "platform/screen.h"
 
@@ -13,7 +14,6 @@ uint16_t ThumbX[kLibraryIcons + 1];
 uint16_t ThumbY[kLibraryIcons + 1];
 uint16_t NumberY[kLibraryIcons + 1];
 
-static const char kTitleText[] = "";
 static const char kHelpDraw[] = "Draw icon: Left Button fills space     Right Button to clear";
 static const char kHelpDot[] = "Red dot shows working icon.";
 static const char kHelpSelect[] = "Select icon: Left button restores icon. Right button clears.";
@@ -51,7 +51,7 @@ void DrawIconNumbers() {
 
 void DrawTitleAndHelp() {
     SetColour(kLightGreen);
-    OutTextXY(1, 0, kTitleText);
+    // The title line at the top (y 0 to 7) is blank.
     OutTextXY(1, 310, kHelpDraw);
     OutTextXY(1, 324, kHelpDot);
     OutTextXY(1, 338, kHelpSelect);

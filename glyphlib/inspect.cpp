@@ -71,7 +71,7 @@ static int check_one(const char* name) {
                     "when it holds 32 records of 60 bytes (1,920 to 1,979 bytes)\n",
                     shown);
             } else {
-                const long records = bytes / kRecordSize;
+                const long records = bytes / kIconRecordBytes;
                 OutputText(
                     "%s: refused: its %ld bytes hold %ld whole record%s of 60 bytes; both "
                     "programs load a file only when it holds %s\n",

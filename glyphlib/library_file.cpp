@@ -1,5 +1,6 @@
-// library_file.cpp -- glyphlib's reads and writes: libraries as 60-byte records, text and images
-// whole, every write through the platform's safe replace
+// library_file.cpp -- glyphlib's reads and writes: libraries through the kit's one reader of the
+// library file (common/icon_file.h), text and images whole, every write through the platform's
+// safe replace
 // SPDX-License-Identifier: MIT
 #include "glyphlib/library_file.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/icon_file.h"
 #include "platform/files.h"
 #include "platform/program.h"
 
@@ -17,21 +19,6 @@ static unsigned char input[kInputMax + 1];
 
 static void because(Reason& why, const char* text) {
     std::snprintf(why.text, sizeof why.text, "%s", text);
-}
-
-// Refuses a folder, a pipe or a device before it is opened, so that no open waits on a pipe.
-static bool is_plain_file(const char* name, Reason& why) {
-    struct stat info;
-    if (stat(name, &info) != 0) return true;  // the open says why
-    if (S_ISDIR(info.st_mode)) {
-        because(why, "is a folder, not an icon library");
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        because(why, "is not a regular file (a pipe or a device), not an icon library");
-        return false;
-    }
-    return true;
 }
 
 const char* InputName(const char* name) {
@@ -48,12 +35,13 @@ static void wrong_size(Reason& why, long bytes) {
     std::snprintf(why.text, sizeof why.text,
                   "not an icon library: it holds %ld record%s of 60 bytes, and a library holds "
                   "exactly %s",
-                  bytes / kRecordSize, bytes / kRecordSize == 1 ? "" : "s", kLibrarySizeWords);
+                  bytes / kIconRecordBytes, bytes / kIconRecordBytes == 1 ? "" : "s",
+                  kLibrarySizeWords);
 }
 
 // A library from standard input: its bytes up to the first one past the largest library.
 static LibraryRead read_standard_input(IconLibrary& library, long& bytes, Reason& why) {
-    constexpr long kLargest = long(kLibraryIcons + 1) * kRecordSize - 1;
+    constexpr long kLargest = long(kLibraryIcons + 1) * kIconRecordBytes - 1;
     static unsigned char held[kLargest + 1];
     bytes = 0;
     while (bytes <= kLargest) {
@@ -67,12 +55,10 @@ static LibraryRead read_standard_input(IconLibrary& library, long& bytes, Reason
         bytes += n;
     }
     if (bytes > kLargest) bytes = -1;
-    if (bytes < 0 || !LibraryFileSizeLoads(bytes)) {
+    if (bytes < 0 || IconFileFromBytes(held, bytes, &library.records[1]).status != kIconFileOk) {
         wrong_size(why, bytes);
         return kLibraryWrongSize;
     }
-    for (int k = 1; k <= kLibraryIcons; ++k)
-        std::memcpy(library.records[k].bytes, held + (k - 1) * kRecordSize, kIconRecordBytes);
     return kLibraryLoaded;
 }
 
@@ -80,32 +66,28 @@ LibraryRead ReadLibrary(const char* name, IconLibrary& library, long& bytes, Rea
     why.text[0] = '\0';
     bytes = 0;
     if (std::strcmp(name, "-") == 0) return read_standard_input(library, bytes, why);
-    if (!is_plain_file(name, why)) return kLibraryUnreadable;
-    RecordFile file;
-    int error = OpenRecordFileRead(file, name);
-    if (error != kIoOk) {
-        because(why, FileErrorText(error));
-        return kLibraryUnreadable;
+    const IconFileResult loaded = LoadIconFile(name, &library.records[1]);
+    // The length as the file has it now, for the figures of a refusal and of the unread tail.
+    const FileStamp stamp = TakeFileStamp(name);
+    bytes = stamp.present && stamp.length / kIconRecordBytes == loaded.records
+                ? long(stamp.length)
+                : long(loaded.records) * kIconRecordBytes;
+    switch (loaded.status) {
+        case kIconFileOk:
+            return kLibraryLoaded;
+        case kIconFileWrongSize:
+            wrong_size(why, bytes);
+            return kLibraryWrongSize;
+        case kIconFileNotRegular:
+            because(why, "is not a regular file (a pipe or a device), not an icon library");
+            return kLibraryUnreadable;
+        default:
+            if (loaded.status == kIconFileRefused && loaded.system_error == EISDIR)
+                because(why, "is a folder, not an icon library");
+            else
+                because(why, loaded.reason);
+            return kLibraryUnreadable;
     }
-    struct stat info;
-    if (fstat(file.fd, &info) == 0) bytes = long(info.st_size);
-    int32_t count = 0;
-    error = RecordCount(file, count);
-    if (error == kIoOk && !LibraryRecordCountLoads(count)) {
-        wrong_size(why, long(count) * kRecordSize);
-        if (bytes / kRecordSize != count) bytes = long(count) * kRecordSize;
-        CloseRecordFile(file);
-        return kLibraryWrongSize;
-    }
-    for (int k = 1; error == kIoOk && k <= kLibraryIcons; ++k)
-        error = ReadRecord(file, library.records[k].bytes);
-    if (error != kIoOk) {
-        because(why, FileErrorText(error));
-        CloseRecordFile(file);
-        return kLibraryUnreadable;
-    }
-    CloseRecordFile(file);
-    return kLibraryLoaded;
 }
 
 bool LoadLibrary(const char* name, IconLibrary& library, Reason& why) {

@@ -18,7 +18,7 @@ enum LibraryRead {
 // Reads all 32 icons of an icon library file ("-": standard input, read to its end or to the
 // first byte past the largest library). A library must be a regular file (a folder, pipe or
 // device is refused without waiting on it) whose length div 60 is exactly 32, the rule both
-// programs apply. `bytes` is its length (-1: standard input held more than 1,979 bytes); `why`
+// programs apply, through the same reader (common/icon_file.h). `bytes` is its length (-1: standard input held more than 1,979 bytes); `why`
 // says what failed.
 LibraryRead ReadLibrary(const char* name, IconLibrary& library, long& bytes, Reason& why);
 // The same, true only for kLibraryLoaded.

@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: MIT
 #include "glyph/glyph.hpp"
 
-#include <sys/stat.h>
-
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +12,7 @@
 
 #include "common/icon_bar.h"
 #include "common/icon_data.h"
+#include "common/icon_file.h"
 #include "common/mouse.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -21,7 +22,8 @@
 namespace glyph {
 
 static_assert(Library::kIcons == kLibraryIcons && Library::kColumns == kIconColumns &&
-                  Library::kRows == kIconRows && Library::kFileBytes == kLibraryFileBytes,
+                  Library::kRows == kIconRows && Library::kFileBytes == kLibraryFileBytes &&
+                  Library::kFileBytes / Library::kIcons == kIconRecordBytes,
               "the face's sizes are the file format's");
 static_assert(Menu::kMaxIcons == kBarSlots, "a menu is one icon bar");
 
@@ -54,79 +56,172 @@ static void check_icon(int icon, int column, int row) {
         throw std::out_of_range("glyph::Library: row " + std::to_string(row) + " is not 1 to 20");
 }
 
-static std::string size_reason(long long bytes) {
-    return "not an icon library: it is " + std::to_string(bytes) +
-           " bytes long, and a library holds exactly 32 records of 60 bytes (1,920 to 1,979 bytes)";
+// ---- error codes
+
+namespace {
+class ErrorCategory final : public std::error_category {
+   public:
+    const char* name() const noexcept override { return "glyph"; }
+    std::string message(int code) const override {
+        switch (errc(code)) {
+            case errc::not_a_library:
+                return "not an icon library: a library holds exactly 32 records of 60 bytes "
+                       "(1,920 to 1,979 bytes)";
+            case errc::not_a_regular_file:
+                return "not a regular file (a device, a pipe or a socket)";
+            case errc::link_not_followed:
+                return "a symbolic link of another user in a folder that all may write to is not "
+                       "followed";
+            case errc::metadata_not_kept:
+                return "the file's owner, group, permissions or attributes could not be kept";
+        }
+        return "unknown glyph error " + std::to_string(code);
+    }
+};
+}  // namespace
+
+const std::error_category& error_category() noexcept {
+    static const ErrorCategory category;
+    return category;
+}
+
+std::error_code make_error_code(errc code) noexcept {
+    return std::error_code(int(code), error_category());
+}
+
+// The code of a library file's outcome: the kit's own refusals, else the system's cause.
+static std::error_code code_of(const IconFileResult& result) {
+    switch (result.status) {
+        case kIconFileOk:
+            return std::error_code();
+        case kIconFileWrongSize:
+            return make_error_code(errc::not_a_library);
+        case kIconFileNotRegular:
+            return make_error_code(errc::not_a_regular_file);
+        case kIconFileLinkRefused:
+            return make_error_code(errc::link_not_followed);
+        case kIconFileNotKept:
+            return make_error_code(errc::metadata_not_kept);
+        case kIconFileMissing:
+        case kIconFileRefused:
+        case kIconFileFailed:
+            break;
+    }
+    return std::error_code(result.system_error, std::generic_category());
+}
+
+// ---- libraries
+
+// A name with a NUL character in it would reach the system cut short, naming another file: no
+// file name holds one, so it is refused as an invalid argument.
+static bool names_a_file(const std::string& path) {
+    return path.find('\0') == std::string::npos;
+}
+static const IconFileResult kNulInName = {kIconFileRefused,
+                                          kIoPathNotFound,
+                                          EINVAL,
+                                          "open",
+                                          "the name holds a NUL character, which no file name may",
+                                          0};
+
+static IconFileResult load_file(const std::string& path, IconRecord (&read)[kLibraryIcons]) {
+    return names_a_file(path) ? LoadIconFile(path.c_str(), read) : kNulInName;
 }
 
 Library::Library() {
     std::memset(records_, 0, sizeof records_);
 }
 
+// A load's outcome in words, the file named first.
+static std::string load_words(const std::string& path, const IconFileResult& result) {
+    switch (result.status) {
+        case kIconFileWrongSize:
+            return path + ": not an icon library: it holds " + std::to_string(result.records) +
+                   " records of 60 bytes, and a library holds exactly " + kLibrarySizeWords;
+        case kIconFileNotRegular:
+            return path + ": not an icon library: not a regular file";
+        case kIconFileRefused:
+            if (result.system_error == EISDIR) return path + ": is a folder, not an icon library";
+            break;
+        default:
+            break;
+    }
+    return path + ": " + result.reason;
+}
+
+// Each load reads into a copy of its own, so that a failure leaves the icons as they were.
 bool Library::load(const std::string& path, std::string* why) {
-    // A folder is refused by the open without a reason of its own.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        set_why(why, path + ": is a folder, not an icon library");
+    IconRecord read[kLibraryIcons];
+    const IconFileResult result = load_file(path, read);
+    if (result.status != kIconFileOk) {
+        set_why(why, load_words(path, result));
         return false;
     }
-    RecordFile file;
-    int error = OpenRecordFileRead(file, path.c_str());
-    if (error != kIoOk) {
-        set_why(why, path + ": " + FileErrorText(error));
-        return false;
-    }
-    if (!file.holds_records) {
-        AbandonRecordFile(file);
-        set_why(why, path + ": not an icon library: not a regular file");
-        return false;
-    }
-    int32_t count = 0;
-    error = RecordCount(file, count);
-    if (error == kIoOk && count != kLibraryIcons) {
-        CloseRecordFile(file);
-        set_why(why, path + ": not an icon library: it holds " + std::to_string(count) +
-                         " records of 60 bytes, and a library holds exactly 32 (1,920 to "
-                         "1,979 bytes)");
-        return false;
-    }
-    std::uint8_t read[kIcons][60];
-    for (int k = 0; error == kIoOk && k < kIcons; ++k) error = ReadRecord(file, read[k]);
-    if (error != kIoOk) {
-        const std::string reason = FileErrorText(error);
-        AbandonRecordFile(file);
-        set_why(why, path + ": " + reason);
-        return false;
-    }
-    CloseRecordFile(file);
     std::memcpy(records_, read, sizeof records_);
     return true;
 }
 
-bool Library::read(const void* data, std::size_t size, std::string* why) {
-    if (size / 60 != std::size_t(kIcons)) {
-        set_why(why, size_reason(static_cast<long long>(size)));
-        return false;
-    }
-    std::memcpy(records_, data, sizeof records_);
+bool Library::load(const std::string& path, std::error_code& error) {
+    IconRecord read[kLibraryIcons];
+    const IconFileResult result = load_file(path, read);
+    error = code_of(result);
+    if (result.status != kIconFileOk) return false;
+    std::memcpy(records_, read, sizeof records_);
     return true;
 }
 
+static_assert(sizeof(IconRecord[kLibraryIcons]) == kLibraryFileBytes, "records back to back");
+
+bool Library::read(const void* data, std::size_t size, std::string* why) {
+    std::error_code error;
+    if (read(data, size, error)) return true;
+    set_why(why, "not an icon library: it is " + std::to_string(size) +
+                     " bytes long, and a library holds exactly 32 records of 60 bytes (1,920 to "
+                     "1,979 bytes)");
+    return false;
+}
+
+bool Library::read(const void* data, std::size_t size, std::error_code& error) {
+    IconRecord read[kLibraryIcons];
+    const std::int64_t length = size > std::size_t(INT64_MAX) ? INT64_MAX : std::int64_t(size);
+    const IconFileResult result = IconFileFromBytes(data, length, read);
+    error = code_of(result);
+    if (result.status != kIconFileOk) return false;
+    std::memcpy(records_, read, sizeof records_);
+    return true;
+}
+
+// A save's outcome in words, the file named first.
+static std::string save_words(const std::string& path, const IconFileResult& result) {
+    if (result.status == kIconFileNotRegular)
+        return path + ": not a regular file (a device, a pipe or a socket): nothing was written";
+    if (result.status == kIconFileRefused && result.system_error == EISDIR)
+        return path + ": is a folder: nothing was written";
+    return path + ": " + result.reason;
+}
+
+// The icons as the file holds them, for the save.
+static IconFileResult save_file(const std::string& path,
+                                const std::uint8_t (&records)[kLibraryIcons][kIconRecordBytes]) {
+    if (!names_a_file(path)) return kNulInName;
+    IconRecord packed[kLibraryIcons];
+    std::memcpy(packed, records, sizeof packed);
+    return SaveIconFile(path.c_str(), packed);
+}
+
 bool Library::save(const std::string& path, std::string* why) const {
-    RecordFile file;
-    int error = OpenRecordFileReplacing(file, path.c_str());
-    if (error != kIoOk) {
-        set_why(why, path + ": " + FileErrorText(error));
-        return false;
-    }
-    for (int k = 0; error == kIoOk && k < kIcons; ++k) error = WriteRecord(file, records_[k]);
-    if (error == kIoOk) error = CloseRecordFile(file);
-    else AbandonRecordFile(file);
-    if (error != kIoOk) {
-        set_why(why, path + ": " + FileErrorText(error));
+    const IconFileResult result = save_file(path, records_);
+    if (result.status != kIconFileOk) {
+        set_why(why, save_words(path, result));
         return false;
     }
     return true;
+}
+
+bool Library::save(const std::string& path, std::error_code& error) const {
+    const IconFileResult result = save_file(path, records_);
+    error = code_of(result);
+    return result.status == kIconFileOk;
 }
 
 std::vector<std::uint8_t> Library::bytes() const {
@@ -136,15 +231,12 @@ std::vector<std::uint8_t> Library::bytes() const {
 
 bool Library::cell(int icon, int column, int row) const {
     check_icon(icon, column, row);
-    const std::uint8_t byte = records_[icon - 1][(row - 1) * 3 + (column - 1) / 8];
-    return (byte & (0x80 >> ((column - 1) % 8))) != 0;
+    return RecordCell(records_[icon - 1], column, row);
 }
 
 void Library::set_cell(int icon, int column, int row, bool on) {
     check_icon(icon, column, row);
-    std::uint8_t& byte = records_[icon - 1][(row - 1) * 3 + (column - 1) / 8];
-    const std::uint8_t bit = std::uint8_t(0x80 >> ((column - 1) % 8));
-    byte = on ? std::uint8_t(byte | bit) : std::uint8_t(byte & ~bit);
+    SetRecordCell(records_[icon - 1], column, row, on);
 }
 
 void Library::clear(int icon) {
@@ -274,7 +366,7 @@ Menu::Menu(Session& session, const Library& library, const std::vector<int>& ico
         if (icon < 1 || icon > Library::kIcons)
             throw std::invalid_argument("glyph::Menu: icon " + std::to_string(icon) +
                                         " is not 1 to 32");
-        std::memcpy(records_[i], bytes.data() + (icon - 1) * 60, 60);
+        std::memcpy(records_[i], bytes.data() + (icon - 1) * kIconRecordBytes, kIconRecordBytes);
     }
 }
 
@@ -286,7 +378,8 @@ int Menu::choose() {
     if (!session_state.open || session_.closed_ || session_.signal_ != 0) return 0;
     try {
         // The bar is the icon bar library's one record: this menu becomes it for the wait.
-        for (int i = 0; i < count_; ++i) std::memcpy(BarIcons[i + 1].bytes, records_[i], 60);
+        for (int i = 0; i < count_; ++i)
+            std::memcpy(BarIcons[i + 1].bytes, records_[i], kIconRecordBytes);
         uint16_t xs[kBarSlots + 1], ys[kBarSlots + 1];
         const uint8_t horizontal = layout_ == Layout::row ? 1 : 0;
         LayOutBar(uint8_t(count_), uint16_t(x_), uint16_t(y_), horizontal, xs, ys);

@@ -1,13 +1,14 @@
 // backend.h -- what the platform's shared code asks of the machine behind it, the window and the
 // terminal; each backend implements it: desktop.cpp (the window through x11/ or sdl/, whichever
-// the session's display takes) and terminal/ for the programs, web/ in a browser, headless/ for
-// the tests. Only platform/ includes this.
+// the session's display takes) and terminal/ for the programs, noscreen/ with terminal/ for
+// glyphlib (no window at all), web/ in a browser, headless/ for the tests. Only platform/ includes
+// this.
 // SPDX-License-Identifier: MIT
 #pragma once
 
 namespace glyph {
 
-// ---- window side (desktop.cpp, web/window.cpp or headless/window.cpp)
+// ---- window side (desktop.cpp, noscreen/window.cpp, web/window.cpp or headless/window.cpp)
 
 // True when a window can be opened on this display.
 bool WindowCanOpen();

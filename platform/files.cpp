@@ -208,7 +208,7 @@ int ReadRecord(RecordFile& file, void* record) {
 }
 
 const char* SaveRefusal() {
-    return last_errno == kRefused ? refusal : nullptr;
+    return last_errno == kRefused || last_errno == kLinkRefused ? refusal : nullptr;
 }
 
 const char* IoErrorWords(int error) {
@@ -235,7 +235,7 @@ const char* IoErrorWords(int error) {
 }
 
 const char* FileErrorText(int error) {
-    if (last_errno == kRefused) return refusal;
+    if (last_errno == kRefused || last_errno == kLinkRefused) return refusal;
     if (last_errno == kNotAFile) return "not a file but a device or socket";
     if (last_errno != 0) return SystemErrorWords(last_errno);
     return IoErrorWords(error);
@@ -243,6 +243,10 @@ const char* FileErrorText(int error) {
 
 bool FileMissing(int error) {
     return (error == kIoFileNotFound || error == kIoPathNotFound) && last_errno == ENOENT;
+}
+
+int LastFileCause() {
+    return last_errno;
 }
 
 FileStamp TakeFileStamp(const char* name) {

@@ -146,6 +146,14 @@ const char* FileErrorText(int error);
 // folder, a link loop) is a file that is there and cannot be used.
 bool FileMissing(int error);
 
+// The cause of the last failure here, for a caller that tells causes apart where FileErrorText
+// gives words: the system's errno where a system call refused (EISDIR for a folder); 0 where none
+// did (a short read or write, the test seam, a limit of our own); or one of our own refusals:
+constexpr int kCauseNotAFile = -1;     // a device, pipe or socket where a regular file must be
+constexpr int kCauseNotKept = -3;      // a save that can keep what the file carries neither way
+constexpr int kCauseLinkRefused = -4;  // another user's link in a folder that all may write to
+int LastFileCause();
+
 // What a file on disk is, to tell whether another program has changed or replaced it since: its
 // device, inode, length and change time. `present` is false when nothing is at the name.
 struct FileStamp {

@@ -16,8 +16,9 @@ namespace glyph {
 // The errno of the last failure that came from a system call; 0 after a failure of our own, and
 // the marks below for the failures that are no system call's.
 extern int last_errno;
-constexpr int kNotAFile = -1;  // last_errno for a device or socket opened as a file
-constexpr int kRefused = -3;   // last_errno after a refusal whose words are in `refusal`
+constexpr int kNotAFile = kCauseNotAFile;  // last_errno for a device or socket opened as a file
+constexpr int kRefused = kCauseNotKept;  // last_errno after a refusal whose words are in `refusal`
+constexpr int kLinkRefused = kCauseLinkRefused;  // the same for a link a save does not follow
 constexpr int kRefusalBytes = 4096 + 256;
 extern char refusal[kRefusalBytes];
 

@@ -216,10 +216,6 @@ static void compose_cursor_row(const CursorView& view, int y, uint8_t* line) {
     }
 }
 
-void ComposeCursor(const CursorView& view, uint8_t* picture) {
-    for (int y = 0; y < kScreenHeight; ++y) compose_cursor_row(view, y, picture + y * kScreenWidth);
-}
-
 void ScaleFrame(const FrameLayout& layout, const uint8_t* picture, const uint32_t* colours, int x0,
                 int y0, int x1, int y1, uint32_t* pixels, int pitch_px) {
     x0 = clamp_int(x0, 0, kScreenWidth);

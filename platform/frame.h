@@ -143,11 +143,6 @@ inline uint8_t CursorPixel(uint8_t under, bool screen_bit, bool cursor_bit) {
     return static_cast<uint8_t>(((screen_bit ? under : 0) ^ (cursor_bit ? 0x0F : 0)) & 0x0F);
 }
 
-// Composes the cursor over `picture` (640 x 350 palette indices, a copy of the screen): the 16 x 16
-// block has its top-left corner at (view.x - hotspot_x, view.y - hotspot_y) and is clipped to the
-// screen. Nothing is drawn when the cursor is hidden.
-void ComposeCursor(const CursorView& view, uint8_t* picture);
-
 // Scales the screen rectangle x0 <= x < x1, y0 <= y < y1 of `picture` into a 32-bit window image
 // (`pixels`, `pitch_px` pixels per row, the client area's top-left at pixels[0]), each screen pixel
 // filling its window cells with colours[index]. The borders are not touched.

@@ -72,6 +72,7 @@ static int resolve_links(const char* name, char (&target)[kPathMax]) {
             refuse("the symbolic link %s is another user's, in a folder that all may write to: "
                    "it is not followed, and nothing was written",
                    target);
+            last_errno = kLinkRefused;
             return kIoAccessDenied;
         }
         char link[kPathMax];
@@ -89,7 +90,7 @@ static int resolve_links(const char* name, char (&target)[kPathMax]) {
             std::memcpy(target + folder_length, link, size_t(length) + 1);
         }
     }
-    return kIoPathNotFound;  // a loop of links
+    return open_error(ELOOP, target, true);  // a loop of links
 }
 
 // The temporary name of a save of `target` by the process whose tag is `owner` (its pid, and a
@@ -284,7 +285,11 @@ int OpenRecordFileReplacing(RecordFile& file, const char* name) {
     if (exists) {
         // Only a regular file is replaced; a folder, pipe, socket or device is left alone unopened,
         // and so is a link that has taken the place of the file since the links were followed.
-        if (!S_ISREG(info.st_mode)) return kIoAccessDenied;
+        if (S_ISDIR(info.st_mode)) return open_error(EISDIR, save.target_path, true);
+        if (!S_ISREG(info.st_mode)) {
+            last_errno = kNotAFile;
+            return kIoAccessDenied;
+        }
         // Neither way of saving asks the file's own permission on its own: ask it here.
         if (faccessat(AT_FDCWD, save.target_path, W_OK, AT_EACCESS) != 0)
             return open_error(errno, save.target_path, true);

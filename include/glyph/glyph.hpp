@@ -1,6 +1,7 @@
 // glyph.hpp -- the glyph kit for other programs: icon libraries, a graphics window with a mouse,
 // and icon menus in it. Nothing here ends the caller's program: a failure is a false or null
-// result with the reason in words, and a closed window or an ending signal is a menu answer of 0.
+// result with the reason in words (or, for a library's files, as a std::error_code), and a closed
+// window or an ending signal is a menu answer of 0.
 // The procedures under it (<glyph/common/...>, <glyph/platform/...>) stay as the programs use them.
 // SPDX-License-Identifier: MIT
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <glyph/version.hpp>
@@ -15,6 +17,21 @@
 // An installed header: what it declares is exported from libglyph.so.1, all else is hidden.
 #pragma GCC visibility push(default)
 namespace glyph {
+
+// The kit's own refusals, as error codes beside the system's own (std::errc) in the
+// std::error_code forms of Library's calls; compare a code with them as with the system's:
+// `error == glyph::errc::not_a_library`, `error == std::errc::no_such_file_or_directory`.
+enum class errc {
+    not_a_library = 1,   // a length outside 1,920 to 1,979 bytes: not 32 records of 60 bytes
+    not_a_regular_file,  // a device, pipe or socket (/dev/full, say) where a library file must be
+    link_not_followed,   // a save through another user's symbolic link in a folder that all may
+                         // write to (a sticky one, like /tmp), which the kernel would not follow
+    metadata_not_kept,   // a save that could give a new file neither the old one's owner, group,
+                         // permission bits and attributes nor write the old one in place
+};
+// The category of glyph::errc: name() is "glyph", message() the refusal in words.
+const std::error_category& error_category() noexcept;
+std::error_code make_error_code(errc code) noexcept;
 
 // The 16 colours of the screen, the standard EGA palette.
 enum class Colour : std::uint8_t {
@@ -39,16 +56,31 @@ public:
     // Reads the icon library file at `path` (1,920 to 1,979 bytes; the bytes after the 1,920th
     // are not read). On failure returns false with the reason, naming the file, in *why (when
     // `why` is not null), and the icons are as they were.
-    bool load(const std::string& path, std::string* why);
+    [[nodiscard]] bool load(const std::string& path, std::string* why);
+    // The same with the cause as a code: `error` is cleared on success; on failure it is the
+    // system's own where the system refused (std::errc::no_such_file_or_directory,
+    // permission_denied, not_a_directory, is_a_directory, too_many_symbolic_link_levels,
+    // filename_too_long, io_error, ...; invalid_argument for a name with a NUL character in it),
+    // else glyph::errc::not_a_library or not_a_regular_file.
+    [[nodiscard]] bool load(const std::string& path, std::error_code& error);
     // The same from the file's content in memory: `size` bytes at `data`.
-    bool read(const void* data, std::size_t size, std::string* why);
+    [[nodiscard]] bool read(const void* data, std::size_t size, std::string* why);
+    // The same with glyph::errc::not_a_library as the one failure.
+    [[nodiscard]] bool read(const void* data, std::size_t size, std::error_code& error);
     // Writes the 32 icons to `path` through a safe replace: the file is replaced whole once every
     // byte is written, and on any failure (a full disk, a folder that may not be written, a
     // signal) it is as it was. A symbolic link is followed and stays, except where the kernel
     // would not follow it (another user's link in a folder all may write to), which is refused.
     // The file keeps its owner, group, permission bits and access list. On failure returns false
     // with the reason in *why (when `why` is not null).
-    bool save(const std::string& path, std::string* why) const;
+    [[nodiscard]] bool save(const std::string& path, std::string* why) const;
+    // The same with the cause as a code: `error` is cleared on success; on failure it is the
+    // system's own where the system refused (std::errc::no_such_file_or_directory,
+    // permission_denied, read_only_file_system, is_a_directory, no_space_on_device,
+    // file_too_large (under a file size limit, with SIGXFSZ ignored), invalid_argument (a NUL in
+    // the name), ...), else glyph::errc::not_a_regular_file, link_not_followed or
+    // metadata_not_kept.
+    [[nodiscard]] bool save(const std::string& path, std::error_code& error) const;
     // The file's content: kFileBytes bytes.
     std::vector<std::uint8_t> bytes() const;
 
@@ -59,7 +91,7 @@ public:
     void clear(int icon);
 
 private:
-    std::uint8_t records_[kIcons][60];
+    std::uint8_t records_[kIcons][kFileBytes / kIcons];
 };
 
 // The program's graphics window (640 x 350 pixels, 16 colours) with the mouse, and its terminal
@@ -136,8 +168,14 @@ private:
     int x_, y_;
     Layout layout_;
     Colour on_, off_;
-    std::uint8_t records_[kMaxIcons][60];
+    std::uint8_t records_[kMaxIcons][Library::kFileBytes / Library::kIcons];
 };
 
 }  // namespace glyph
 #pragma GCC visibility pop
+
+// glyph::errc converts to a std::error_code, as std::errc does.
+namespace std {
+template <>
+struct is_error_code_enum<glyph::errc> : true_type {};
+}  // namespace std

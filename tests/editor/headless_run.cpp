@@ -16,6 +16,7 @@
 #include "platform/headless/script.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
+#include "tests/support/cursor_picture.h"
 #include "tests/support/ppm.h"
 
 #if GLYPH_SESSION_DEMO

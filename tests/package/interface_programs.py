@@ -133,6 +133,10 @@ def main():
             continue
         if node.get("kind") == "NamespaceDecl" and node.get("name") == "glyph":
             namespace(node)
+        elif node.get("kind") == "NamespaceDecl" and node.get("name") == "std" and all(
+                child.get("kind") == "ClassTemplateSpecializationDecl" and
+                child.get("name") == "is_error_code_enum" for child in node.get("inner", [])):
+            pass  # glyph::errc made an error code enum: the one thing the headers add to std
         elif not node.get("isImplicit"):
             outside.append("%s %s in %s" % (node.get("kind"), node.get("name", "(unnamed)"),
                                            here[len(include_dir):]))

@@ -12,6 +12,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "tests/support/cursor_picture.h"
 #include "tests/support/lopsided_cursor.h"
 
 using namespace glyph;

@@ -13,6 +13,7 @@
 #include "platform/internal.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen.h"
+#include "tests/support/cursor_picture.h"
 #include "tests/support/lopsided_cursor.h"
 
 using namespace glyph;

@@ -17,6 +17,7 @@
 #include "platform/program.h"
 #include "platform/run.h"
 #include "platform/screen.h"
+#include "tests/support/cursor_picture.h"
 #include "tests/support/ppm.h"
 
 using namespace glyph;
