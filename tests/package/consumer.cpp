@@ -4,8 +4,11 @@
 //   consumer session                        a session and its menus, on a display
 //   consumer no-display                     Session::open without one
 // It includes the two headers `glyphlib export` made of LIBRARY (icons.h, the library; icon7.h,
-// its icon 7) and the code their comments give (header_code.inc). Quiet when everything held.
+// its icon 7), the code their comments give (header_code.inc) and the function of glyph(3)'s
+// examples (page_function.inc). Quiet when everything held.
 // SPDX-License-Identifier: MIT
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <glyph/glyph.hpp>
@@ -20,92 +23,119 @@ namespace {
 
 int failures = 0;
 
-void check(bool held, const std::string& what) {
-    if (held) return;
+void failed(const std::string& what) {
     std::fprintf(stderr, "consumer: %s\n", what.c_str());
     ++failures;
 }
+// The words are made only after the condition, from what its calls left.
+#define CHECK(held, what)          \
+    do {                           \
+        if (!(held)) failed(what); \
+    } while (0)
 
 // The code of the headers' comments, as a program that uses glyph.hpp alone writes it.
 #include "header_code.inc"
+
+// glyph(3)'s open_library, as the page has it.
+#include "page_function.inc"
 
 bool same_icons(const glyph::Library& a, const glyph::Library& b) {
     return a.bytes() == b.bytes();
 }
 
 void files(const std::string& sample, const std::string& folder, const std::string& version) {
-    check(glyph::version() == version, std::string("glyph::version() is ") + glyph::version());
-    check(std::to_string(GLYPH_VERSION_MAJOR) + "." + std::to_string(GLYPH_VERSION_MINOR) + "." +
+    CHECK(glyph::version() == version, std::string("glyph::version() is ") + glyph::version());
+    CHECK(std::to_string(GLYPH_VERSION_MAJOR) + "." + std::to_string(GLYPH_VERSION_MINOR) + "." +
                   std::to_string(GLYPH_VERSION_PATCH) ==
               version,
           "the GLYPH_VERSION_ macros are not " + version);
 
     std::string why;
     glyph::Library loaded;
-    check(loaded.load(sample, &why), "the sample library does not load: " + why);
-    check(loaded.bytes().size() == glyph::Library::kFileBytes, "bytes() is not 1,920 bytes");
+    CHECK(loaded.load(sample, &why), "the sample library does not load: " + why);
+    CHECK(loaded.bytes().size() == glyph::Library::kFileBytes, "bytes() is not 1,920 bytes");
 
     // A library made in code, saved and loaded again; a cell is the file's bit.
     glyph::Library made;
     made.set_cell(3, 1, 20, true);
     made.set_cell(32, 24, 1, true);
-    check(made.cell(3, 1, 20) && !made.cell(3, 20, 1) && made.cell(32, 24, 1),
+    CHECK(made.cell(3, 1, 20) && !made.cell(3, 20, 1) && made.cell(32, 24, 1),
           "set_cell and cell disagree");
-    check(made.bytes()[2 * 60 + 57] == 0x80, "cell (1, 20) of icon 3 is not bit 7 of byte 57");
+    CHECK(made.bytes()[2 * 60 + 57] == 0x80, "cell (1, 20) of icon 3 is not bit 7 of byte 57");
     const std::string path = folder + "/made.dat";
-    check(made.save(path, &why), "save failed: " + why);
+    CHECK(made.save(path, &why), "save failed: " + why);
     glyph::Library again;
-    check(again.load(path, &why) && same_icons(again, made), "the saved library loads otherwise");
+    CHECK(again.load(path, &why) && same_icons(again, made), "the saved library loads otherwise");
     made.clear(3);
-    check(!made.cell(3, 1, 20) && made.cell(32, 24, 1), "clear(3) cleared another icon too");
+    CHECK(!made.cell(3, 1, 20) && made.cell(32, 24, 1), "clear(3) cleared another icon too");
 
     // Failures say why, naming the file, and change nothing.
     const glyph::Library before = again;
     const std::string missing = folder + "/missing.dat";
     why.clear();
-    check(!again.load(missing, &why) && why.find(missing + ": ") == 0,
+    CHECK(!again.load(missing, &why) && why.find(missing + ": ") == 0,
           "a missing file: '" + why + "'");
     const std::vector<std::uint8_t> short_file(1919, 0xFF);
     why.clear();
-    check(!again.read(short_file.data(), short_file.size(), &why) &&
+    CHECK(!again.read(short_file.data(), short_file.size(), &why) &&
               why.find("not an icon library") != std::string::npos,
           "1,919 bytes: '" + why + "'");
     const std::string nowhere = folder + "/no/such/folder/x.dat";
     why.clear();
-    check(!again.save(nowhere, &why) && why.find(nowhere + ": ") == 0,
+    CHECK(!again.save(nowhere, &why) && why.find(nowhere + ": ") == 0,
           "a save into a missing folder: '" + why + "'");
-    check(same_icons(again, before), "a failed call changed the icons");
+    CHECK(same_icons(again, before), "a failed call changed the icons");
     bool threw = false;
     try {
         (void)again.cell(33, 1, 1);
     } catch (const std::out_of_range&) {
         threw = true;
     }
-    check(threw, "cell of icon 33 did not throw std::out_of_range");
+    CHECK(threw, "cell of icon 33 did not throw std::out_of_range");
+
+    // The page's function: a missing file is a new library; a short one and a folder are told
+    // apart by their codes.
+    glyph::Library opened = loaded;
+    std::string said;
+    CHECK(open_library(opened, missing, said) && same_icons(opened, glyph::Library()),
+          "open_library of a missing file: '" + said + "'");
+    const std::string short_path = folder + "/short.dat";
+    CHECK(again.save(short_path, &why), "save failed: " + why);
+    if (std::FILE* cut = std::fopen(short_path.c_str(), "r+b")) {
+        CHECK(ftruncate(fileno(cut), 1919) == 0, "the library could not be cut short");
+        std::fclose(cut);
+    }
+    CHECK(!open_library(opened, short_path, said) && said == short_path + " is not an icon library",
+          "open_library of 1,919 bytes: '" + said + "'");
+    CHECK(!open_library(opened, folder, said) && said.find(folder + ": ") == 0 &&
+              said.size() > folder.size() + 2,
+          "open_library of a folder: '" + said + "'");
+    std::error_code code = glyph::make_error_code(glyph::errc::not_a_library);
+    CHECK(again.load(path, code) && !code, "a load that succeeded left the code set");
 
     // glyphlib's headers, with glyph.hpp alone, give the library's icons.
     bool read = false;
     const glyph::Library from_header = from_library_form(read);
-    check(read && same_icons(from_header, loaded), "the library header does not give the library");
+    CHECK(read && same_icons(from_header, loaded), "the library header does not give the library");
     glyph::Library seven;
-    check(into_icon_form(seven), "the icon header's code did not read");
+    CHECK(into_icon_form(seven), "the icon header's code did not read");
     for (int icon = 1; icon <= glyph::Library::kIcons; ++icon)
         for (int row = 1; row <= glyph::Library::kRows; ++row)
             for (int column = 1; column <= glyph::Library::kColumns; ++column)
                 if (seven.cell(icon, column, row) != (icon == 7 && loaded.cell(7, column, row)))
-                    return check(false, "the icon header gives icon 7 otherwise: cell (" +
-                                            std::to_string(column) + ", " + std::to_string(row) +
-                                            ") of icon " + std::to_string(icon));
+                    return failed("the icon header gives icon 7 otherwise: cell (" +
+                                  std::to_string(column) + ", " + std::to_string(row) +
+                                  ") of icon " + std::to_string(icon));
 }
 
 void session() {
     std::string why;
     std::unique_ptr<glyph::Session> session = glyph::Session::open("consumer", &why);
-    check(session != nullptr, "no session: " + why);
+    CHECK(session != nullptr, "no session: " + why);
     if (!session) return;
-    check(!glyph::Session::open("consumer", &why) && why.find("already open") != std::string::npos,
+    CHECK(!glyph::Session::open("consumer", &why) && why.find("already open") != std::string::npos,
           "a second session: '" + why + "'");
-    check(!session->closed() && session->ending_signal() == 0 && session->exit_code() == 0,
+    CHECK(!session->closed() && session->ending_signal() == 0 && session->exit_code() == 0,
           "a new session says it is closed or was signalled");
     session->clear(glyph::Colour::dark_grey);
     session->text(50, 18, "consumer", glyph::Colour::yellow);
@@ -131,21 +161,21 @@ void session() {
         try {
             glyph::Menu menu(*session, library, std::vector<int>(std::size_t(c.count), 1), c.x, c.y,
                              c.layout);
-            check(c.refused == nullptr, which + " were taken");
-            check(menu.size() == c.count, which + ": size() is " + std::to_string(menu.size()));
+            CHECK(c.refused == nullptr, which + " were taken");
+            CHECK(menu.size() == c.count, which + ": size() is " + std::to_string(menu.size()));
         } catch (const std::invalid_argument& refused) {
-            check(c.refused != nullptr && std::strstr(refused.what(), c.refused) != nullptr,
+            CHECK(c.refused != nullptr && std::strstr(refused.what(), c.refused) != nullptr,
                   which + ": " + refused.what());
         }
     }
     session.reset();
     session = glyph::Session::open("consumer", &why);
-    check(session != nullptr, "no session after the first closed: " + why);
+    CHECK(session != nullptr, "no session after the first closed: " + why);
 }
 
 void no_display() {
     std::string why;
-    check(!glyph::Session::open("consumer", &why) &&
+    CHECK(!glyph::Session::open("consumer", &why) &&
               why.find("no graphics display could be opened") == 0,
           "a session without a display: '" + why + "'");
 }
@@ -161,6 +191,6 @@ int main(int argc, char** argv) {
     else if (mode == "no-display")
         no_display();
     else
-        check(false, "usage: consumer files LIBRARY FOLDER VERSION | session | no-display");
+        CHECK(false, "usage: consumer files LIBRARY FOLDER VERSION | session | no-display");
     return failures == 0 ? 0 : 1;
 }

@@ -6,8 +6,9 @@
 #     on its second icon prints "icon 2";
 #   - consumer.cpp calls what glyph.hpp promises: the version (the macros, glyph::version() and
 #     pkg-config's), a library made, saved, loaded and refused, the headers the installed glyphlib
-#     exports of the sample library used with glyph.hpp alone by the code their comments give, a
-#     session and the menus that fit on its screen and those that do not, and no display.
+#     exports of the sample library used with glyph.hpp alone by the code their comments give,
+#     the page's open_library on a missing file, a short one and a folder, a session and the
+#     menus that fit on its screen and those that do not, and no display.
 # Usage: consumer_test.sh BUILD_DIR SOURCE_DIR [EXTRA_CXX_FLAGS]
 # Quiet when it passes; its folder is removed either way.
 # SPDX-License-Identifier: MIT
@@ -44,14 +45,19 @@ strict=(-std=c++17 -Wall -Wextra -Wpedantic -Werror)
 export LD_LIBRARY_PATH=$libdir
 sample=$prefix/share/glyph/glyphtry.dat
 
-# ---- the manual's example, from the installed page: the first literal display of EXAMPLES, its
-# roff escapes (\e, \&) undone.
+# ---- the manual's examples, from the installed page: literal display $1 of EXAMPLES, its roff
+# escapes (\e, \&) undone. The first is a program, the third a function.
 page=$prefix/share/man/man3/glyph.3.gz
 [ -f "$page" ] || fail "glyph(3) is not installed as share/man/man3/glyph.3.gz"
-zcat "$page" | awk '/^\.Sh EXAMPLES/ { examples = 1 } examples && /^\.Ed/ { exit }
-                    shown { print } examples && /^\.Bd -literal/ { shown = 1 }' |
-    sed 's/\\e/\\/g; s/\\&//g' >"$work/pick.cpp"
+page_example() {
+    zcat "$page" | awk -v wanted="$1" '/^\.Sh / { examples = /^\.Sh EXAMPLES/ }
+        examples && /^\.Ed/ { shown = 0 } shown && count == wanted { print }
+        examples && /^\.Bd -literal/ { shown = 1; count++ }' | sed 's/\\e/\\/g; s/\\&//g'
+}
+page_example 1 >"$work/pick.cpp"
+page_example 3 >"$work/page_function.inc"
 grep -q '^int main' "$work/pick.cpp" || fail "glyph(3) holds no example program"
+grep -q '^bool open_library' "$work/page_function.inc" || fail "glyph(3) holds no open_library"
 # shellcheck disable=SC2086
 g++ "${strict[@]}" $extra_flags -o "$work/pick" "$work/pick.cpp" $flags 2>"$work/pick-build.log" ||
     fail "the example of glyph(3) does not build with pkg-config"
