@@ -1,5 +1,6 @@
 // internal.h -- calls between the platform's own files, which no program makes: the driver's feed
-// from the window backends, and what the run, the mode set and the signals ask of the others
+// from the window backends, what the run, the mode set and the signals ask of the others, and each
+// module's return to power-on for the tests' fresh start
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
@@ -43,5 +44,16 @@ void SignalsStart();
 // noted (the program is not catching, or one is noted already): the program must end at once.
 // Async-signal-safe.
 bool NoteEndingSignal(int signal_number);
+
+// ---- each module back to power-on, for the headless stand-in's fresh start before every test
+// (HeadlessReset in headless/script.h calls them all)
+
+void ScreenReset();
+void ConsoleReset();
+// Every save under way dropped (its temporary file removed), the write seam off.
+void FilesReset();
+void MouseDriverReset();
+// No ending signal noted, none caught.
+void SignalsReset();
 
 }  // namespace glyph

@@ -18,7 +18,6 @@
 
 #include "platform/backend.h"
 #include "platform/files_internal.h"
-#include "platform/headless/resets.h"
 #include "platform/internal.h"
 #include "platform/program.h"
 
