@@ -22,10 +22,13 @@ int MouseDriverCalls(MouseDriverCall* calls, int max);
 void MouseDriverClearCalls();
 
 // ---- between the platform's modules
-// Removes the temporary files of saves still under way, and puts back the old bytes of a file
-// whose in-place save was cut short while it was written. Async-signal-safe: the signal handler
-// calls it too.
+// The process is ending now: removes the temporary files of every save still under way, and puts
+// back the old bytes of a file whose in-place save was cut short while it was written.
+// Async-signal-safe: the signal handlers call it.
 void FilesRemoveTempFiles();
+// The same for the saves of the calling thread alone (one that an exception ending the program
+// passed over), when the program or a session ends: another thread's saves go on.
+void FilesEndThreadSaves();
 // Starting graphics sets a video mode, which puts the console cursor at column 1, row 1.
 void ConsoleGraphicsStarted();
 // Closing graphics returns to the text screen: the console's next text starts a line of its own.

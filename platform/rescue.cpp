@@ -1,28 +1,18 @@
 // rescue.cpp -- rescue files: the unsaved icons of a program that is ending, written under the
 // first free name beside the library, or in the user's state folder, never over another file
 // SPDX-License-Identifier: MIT
-#include "platform/files.h"
-
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifndef __EMSCRIPTEN__
-#include <sys/xattr.h>
-#endif
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/files_internal.h"
-#include "platform/internal.h"
 #include "platform/program.h"
 
 namespace glyph {
@@ -47,9 +37,10 @@ static const char* rescue_words(int error) {
         case 0:
         case ENOSPC:
         case EDQUOT:
-        case EFBIG:
         case EIO:
             return "the disk is full or failed";
+        case EFBIG:
+            return "the file size limit is too small for them";
         case EMFILE:
         case ENFILE:
             return "too many files are open";
@@ -88,12 +79,12 @@ static void give_library_mode(int fd, const char* name, const struct stat* libra
 static int rescue_in(const char* folder, const char* base, const unsigned char* bytes, int length,
                      const char* library, const struct stat* info, RescueResult& result,
                      char (&why)[kRescueWhyBytes]) {
-    const int slot = free_save_slot();
+    const int slot = claim_slot();
     if (slot < 0) {
         std::snprintf(why, sizeof why, "%s", rescue_words(EMFILE));
         return EMFILE;
     }
-    Save& save = files.saves[slot];
+    char (&path)[kPathMax] = slot_path(slot);
     // The name stays within 255 bytes, its base cut at a character boundary.
     int keep = int(std::strlen(base));
     const int room = kNameMax - int(sizeof kRescueSuffix - 1) - 4;
@@ -105,10 +96,10 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
     for (int k = 0; k < kRescueNames && fd < 0; ++k) {
         int made;
         if (k == 0)
-            made = std::snprintf(save.temp_path, kPathMax, "%s%.*s%s", folder, keep, base,
+            made = std::snprintf(path, kPathMax, "%s%.*s%s", folder, keep, base,
                                  kRescueSuffix);
         else
-            made = std::snprintf(save.temp_path, kPathMax, "%s%.*s%s.%d", folder, keep, base,
+            made = std::snprintf(path, kPathMax, "%s%.*s%s.%d", folder, keep, base,
                                  kRescueSuffix, k);
         if (made >= kPathMax) {
             std::snprintf(why, sizeof why, "%s", rescue_words(ENAMETOOLONG));
@@ -116,23 +107,23 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
         }
         // A name in use, of any kind and for any reason, is never opened: a planted link is not
         // followed, and one planted while we look is refused by the create itself.
-        fd = open(save.temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   info ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             const int error = errno;
+            release_slot(slot);
             std::snprintf(why, sizeof why, "%s", rescue_words(error));
             return error;
         }
     }
     if (fd < 0) {
+        release_slot(slot);
         std::snprintf(why, sizeof why, "%.*s%s and the %d names after it are in use", keep, base,
                       kRescueSuffix, kRescueNames - 1);
         return EEXIST;
     }
     // Ours from here: removed if the program ends before it is whole.
-    save.fd = fd;
-    save.failed = false;
-    set_state(save, kSaveTemp);
+    remove_at_end(slot, fd);
     give_library_mode(fd, library, info);
     int error = kIoOk;
     int sys_error = 0;
@@ -154,16 +145,15 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
         error = kIoWriteError;
         sys_error = errno;
     }
-    save.fd = -1;
     if (error != kIoOk) {
-        unlink(save.temp_path);
-        set_state(save, kSaveFree);
+        unlink(path);
+        release_slot(slot);
         std::snprintf(why, sizeof why, "%s", rescue_words(sys_error));
         return sys_error ? sys_error : EIO;  // never 0, which is success
     }
-    set_state(save, kSaveFree);
-    sync_folder_of(save.temp_path);
-    std::snprintf(result.file, sizeof result.file, "%s", save.temp_path);
+    std::snprintf(result.file, sizeof result.file, "%s", path);
+    release_slot(slot);
+    sync_folder_of(result.file);
     return 0;
 }
 

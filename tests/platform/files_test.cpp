@@ -122,7 +122,7 @@ TEST_F(FilesTest, RecordCountIsTheLengthDiv60) {
 
 TEST_F(FilesTest, RecordsAreWrittenReadAndSoughtByNumberFromZero) {
     RecordFile file;
-    ASSERT_EQ(CreateRecordFile(file, path("lib").c_str()), kIoOk);
+    ASSERT_EQ(OpenRecordFileReplacing(file, path("lib").c_str()), kIoOk);
     unsigned char records[3][kRecordSize];
     for (int k = 0; k < 3; ++k) {
         for (int i = 0; i < kRecordSize; ++i) records[k][i] = static_cast<unsigned char>(k * 61 + i * 3 + 1);
@@ -159,7 +159,7 @@ TEST_F(FilesTest, RecordsAreWrittenReadAndSoughtByNumberFromZero) {
 TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
     write_file("plain", "x");
     mkdir(path("folder").c_str(), 0755);
-    enum Op { kRead, kReadWrite, kCreate, kReplace, kText };
+    enum Op { kRead, kReadWrite, kReplace, kText };
     const struct {
         const char* name;
         Op op;
@@ -167,10 +167,9 @@ TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
     } cases[] = {
         {"missing", kRead, kIoFileNotFound},          {"missing", kReadWrite, kIoFileNotFound},
         {"missing", kText, kIoFileNotFound},          {"no/such/x", kRead, kIoPathNotFound},
-        {"no/such/x", kCreate, kIoPathNotFound},      {"no/such/x", kReplace, kIoPathNotFound},
-        {"no/such/x", kText, kIoPathNotFound},        {"plain/x", kRead, kIoPathNotFound},
-        {"plain/x", kReplace, kIoPathNotFound},       {"folder", kRead, kIoAccessDenied},
-        {"folder", kReadWrite, kIoAccessDenied},      {"folder", kCreate, kIoAccessDenied},
+        {"no/such/x", kReplace, kIoPathNotFound},     {"no/such/x", kText, kIoPathNotFound},
+        {"plain/x", kRead, kIoPathNotFound},          {"plain/x", kReplace, kIoPathNotFound},
+        {"folder", kRead, kIoAccessDenied},           {"folder", kReadWrite, kIoAccessDenied},
         {"folder", kReplace, kIoAccessDenied},        {"folder", kText, kIoAccessDenied},
     };
     for (const auto& c : cases) {
@@ -182,7 +181,6 @@ TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
         switch (c.op) {
             case kRead: error = OpenRecordFileRead(record_file, p.c_str()); break;
             case kReadWrite: error = OpenRecordFile(record_file, p.c_str()); break;
-            case kCreate: error = CreateRecordFile(record_file, p.c_str()); break;
             case kReplace: error = OpenRecordFileReplacing(record_file, p.c_str()); break;
             case kText: error = OpenTextFile(text_file, p.c_str()); break;
         }
@@ -201,11 +199,10 @@ TEST_F(FilesTest, NamesAreUsedWholeAndTooLongOnesAreRefused) {
     const std::string first = path(std::string(100, 'n'));
     const std::string second = first + ".bak";
     write_file(first.substr(dir.size() + 1), std::string(1920, 'o'), 0644);
-    RecordFile file;
-    ASSERT_EQ(CreateRecordFile(file, second.c_str()), kIoOk);
-    EXPECT_EQ(std::string(file.name), second);
-    CloseRecordFile(file);
+    ASSERT_EQ(save_library(second, 'n'), kIoOk);
+    EXPECT_EQ(read_file(second), std::string(1920, 'n'));
     EXPECT_EQ(read_file(first), std::string(1920, 'o'));
+    RecordFile file;
     EXPECT_EQ(entries(dir), (std::vector<std::string>{first.substr(dir.size() + 1),
                                                       second.substr(dir.size() + 1)}));
     const std::string long_entry = path(std::string(300, 'x'));  // one entry past 255 bytes
@@ -290,13 +287,15 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST_F(FilesTest, AFullDiskEndsWithTheWriteErrorReport) {
     const std::string name = path("ICONS.$$$");
+    write_file("ICONS.$$$", "old");
     RecordFile file;
-    ASSERT_EQ(CreateRecordFile(file, name.c_str()), kIoOk);
+    ASSERT_EQ(OpenRecordFileReplacing(file, name.c_str()), kIoOk);
     SetRecordWriteFailure(0);
     char record[kRecordSize] = {};
     EXPECT_EQ(end_code([&] { CheckIo(WriteRecord(file, record), "write", name.c_str()); }), 101);
     EXPECT_EQ(std::string(HeadlessTranscript()), "Runtime error 101 at write " + name + ".\n");
-    CloseRecordFile(file);
+    AbandonRecordFile(file);
+    EXPECT_EQ(read_file(name), "old");
     SetRecordWriteFailure(-1);
     ASSERT_EQ(OpenRecordFile(file, name.c_str()), kIoOk);
     EXPECT_EQ(WriteRecord(file, record), kIoOk) << "-1 switches the failure off";
@@ -393,7 +392,7 @@ TEST_F(FilesTest, AnUnprivilegedUserGetsAccessDeniedAndKeepsTheOldFile) {
     chmod(path("locked").c_str(), 0555);
     EXPECT_EQ(run_helper({"save", path("locked/readonly.lib"), "65"}, true).exit_code, 5);
     EXPECT_EQ(read_file(path("locked/readonly.lib")), "old");
-    EXPECT_EQ(run_helper({"create", path("locked/new")}, true).exit_code, 5);
+    EXPECT_EQ(run_helper({"save", path("locked/new"), "65"}, true).exit_code, 5);
     EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"readonly.lib"});
 
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"locked", "open.lib", "readonly.lib"}));
@@ -746,7 +745,6 @@ TEST_F(OddFiles, OpenAtOnceAsFilesWithoutRecordsAndAreNeverWritten) {
             EXPECT_EQ(CloseRecordFile(file), kIoOk);
         }
         RecordFile file;
-        EXPECT_EQ(CreateRecordFile(file, p.c_str()), kIoAccessDenied);
         EXPECT_EQ(OpenRecordFileReplacing(file, p.c_str()), kIoAccessDenied);
         EXPECT_EQ(save_library(p, 'n'), kIoAccessDenied);
         TextFile text;
@@ -856,6 +854,9 @@ long gone_pid() {
     return long(child);
 }
 
+// A live save holds a lock on its temporary file for its whole life; the pid in the name tells
+// nothing (a save in another pid namespace may have any), so a file no lock holds is a leftover
+// whatever pid it names.
 TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
     const std::string gone = std::to_string(gone_pid());
     const std::string alive = std::to_string(getppid());
@@ -868,9 +869,10 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
         ".lib.glyph-save-" + gone + "-2.tmp",
         "." + std::string(254 - 16 - gone.size(), 'x') + ".glyph-save-" + gone + ".tmp",
         ".new.glyph-save-" + gone + ".tmp",  // a killed first save of a library
+        ".lib.glyph-save-" + alive + "-3.tmp",  // a live pid here, but no live save holds it
     };
     const std::vector<std::string> kept = {
-        ".lib.glyph-save-" + alive + ".tmp",        // a live process's save
+        ".lib.glyph-save-" + alive + ".tmp",        // a live save's: it holds its lock
         ".other.glyph-save-" + gone + ".tmp",       // another library's
         ".li.glyph-save-" + gone + ".tmp",          // a library whose name starts the same
         ".lib.glyph-save-" + gone + ".tmp~",        // not our name
@@ -879,6 +881,12 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
     };
     for (const std::string& name : removed) write_file(name, "left");
     for (const std::string& name : kept) write_file(name, "left");
+    const int live = open(path(kept[0]).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(live, F_OFD_SETLK, &lock), 0);
     EXPECT_EQ(save_library(path("lib"), 'n'), kIoOk);
     ASSERT_EQ(symlink(long_name.c_str(), path("s.ico").c_str()), 0);  // names are cut at 79
     EXPECT_EQ(save_library(path("s.ico"), 'n'), kIoOk);
@@ -888,6 +896,7 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
     expected.push_back(long_name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries(dir), expected);
+    close(live);
 }
 
 TEST_F(FilesTest, AHardLinkedLibraryIsSavedInPlaceUnderBothNames) {
