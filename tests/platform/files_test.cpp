@@ -899,6 +899,56 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
     close(live);
 }
 
+// A save in another pid namespace (a container, `unshare --pid`) names its temporary file with a
+// pid that means nothing elsewhere. A second save of the same library, in a namespace where that
+// pid is no process, must not take the live file for a killed save's: the first save's lock says
+// that it lives, and both saves succeed, the later close last.
+TEST_F(FilesTest, ASaveInAnotherPidNamespaceKeepsItsTemporaryFile) {
+    if (std::system("unshare --pid --fork true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no pid namespace may be made here";
+    write_file("lib", "old");
+    int to_first[2], from_first[2];
+    ASSERT_EQ(pipe2(to_first, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(from_first, O_CLOEXEC), 0);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        dup2(to_first[0], STDIN_FILENO);
+        dup2(from_first[1], STDOUT_FILENO);
+        // The shell is pid 1 of the namespace, the helper that it starts pid 2.
+        execlp("unshare", "unshare", "--pid", "--fork", "sh", "-c", "\"$0\" \"$@\"; exit $?",
+               GLYPH_PLATFORM_HELPER, "save-on-cue", path("lib").c_str(), "65",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_first[0]);
+    close(from_first[1]);
+    std::string said;
+    char chunk[64];
+    ssize_t n;
+    while (said.find("ready\n") == std::string::npos &&
+           (n = read(from_first[0], chunk, sizeof chunk)) > 0)
+        said.append(chunk, size_t(n));
+    EXPECT_EQ(said, "ready\n");
+    EXPECT_EQ(temp_entries(entries(dir)), std::vector<std::string>{".lib.glyph-save-2.tmp"});
+
+    // The second: pid 1 of a namespace of its own, where no process 2 is.
+    const HelperRun second = run_helper({"save", path("lib"), "66"}, false, 0, {"unshare", "--pid", "--fork"});
+    EXPECT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'B'));
+    EXPECT_EQ(temp_entries(entries(dir)), std::vector<std::string>{".lib.glyph-save-2.tmp"});
+
+    ASSERT_EQ(write(to_first[1], "c", 1), 1);
+    while ((n = read(from_first[0], chunk, sizeof chunk)) > 0) said.append(chunk, size_t(n));
+    int status = 0;
+    waitpid(first, &status, 0);
+    close(to_first[1]);
+    close(from_first[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << said;
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'A'));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
+}
+
 TEST_F(FilesTest, AHardLinkedLibraryIsSavedInPlaceUnderBothNames) {
     write_file("lib", std::string(1979, 'o'), 0640);
     ASSERT_EQ(link(path("lib").c_str(), path("hard").c_str()), 0);

@@ -12,6 +12,9 @@
 //   platform_helper hold NAME        starts a safe replace of NAME, writes one record, prints
 //                                    "ready" and waits for a signal
 //   platform_helper hold-on-cue NAME prints "ready", waits for a key, then does as "hold" does
+//   platform_helper save-on-cue NAME BYTE
+//                                    starts a save as "save" does and writes its records, prints
+//                                    "ready", and closes it once a key comes
 //   platform_helper slow-save NAME BYTE MICROSECONDS
 //                                    saves as "save" does, printing a character at each step ("r"
 //                                    before the open, "o" after it, "." after each record, "c"
@@ -124,6 +127,12 @@ static int run(int argc, char** argv) {
     } else if (std::strcmp(mode, "save") == 0) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
+        CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "save-on-cue") == 0) {
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
+        TerminalWrite("ready\n", 6);
+        ReadKey();
         CheckIo(CloseRecordFile(file), "close", name);
     } else if (std::strcmp(mode, "slow-save") == 0 && argc > 4) {
         const long micros = std::atol(argv[4]);
