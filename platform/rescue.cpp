@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -158,8 +159,10 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
 }
 
 // The user's state folder for glyph, made (0700, with the missing folders above it below the home
-// folder) when it is missing: $XDG_STATE_HOME/glyph, or ~/.local/state/glyph. Returns 0 with
-// `folder` set (with its last slash), or the errno of the failure; result.state_folder names it.
+// folder) when it is missing: $XDG_STATE_HOME/glyph, or ~/.local/state/glyph. As a save follows
+// no link that another user put in a folder all may write to, no folder on the way may be such a
+// link. Returns 0 with `folder` set (with its last slash), or the errno of the failure, with
+// result.elsewhere saying why where no errno does; result.state_folder names it.
 static int state_folder(char (&folder)[kPathMax], RescueResult& result) {
     const char* state = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
@@ -185,7 +188,20 @@ static int state_folder(char (&folder)[kPathMax], RescueResult& result) {
         folder[at] = '\0';
         const int result_of_mkdir = mkdir(folder, 0700);
         const int error = errno;
+        // Judged once it is there: in a sticky folder no other user can put a link in its place
+        // afterwards.
+        struct stat link;
+        const bool refused =
+            lstat(folder, &link) == 0 && S_ISLNK(link.st_mode) && !may_follow(folder, link);
+        if (refused) {
+            refuse_link(folder, "");
+            // Cut to fit, as every reason here is.
+            const size_t length = std::min(std::strlen(refusal), sizeof result.elsewhere - 1);
+            std::memcpy(result.elsewhere, refusal, length);
+            result.elsewhere[length] = '\0';
+        }
         folder[at] = kept;
+        if (refused) return EACCES;
         if (result_of_mkdir != 0 && error != EEXIST) return error;
     }
     struct stat info;
@@ -215,7 +231,7 @@ int WriteRescueFile(const char* library, const void* bytes, int length, RescueRe
     error = state_folder(folder, result);
     if (error == 0)
         error = rescue_in(folder, base, data, length, library, info, result, result.elsewhere);
-    else
+    else if (result.elsewhere[0] == '\0')
         std::snprintf(result.elsewhere, sizeof result.elsewhere, "%s", rescue_words(error));
     if (error == 0) return kIoOk;
     if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) {

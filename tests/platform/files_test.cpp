@@ -1433,6 +1433,37 @@ TEST_F(FilesTest, ARescueFindsAPlaceWhateverAnotherUserPutsInItsWay) {
     EXPECT_EQ(read_file(run.file), rescued);
 }
 
+// A state folder that another user planted as a link in a folder all may write to
+// (XDG_STATE_HOME=/tmp/shared, `glyph -> ~victim/Documents`) is not followed, as a save follows no
+// such link: the result says plainly that nothing could be written there and why, and the
+// victim's folder stays empty. The user's own link there is followed, as the kernel's rule would.
+TEST_F(FilesTest, ARescueFollowsNoStateFolderLinkThatAnotherUserPlanted) {
+    ASSERT_EQ(mkdir(path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(path("documents").c_str(), 0700), 0);
+    ASSERT_EQ(chown(path("documents").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(mkdir(path("locked").c_str(), 0755), 0);
+    write_file("locked/mine.icn", std::string(1920, 'o'), 0600);
+    ASSERT_EQ(chown(path("locked/mine.icn").c_str(), kNobody, kNobody), 0);
+    plant_link(path("documents"), path("shared/glyph"), kOther);
+    RescueRun run = run_rescue(path("locked/mine.icn"), path("shared"), true);
+    EXPECT_EQ(run.exit_code, 5);
+    EXPECT_EQ(run.file, "");
+    EXPECT_EQ(run.beside, "the folder may not be written");
+    EXPECT_EQ(run.folder, path("shared/glyph"));
+    EXPECT_EQ(run.elsewhere, "the symbolic link " + path("shared/glyph") +
+                                 " is another user's, in a folder that all may write to: it is "
+                                 "not followed");
+    EXPECT_TRUE(entries(path("documents")).empty());
+
+    ASSERT_EQ(unlink(path("shared/glyph").c_str()), 0);
+    plant_link(path("documents"), path("shared/glyph"), kNobody);
+    run = run_rescue(path("locked/mine.icn"), path("shared"), true);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.file, path("shared/glyph/mine.icn.save"));
+    EXPECT_EQ(entries(path("documents")), std::vector<std::string>{"mine.icn.save"});
+}
+
 // A rescue is no more readable than its library: its bits, its access list; a group the user may
 // not give it leaves it with no more for the group than for all others.
 TEST_F(FilesTest, ARescueIsNoMoreReadableThanItsLibrary) {
