@@ -24,7 +24,6 @@ constexpr int kTextLineMax = 255;   // characters of a text line that are stored
 // for reading or writing: the record opens give a file that holds no records (RecordCount 0, so a
 // reader that wants a library of 32 records sees a wrong size; reads are error 100, writes 101),
 // and every write open refuses it (error 5).
-
 //
 // Separate files may be opened, read, saved and closed from several threads at once; one RecordFile
 // or TextFile is one thread's at a time. The words of a failure (FileErrorText, FileMissing,
@@ -114,9 +113,8 @@ void AbandonRecordFile(RecordFile& file);
 
 // Test seam: when >= 0, the n-th record write from now on (0 = the next one) fails as a full disk
 // would (error 101), and every write after it too, in every thread. -1 (the default) switches it
-// off. An in-place
-// save writes its records at the close: there the records before the n-th reach the file before
-// the failure, and the close is error 101.
+// off. An in-place save writes its records at the close: there the records before the n-th reach
+// the file before the failure, and the close is error 101.
 void SetRecordWriteFailure(int after_writes);
 
 struct TextFile {
