@@ -215,9 +215,9 @@ void sync_folder_of(const char* path) {
 // ---- temporary files, and telling a live save's from a dead one's
 
 // The temporary name of a save of `target` by the process whose tag is `owner` (its pid, and a
-// number after a "-" for a second save of the same target): `.NAME.glyph-save-OWNER.tmp` beside
-// the target, NAME cut at a character boundary so that the name stays within 255 bytes. Returns
-// false when the path does not fit.
+// number after a "-" for a save in another slot, or a second try): `.NAME.glyph-save-OWNER.tmp`
+// beside the target, NAME cut at a character boundary so that the name stays within 255 bytes.
+// Returns false when the path does not fit.
 static bool temp_name_for(const char* target, const char* owner, char (&temp)[kPathMax]) {
     const int folder_length = folder_length_of(target);
     const char* base = target + folder_length;
@@ -297,8 +297,12 @@ static bool gone_by_pid(long pid, const char* temp, int own_slot) {
 // Removes `entry` of the folder `folder_fd` (or the path itself with AT_FDCWD) when it is a
 // regular file that no live save holds, `pid` the process its name gives (`own_slot`: the save
 // of ours that asks, or -1). While it is judged it is held, so that a save that made it a moment
-// ago waits and then finds it gone. True when it was removed.
+// ago is refused its lock, and leaves it. True when it was removed.
 static bool remove_if_dead(int folder_fd, const char* entry, long pid, int own_slot) {
+    // Only a regular file is opened to be judged: a device is never opened.
+    struct stat first;
+    if (fstatat(folder_fd, entry, &first, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(first.st_mode))
+        return false;
     const int fd =
         openat(folder_fd, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;  // gone, or not ours to open: not ours to judge
@@ -333,7 +337,8 @@ static void remove_leftovers(const char* target) {
     while (const dirent* entry = readdir(dir)) {
         char owner[32];
         long pid = 0;
-        if (!temp_owner_of(entry->d_name, owner, pid)) continue;
+        // This process's own names it judges as it makes them (create_locked).
+        if (!temp_owner_of(entry->d_name, owner, pid) || pid == long(getpid())) continue;
         char expected[kPathMax];
         if (!temp_name_for(target, owner, expected)) continue;
         if (std::strcmp(expected + folder_length, entry->d_name) != 0) continue;
@@ -343,36 +348,27 @@ static void remove_leftovers(const char* target) {
 }
 
 // Makes `temp` for the save in `slot` and takes its lock for the save's whole life. Returns the
-// descriptor, -1 with errno set, or -1 with errno EEXIST when a live save holds the name.
+// descriptor, or -1 with errno set: EEXIST when the name is not to be used now, for another name
+// to be tried. A name is tried once: a leftover there is removed, but the name is left to others
+// for this save, so that another save still judging that leftover removes nothing of ours.
+// Another save that looks at the new file before the lock is ours takes it for a leftover and
+// holds it while it removes it: the lock is refused, and the file left to it. Nothing here waits
+// on another process.
 static int create_locked(const char* temp, mode_t mode, int slot) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0) {
-            if (errno != EEXIST) return -1;
-            if (!remove_if_dead(AT_FDCWD, temp, long(getpid()), slot)) {
-                errno = EEXIST;
-                return -1;
-            }
-            continue;
-        }
-        struct flock lock = whole_file_lock(F_WRLCK);
-        int locked;
-        while ((locked = fcntl(fd, F_OFD_SETLKW, &lock)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0 && errno != EINVAL && errno != ENOSYS) {
-            const int why = errno;
-            close(fd);
-            unlink(temp);
-            errno = why;
-            return -1;
-        }
-        // Another save may have judged the file dead before the lock was ours, and removed it.
-        struct stat mine, named;
-        if (fstat(fd, &mine) == 0 && stat(temp, &named) == 0 && mine.st_dev == named.st_dev &&
-            mine.st_ino == named.st_ino)
-            return fd;
-        close(fd);
+    const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int why = errno;
+        if (why == EEXIST) remove_if_dead(AT_FDCWD, temp, long(getpid()), slot);
+        errno = why;
+        return -1;
     }
+    struct flock lock = whole_file_lock(F_WRLCK);
+    struct stat mine, named;
+    if ((fcntl(fd, F_OFD_SETLK, &lock) == 0 || errno == EINVAL || errno == ENOSYS) &&
+        fstat(fd, &mine) == 0 && stat(temp, &named) == 0 && mine.st_dev == named.st_dev &&
+        mine.st_ino == named.st_ino)
+        return fd;
+    close(fd);
     errno = EEXIST;
     return -1;
 }
@@ -385,13 +381,17 @@ static int create_temp(int slot, const struct stat* existing) {
     // An existing target's replacement is private until its bits are set; a new file takes the
     // usual bits.
     const mode_t create_mode = existing ? 0600 : 0666;
+    // Each slot has names of its own, so that two saves of one target in this process never meet
+    // on one: the first slot's first name is the pid alone. A name in use (a live save of another
+    // process whose pid namespace gives it the same pid) or just freed sends the save to the next.
     int fd = -1;
-    for (int second = 1; second <= kSaveSlots + 1 && fd < 0; ++second) {
+    for (int tried = 0; tried < 8 && fd < 0; ++tried) {
+        const int number = slot + 1 + tried * kSaveSlots;
         char owner[32];
-        if (second == 1)
+        if (number == 1)
             std::snprintf(owner, sizeof owner, "%ld", long(getpid()));
         else
-            std::snprintf(owner, sizeof owner, "%ld-%d", long(getpid()), second);
+            std::snprintf(owner, sizeof owner, "%ld-%d", long(getpid()), number);
         if (!temp_name_for(save.target_path, owner, save.temp_path)) return kIoPathNotFound;
         set_state(slot, kSaveTemp);
         fd = create_locked(save.temp_path, create_mode, slot);
