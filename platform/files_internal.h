@@ -1,12 +1,13 @@
 // files_internal.h -- what the parts of the files share, from the bottom up: names and what they
-// lead to (paths.cpp), what a new file takes over (metadata.cpp), every write and the saves under
-// way (save.cpp); the record files (files.cpp), text files and rescues build on them, never the
-// other way round
+// lead to (paths.cpp), what a new file takes over (metadata.cpp), every write (writes.cpp), the
+// saves under way (save.cpp); the record files (files.cpp), text files and rescues build on them,
+// never the other way round
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <csignal>
 #include <cstddef>
 
 #include "platform/files.h"
@@ -75,17 +76,30 @@ bool copy_attributes(int fd, int from_fd, const char* path);
 // an attribute the user may not set.
 bool keep_metadata(int fd, const char* path, const struct stat& old);
 
-// ---- writes and the saves under way (save.cpp)
+// ---- every write (writes.cpp)
 
 // Writes `length` bytes at the descriptor's position, or at `offset` when it is >= 0. Returns 0,
 // or the error number (a full disk and the file size limit are both a write error). A write past
 // the file size limit is only that: the SIGXFSZ it raises is taken here, in the calling thread,
 // and the program's own handling of the signal is never reached.
 int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset);
+// Cuts the file to `length`, which a file size limit below it refuses as it refuses a write.
+bool truncate_to(int fd, off_t length);
+// The same hold on SIGXFSZ around any other writing: held back in this thread from
+// hold_size_signal on; let_size_signal_through takes one that a write raised (when
+// `write_passed_limit`) and puts the mask back as it was.
+struct SizeSignalHeld {
+    sigset_t before;
+    bool waiting_before;  // one was waiting already: the program's own, left to it
+};
+void hold_size_signal(SizeSignalHeld& held);
+void let_size_signal_through(const SizeSignalHeld& held, bool write_passed_limit);
 // Takes one record write off the full-disk seam: true when this write is to fail.
 bool seam_fails_write();
 // Makes a finished file's name safe on the disk: its folder's entries.
 void sync_folder_of(const char* path);
+
+// ---- the saves under way (save.cpp)
 
 // A save of the record file `name` (OpenRecordFileReplacing): its slot in the table of saves
 // under way, which the record file holds until save_close or save_drop, and the descriptor its
