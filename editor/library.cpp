@@ -132,10 +132,9 @@ void LoadIconLibrary() {
 // it was loaded or last saved, or the user says to overwrite what another program has changed.
 static bool may_overwrite(const char* name) {
     const FileStamp now = TakeFileStamp(name);
-    // The library under another spelling of its name ("./lib.icn") is the library too.
-    const bool same_file = now.present && library_stamp.present &&
-                           now.device == library_stamp.device && now.inode == library_stamp.inode;
-    if (std::strcmp(name, LibraryFileName) != 0 && !same_file) return true;
+    // The library under another spelling of its name ("./lib.icn", its absolute path, a link to
+    // it) is the library too, also when another program has replaced it or made it since.
+    if (std::strcmp(name, LibraryFileName) != 0 && !SameFilePlace(now, library_stamp)) return true;
     if (SameFileStamp(now, library_stamp)) return true;
     WriteText(kChangedQuestion);
     const char key = yes_or_no();

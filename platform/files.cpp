@@ -1,161 +1,46 @@
-// files.cpp -- files of 60-byte records on the POSIX file system: names, opens and reads, with DOS
-// error numbers and the system's reasons; saves are in save.cpp, rescues in rescue.cpp, text files
-// in text_file.cpp
+// files.cpp -- files of 60-byte records: opens, reads and writes, a save through save.cpp, and the
+// words for what failed (names and their reasons are paths.cpp's; text files are text_file.cpp's,
+// rescues rescue.cpp's)
 // SPDX-License-Identifier: MIT
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifndef __EMSCRIPTEN__
-#include <sys/xattr.h>
-#endif
 
-#include <atomic>
 #include <cerrno>
-#include <cstdarg>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+#include <cstdint>
 
-#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files_internal.h"
-#include "platform/headless/resets.h"
-#include "platform/internal.h"
 #include "platform/program.h"
 
 namespace glyph {
 
-// The errno of the last failure that came from a system call; 0 after a failure of our own, and
-// kRefused after a refusal whose words are in `refusal`.
-int last_errno = 0;
-char refusal[kRefusalBytes];
-
-void refuse(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(refusal, sizeof refusal, format, args);
-    va_end(args);
-    last_errno = kRefused;
-}
-
-// Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
-// kernel's own reason.
-bool copy_name(char (&to)[kFileNameBytes], const char* name) {
-    if (!name) name = "";
-    const size_t length = std::strlen(name);
-    if (length >= sizeof to) {
-        to[0] = '\0';
-        return false;
-    }
-    std::memcpy(to, name, length + 1);
-    return true;
-}
-
-// The length of the folder part of `path`, its last slash included (0: the current folder).
-int folder_length_of(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash ? int(slash - path) + 1 : 0;
-}
-
-// The folder part of `path`: "." for a name in the current folder, "/" for one in the root.
-void folder_of(const char* path, char (&folder)[kPathMax]) {
-    const int folder_length = folder_length_of(path);
-    std::snprintf(folder, sizeof folder, "%.*s", folder_length ? folder_length : 1,
-                  folder_length ? path : ".");
-}
-
-// True when the folder part of `path` exists as a folder.
-bool folder_exists(const char* path) {
-    char folder[kPathMax];
-    const char* slash = std::strrchr(path, '/');
-    if (!slash) return true;  // the current folder
-    size_t length = size_t(slash - path);
-    if (length == 0) length = 1;  // the root
-    if (length >= sizeof folder) return false;
-    std::memcpy(folder, path, length);
-    folder[length] = '\0';
-    struct stat info;
-    return stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The error number of a failed open or create of `path`.
-int open_error(int error, const char* path, bool creating) {
-    last_errno = error;
-    switch (error) {
-        case ENOENT:
-            return (creating || !folder_exists(path)) ? kIoPathNotFound : kIoFileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return kIoPathNotFound;
-        case EMFILE:
-        case ENFILE:
-            return kIoTooManyOpenFiles;
-        case ENOSPC:
-        case EDQUOT:
-            return kIoWriteError;
-        default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, ...
-            return kIoAccessDenied;
-    }
-}
-
-// What `name` is, without opening it for reading or writing (which a pipe would wait on and a
-// device could act upon). Returns 0 with `info` set, or an error number.
-int look_at(const char* name, struct stat& info, bool creating) {
-    const int path_fd = open(name, O_PATH | O_CLOEXEC);
-    if (path_fd < 0) return open_error(errno, name, creating);
-    const int result = fstat(path_fd, &info);
-    close(path_fd);
-    return result == 0 ? kIoOk : kIoAccessDenied;
-}
-
-// Opens the regular file `name` with `flags`, never waiting, and makes sure that what was opened is
-// the file `expected` (when given) and regular. Sets `fd` on success.
-int open_regular(const char* name, int flags, const struct stat* expected, int& fd) {
-    const int opened = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (opened < 0) return open_error(errno, name, (flags & O_CREAT) != 0);
-    struct stat info;
-    if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) ||
-        (expected && (info.st_dev != expected->st_dev || info.st_ino != expected->st_ino))) {
-        close(opened);
-        return kIoAccessDenied;  // it changed under us into something we do not write
-    }
-    fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
-    fd = opened;
-    return kIoOk;
-}
-
-// Returns 0, or the error of a name too long to be a path.
-int clear_record_file(RecordFile& file, const char* name) {
+// A record file made empty, before an open; the reason of the last failure forgotten.
+static void clear_record_file(RecordFile& file) {
     last_errno = 0;
     file.fd = -1;
     file.holds_records = true;
     file.save = -1;
-    return copy_name(file.name, name) ? kIoOk : open_error(ENAMETOOLONG, "", false);
 }
 
 // The opens of an existing file: a folder is refused, a file that holds no records is held by a
 // path descriptor only.
 static int open_existing(RecordFile& file, const char* name, int flags) {
-    int error = clear_record_file(file, name);
-    if (error != kIoOk) return error;
+    clear_record_file(file);
+    if (name == nullptr) name = "";
     struct stat info;
-    error = look_at(file.name, info, false);
+    const int error = look_at(name, info, false);
     if (error != kIoOk) return error;
-    if (S_ISDIR(info.st_mode)) return open_error(EISDIR, file.name, false);
+    if (S_ISDIR(info.st_mode)) return open_error(EISDIR, name, false);
     if (!S_ISREG(info.st_mode)) {
-        file.fd = open(file.name, O_PATH | O_CLOEXEC);
-        if (file.fd < 0) return open_error(errno, file.name, false);
+        file.fd = open(name, O_PATH | O_CLOEXEC);
+        if (file.fd < 0) return open_error(errno, name, false);
         file.holds_records = false;
         return kIoOk;
     }
-    return open_regular(file.name, flags, &info, file.fd);
+    return open_regular(name, flags, &info, file.fd);
 }
 
 int OpenRecordFileRead(RecordFile& file, const char* name) {
@@ -166,12 +51,9 @@ int OpenRecordFile(RecordFile& file, const char* name) {
     return open_existing(file, name, O_RDWR);
 }
 
-int CreateRecordFile(RecordFile& file, const char* name) {
-    const int error = clear_record_file(file, name);
-    if (error != kIoOk) return error;
-    struct stat info;
-    if (look_at(file.name, info, true) == kIoOk && !S_ISREG(info.st_mode)) return kIoAccessDenied;
-    return open_regular(file.name, O_RDWR | O_CREAT | O_TRUNC, nullptr, file.fd);
+int OpenRecordFileReplacing(RecordFile& file, const char* name) {
+    clear_record_file(file);
+    return save_open(name, file.save, file.fd);
 }
 
 int RecordCount(RecordFile& file, int32_t& count) {
@@ -205,6 +87,48 @@ int ReadRecord(RecordFile& file, void* record) {
         got += int(n);
     }
     return kIoOk;
+}
+
+// The writes of WriteRecord and WriteBytes: a save's go to the save, any other file's where the
+// file is.
+static int write_bytes(RecordFile& file, const unsigned char* bytes, int length) {
+    if (file.fd < 0) return kIoFileNotOpen;
+    if (!file.holds_records) return kIoWriteError;
+    if (file.save >= 0) return save_write(file.save, bytes, length);
+    if (seam_fails_write()) return kIoWriteError;
+    return write_all(file.fd, bytes, size_t(length), -1);
+}
+
+int WriteRecord(RecordFile& file, const void* record) {
+    return write_bytes(file, static_cast<const unsigned char*>(record), kRecordSize);
+}
+
+int WriteBytes(RecordFile& file, const void* bytes, int length) {
+    if (length <= 0) return file.fd < 0 ? kIoFileNotOpen : kIoOk;
+    return write_bytes(file, static_cast<const unsigned char*>(bytes), length);
+}
+
+int CloseRecordFile(RecordFile& file) {
+    if (file.fd < 0) return kIoFileNotOpen;
+    if (file.save >= 0) {
+        const int error = save_close(file.save);
+        file.save = -1;
+        file.fd = -1;
+        return error;
+    }
+    const int result = close(file.fd);
+    file.fd = -1;
+    return result == 0 || errno == EINTR ? kIoOk : kIoWriteError;
+}
+
+void AbandonRecordFile(RecordFile& file) {
+    if (file.save >= 0) {
+        save_drop(file.save);
+        file.save = -1;
+    } else if (file.fd >= 0) {
+        close(file.fd);
+    }
+    file.fd = -1;
 }
 
 const char* SaveRefusal() {
@@ -247,26 +171,6 @@ bool FileMissing(int error) {
 
 int LastFileCause() {
     return last_errno;
-}
-
-FileStamp TakeFileStamp(const char* name) {
-    FileStamp stamp = {};
-    struct stat info;
-    if (stat(name, &info) != 0) return stamp;
-    stamp.present = true;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.length = info.st_size;
-    stamp.change_seconds = info.st_ctim.tv_sec;
-    stamp.change_nanoseconds = info.st_ctim.tv_nsec;
-    return stamp;
-}
-
-bool SameFileStamp(const FileStamp& a, const FileStamp& b) {
-    if (a.present != b.present) return false;
-    return !a.present || (a.device == b.device && a.inode == b.inode && a.length == b.length &&
-                          a.change_seconds == b.change_seconds &&
-                          a.change_nanoseconds == b.change_nanoseconds);
 }
 
 void CheckIo(int error, const char* what, const char* name) {

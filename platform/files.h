@@ -26,20 +26,21 @@ constexpr int kTextLineMax = 255;   // characters of a text line that are stored
 // for reading or writing: the record opens give a file that holds no records (RecordCount 0, so a
 // reader that wants a library of 32 records sees a wrong size; reads are error 100, writes 101),
 // and every write open refuses it (error 5).
+//
+// Separate files may be opened, read, saved and closed from several threads at once; one RecordFile
+// or TextFile is one thread's at a time. The words of a failure (FileErrorText, FileMissing,
+// SaveRefusal) are those of the calling thread's last one.
 
 struct RecordFile {
-    int fd;                         // -1 while closed
-    char name[kFileNameBytes];      // as opened, for the report
-    bool holds_records;             // false: not a regular file
-    int save;                       // OpenRecordFileReplacing: its save under way, else -1
+    int fd;              // -1 while closed
+    bool holds_records;  // false: not a regular file
+    int save;            // OpenRecordFileReplacing: its save under way, which it holds, else -1
 };
 
 // Opens an existing file for reading only.
 int OpenRecordFileRead(RecordFile& file, const char* name);
 // Opens an existing file in the default mode, reading and writing.
 int OpenRecordFile(RecordFile& file, const char* name);
-// Creates the file; an existing regular file of that name is truncated.
-int CreateRecordFile(RecordFile& file, const char* name);
 // Starts a save of `name` that replaces it whole when CloseRecordFile succeeds and leaves it as it
 // was on every failure, AbandonRecordFile included. A symbolic link is followed to the file it
 // names (which need not exist yet); the link stays. As the kernel does where it follows links
@@ -49,8 +50,14 @@ int CreateRecordFile(RecordFile& file, const char* name);
 //   Normally the records go to a new file beside the target, `.NAME.glyph-save-PID.tmp` (NAME cut
 // so that the name stays within 255 bytes), which the close renames over the target. An existing
 // target's owner, group, extended attributes (its access control list among them) and
-// permission bits are given to the new file first. Such files that a killed save left behind
-// (their process gone) are removed when the next save of the same target starts.
+// permission bits are given to the new file first. The save holds a lock on that file for its
+// whole life (an open file description's, which the kernel drops with the process in whatever
+// namespace it runs): such a file that no lock holds is a killed save's, and it is removed when
+// the next save of the same target starts; a live save's, in another process, container or pid
+// namespace, stays.
+//   A write past the file size limit (ulimit -f) is a write error (101, "file too large"): its
+// SIGXFSZ is taken in the calling thread, and the program's own handling of the signal is never
+// reached. At most 64 saves and rescues are under way in a process at once; another is error 4.
 //   When the target has other hard links, or its folder may not take a new file while the target
 // itself may be written, or the new file cannot be given all the target carries (the user is not
 // its owner, or not in its group, or a folder's set-group-ID bit gives new files another group,
@@ -155,8 +162,12 @@ constexpr int kCauseLinkRefused = -4;  // another user's link in a folder that a
 int LastFileCause();
 
 // What a file on disk is, to tell whether another program has changed or replaced it since: its
-// device, inode, length and change time. `present` is false when nothing is at the name.
+// device, inode, length and change time. `present` is false when nothing is at the name. `place`
+// is where a save of the name writes, one spelling for all its names ("lib.icn", "./lib.icn",
+// its absolute path, "a/../lib.icn", a link to it): its links followed as a save follows them,
+// its folder's own path, and its last name.
 struct FileStamp {
+    char place[kFileNameBytes];
     bool present;
     uint64_t device;
     uint64_t inode;
@@ -166,7 +177,11 @@ struct FileStamp {
 };
 // The stamp of what is at `name` now (a link is followed, as a save would).
 FileStamp TakeFileStamp(const char* name);
+// True when nothing has changed between the two stamps of a file.
 bool SameFileStamp(const FileStamp& a, const FileStamp& b);
+// True when the two stamps are of one file: the same place, or the same file under two names (a
+// hard link), whatever has become of it since.
+bool SameFilePlace(const FileStamp& a, const FileStamp& b);
 
 // Ends the program with the run-time report when `error` is not 0; PLACE is "what name".
 void CheckIo(int error, const char* what, const char* name);

@@ -1,6 +1,7 @@
-// files_internal.h -- what the parts of the files share (files.cpp, text_file.cpp, save.cpp,
-// metadata.cpp, rescue.cpp): names copied whole, the opens that never wait, the reason of the last
-// failure, the table of saves under way, and what a new file takes over from the old
+// files_internal.h -- what the parts of the files share, from the bottom up: names and what they
+// lead to (paths.cpp), what a new file takes over (metadata.cpp), every write (writes.cpp), the
+// saves under way (save.cpp); the record files (files.cpp), text files and rescues build on them,
+// never the other way round
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <sys/stat.h>
@@ -13,70 +14,55 @@
 
 namespace glyph {
 
-// The errno of the last failure that came from a system call; 0 after a failure of our own, and
-// the marks below for the failures that are no system call's.
-extern int last_errno;
+constexpr int kPathMax = 4096;
+constexpr int kNameMax = 255;  // bytes of one name in a folder
+
+// ---- names and what they lead to (paths.cpp)
+
+// The errno of the calling thread's last failure that came from a system call; 0 after a failure
+// of our own, and the marks below for the failures that are no system call's.
+extern thread_local int last_errno;
 constexpr int kNotAFile = kCauseNotAFile;  // last_errno for a device or socket opened as a file
 constexpr int kRefused = kCauseNotKept;  // last_errno after a refusal whose words are in `refusal`
 constexpr int kLinkRefused = kCauseLinkRefused;  // the same for a link a save does not follow
 constexpr int kRefusalBytes = 4096 + 256;
-extern char refusal[kRefusalBytes];
+extern thread_local char refusal[kRefusalBytes];
 
 // Refuses an operation for a reason of our own, in words that stand after "NAME: ".
 void refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-constexpr int kPathMax = 4096;
-constexpr int kNameMax = 255;  // bytes of one name in a folder
-constexpr int kSaveSlots = 8;
-
-// A save under way. The signal handler reads `state`, `temp_path`, `fd` and `old_bytes`: each is
-// set before the state that makes the handler look at it.
-enum SaveState : int {
-    kSaveFree = 0,
-    kSaveTemp = 1,            // temp_path may exist: remove it if the program ends
-    kSaveInPlace = 2,         // the target is open in fd; nothing written yet
-    kSaveInPlaceWriting = 3,  // the target is being written: put old_bytes back if the program ends
-    kSaveHeld = 4,            // failed, nothing left to clean; the slot is its file's until closed
-};
-
-struct Save {
-    volatile sig_atomic_t state;
-    bool failed;  // a write failed: the save cannot succeed
-    int fd;       // in place: the target
-    char temp_path[kPathMax];
-    char target_path[kPathMax];
-    const unsigned char* old_bytes;
-    size_t old_length;
-    bool target_exists;       // target_info holds the target as the save began
-    struct stat target_info;
-};
-
-// The saves under way (save.cpp). A rescue takes a slot too, so that an end removes a rescue file
-// not yet whole.
-struct SaveTable {
-    Save saves[kSaveSlots];
-    int writes_until_failure;  // the full-disk seam: -1 off
-};
-extern SaveTable files;
-
-// A record file made empty and named `name`: returns 0, or the error of a name too long to be a
-// path.
-int clear_record_file(RecordFile& file, const char* name);
-
+// Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
+// kernel's own reason.
+bool copy_name(char (&to)[kFileNameBytes], const char* name);
 // The folder part of a path: its length with the last slash (0: the current folder); the folder
 // itself ("." or "/" where the path has none); whether it exists as a folder.
 int folder_length_of(const char* path);
 void folder_of(const char* path, char (&folder)[kPathMax]);
 bool folder_exists(const char* path);
 
-// save.cpp's steps that a rescue takes too: a free slot of the table, a slot's state (set last, for
-// the signal handler), one write off the full-disk seam, a whole write at `offset` (-1: where the
-// file is), the folder's entries made durable.
-int free_save_slot();
-void set_state(Save& save, SaveState state);
-bool seam_fails_write();
-int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset);
-void sync_folder_of(const char* path);
+// The error number of a failed open or create of `path`, with errno `error` noted.
+int open_error(int error, const char* path, bool creating);
+// What `name` is, without opening it for reading or writing (which a pipe would wait on and a
+// device could act upon). Returns 0 with `info` set, or an error number.
+int look_at(const char* name, struct stat& info, bool creating);
+// Opens the regular file `name` with `flags`, never waiting, and makes sure that what was opened is
+// the file `expected` (when given) and regular. Sets `fd` on success.
+int open_regular(const char* name, int flags, const struct stat* expected, int& fd);
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks), which the kernel cannot
+// apply to the links we follow ourselves: in a folder that is sticky and writable by others, the
+// link at `link_path` (status `link`) is followed only when it is the user's own or the folder
+// owner's. Otherwise anyone could plant a link there that turns our write onto a file of the
+// user's.
+bool may_follow(const char* link_path, const struct stat& link);
+// Notes the refusal of such a link, its words followed by `consequence` (", and nothing was
+// written").
+void refuse_link(const char* link_path, const char* consequence);
+// Follows the chain of symbolic links from `name` to the file it finally names (which need not
+// exist yet), each link judged by may_follow through a descriptor of the link itself, into
+// `target`. Returns 0, or an error number (error 5 with the refusal noted for a link not
+// followed).
+int resolve_links(const char* name, char (&target)[kPathMax]);
 
 // ---- what a file carries beside its bytes (metadata.cpp)
 
@@ -91,16 +77,47 @@ bool copy_attributes(int fd, int from_fd, const char* path);
 // an attribute the user may not set.
 bool keep_metadata(int fd, const char* path, const struct stat& old);
 
-// Copies a user's name whole. One that does not fit is made empty and refused by the open, with the
-// kernel's own reason.
-bool copy_name(char (&to)[kFileNameBytes], const char* name);
-// The error number of a failed open or create of `path`, with errno `error` noted.
-int open_error(int error, const char* path, bool creating);
-// What `name` is, without opening it for reading or writing (which a pipe would wait on and a
-// device could act upon). Returns 0 with `info` set, or an error number.
-int look_at(const char* name, struct stat& info, bool creating);
-// Opens the regular file `name` with `flags`, never waiting, and makes sure that what was opened is
-// the file `expected` (when given) and regular. Sets `fd` on success.
-int open_regular(const char* name, int flags, const struct stat* expected, int& fd);
+// ---- every write (writes.cpp)
+
+// Writes `length` bytes at the descriptor's position, or at `offset` when it is >= 0. Returns 0,
+// or the error number (a full disk and the file size limit are both a write error). A write past
+// the file size limit is only that: the SIGXFSZ it raises is taken here, in the calling thread,
+// and the program's own handling of the signal is never reached.
+int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset);
+// Cuts the file to `length`, which a file size limit below it refuses as it refuses a write.
+bool truncate_to(int fd, off_t length);
+// The same hold on SIGXFSZ around any other writing: held back in this thread from
+// hold_size_signal on; let_size_signal_through takes one that a write raised (when
+// `write_passed_limit`) and puts the mask back as it was.
+struct SizeSignalHeld {
+    sigset_t before;
+    bool waiting_before;  // one was waiting already: the program's own, left to it
+};
+void hold_size_signal(SizeSignalHeld& held);
+void let_size_signal_through(const SizeSignalHeld& held, bool write_passed_limit);
+// Takes one record write off the full-disk seam: true when this write is to fail.
+bool seam_fails_write();
+// Makes a finished file's name safe on the disk: its folder's entries.
+void sync_folder_of(const char* path);
+
+// ---- the saves under way (save.cpp)
+
+// A save of the record file `name` (OpenRecordFileReplacing): its slot in the table of saves
+// under way, which the record file holds until save_close or save_drop, and the descriptor its
+// records go to. Returns 0, or an error number with nothing claimed.
+int save_open(const char* name, int& slot, int& fd);
+// The save's writes (WriteRecord, WriteBytes), close and drop (CloseRecordFile,
+// AbandonRecordFile); the last two give the slot back.
+int save_write(int slot, const unsigned char* bytes, int length);
+int save_close(int slot);
+void save_drop(int slot);
+
+// A rescue's file, which an end of the program removes while it is not yet whole: a slot of its
+// own (-1 when none is free), its name in the slot's buffer, marked for removal once created, and
+// the slot given back.
+int claim_slot();
+char (&slot_path(int slot))[kPathMax];
+void remove_at_end(int slot, int fd);
+void release_slot(int slot);
 
 }  // namespace glyph

@@ -1,5 +1,6 @@
 // internal.h -- calls between the platform's own files, which no program makes: the driver's feed
-// from the window backends, and what the run, the mode set and the signals ask of the others
+// from the window backends, what the run, the mode set and the signals ask of the others, and each
+// module's return to power-on for the tests' fresh start
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
@@ -21,10 +22,13 @@ int MouseDriverCalls(MouseDriverCall* calls, int max);
 void MouseDriverClearCalls();
 
 // ---- between the platform's modules
-// Removes the temporary files of saves still under way, and puts back the old bytes of a file
-// whose in-place save was cut short while it was written. Async-signal-safe: the signal handler
-// calls it too.
+// The process is ending now: removes the temporary files of every save still under way, and puts
+// back the old bytes of a file whose in-place save was cut short while it was written.
+// Async-signal-safe: the signal handlers call it.
 void FilesRemoveTempFiles();
+// The same for the saves of the calling thread alone (one that an exception ending the program
+// passed over), when the program or a session ends: another thread's saves go on.
+void FilesEndThreadSaves();
 // Starting graphics sets a video mode, which puts the console cursor at column 1, row 1.
 void ConsoleGraphicsStarted();
 // Closing graphics returns to the text screen: the console's next text starts a line of its own.
@@ -44,7 +48,18 @@ void SignalsStart();
 // Async-signal-safe.
 bool NoteEndingSignal(int signal_number);
 
-// ---- for the tests
+// ---- each module back to power-on, for the headless stand-in's fresh start before every test
+// (HeadlessReset in headless/script.h calls them all)
+
+void ScreenReset();
+void ConsoleReset();
+// Every save under way dropped (its temporary file removed), the write seam off.
+void FilesReset();
+void MouseDriverReset();
+// No ending signal noted, none caught.
+void SignalsReset();
+
+// ---- the full-disk seam, for the tests
 // When >= 0, the n-th record write from now on (0 = the next one) fails as a full disk would
 // (error 101), and every write after it too; a write through WriteBytes counts as one. -1 (the
 // default) switches it off. An in-place save writes its records at the close: there the records

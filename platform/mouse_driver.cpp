@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/headless/resets.h"
 #include "platform/internal.h"
 #include "platform/program.h"
 #include "platform/screen.h"

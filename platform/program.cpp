@@ -24,7 +24,7 @@ const char* ProgramName() {
 }
 
 const char* SystemErrorWords(int error_number) {
-    static char words[128];
+    static thread_local char words[128];  // each thread its own, for the reasons of its failures
     std::snprintf(words, sizeof words, "%s", std::strerror(error_number));
     // A capital that begins an abbreviation stays ("I/O error" keeps its I).
     if (words[0] >= 'A' && words[0] <= 'Z' && !(words[1] >= 'A' && words[1] <= 'Z'))

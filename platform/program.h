@@ -31,7 +31,8 @@ void SetProgramName(const char* name);
 const char* ProgramName();
 
 // The system's words for `error_number` (an errno), as strerror gives them but with a small first
-// letter ("permission denied"), to stand after "NAME: ". Valid until the next call.
+// letter ("permission denied"), to stand after "NAME: ". Valid until the next call in the same
+// thread.
 const char* SystemErrorWords(int error_number);
 
 // Error numbers of the run-time report.

@@ -1,29 +1,19 @@
 // rescue.cpp -- rescue files: the unsaved icons of a program that is ending, written under the
 // first free name beside the library, or in the user's state folder, never over another file
 // SPDX-License-Identifier: MIT
-#include "platform/files.h"
-
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifndef __EMSCRIPTEN__
-#include <sys/xattr.h>
-#endif
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/files_internal.h"
-#include "platform/headless/resets.h"
-#include "platform/internal.h"
 #include "platform/program.h"
 
 namespace glyph {
@@ -48,9 +38,10 @@ static const char* rescue_words(int error) {
         case 0:
         case ENOSPC:
         case EDQUOT:
-        case EFBIG:
         case EIO:
             return "the disk is full or failed";
+        case EFBIG:
+            return "the file size limit is too small for them";
         case EMFILE:
         case ENFILE:
             return "too many files are open";
@@ -89,12 +80,12 @@ static void give_library_mode(int fd, const char* name, const struct stat* libra
 static int rescue_in(const char* folder, const char* base, const unsigned char* bytes, int length,
                      const char* library, const struct stat* info, RescueResult& result,
                      char (&why)[kRescueWhyBytes]) {
-    const int slot = free_save_slot();
+    const int slot = claim_slot();
     if (slot < 0) {
         std::snprintf(why, sizeof why, "%s", rescue_words(EMFILE));
         return EMFILE;
     }
-    Save& save = files.saves[slot];
+    char (&path)[kPathMax] = slot_path(slot);
     // The name stays within 255 bytes, its base cut at a character boundary.
     int keep = int(std::strlen(base));
     const int room = kNameMax - int(sizeof kRescueSuffix - 1) - 4;
@@ -106,10 +97,10 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
     for (int k = 0; k < kRescueNames && fd < 0; ++k) {
         int made;
         if (k == 0)
-            made = std::snprintf(save.temp_path, kPathMax, "%s%.*s%s", folder, keep, base,
+            made = std::snprintf(path, kPathMax, "%s%.*s%s", folder, keep, base,
                                  kRescueSuffix);
         else
-            made = std::snprintf(save.temp_path, kPathMax, "%s%.*s%s.%d", folder, keep, base,
+            made = std::snprintf(path, kPathMax, "%s%.*s%s.%d", folder, keep, base,
                                  kRescueSuffix, k);
         if (made >= kPathMax) {
             std::snprintf(why, sizeof why, "%s", rescue_words(ENAMETOOLONG));
@@ -117,23 +108,23 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
         }
         // A name in use, of any kind and for any reason, is never opened: a planted link is not
         // followed, and one planted while we look is refused by the create itself.
-        fd = open(save.temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   info ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             const int error = errno;
+            release_slot(slot);
             std::snprintf(why, sizeof why, "%s", rescue_words(error));
             return error;
         }
     }
     if (fd < 0) {
+        release_slot(slot);
         std::snprintf(why, sizeof why, "%.*s%s and the %d names after it are in use", keep, base,
                       kRescueSuffix, kRescueNames - 1);
         return EEXIST;
     }
     // Ours from here: removed if the program ends before it is whole.
-    save.fd = fd;
-    save.failed = false;
-    set_state(save, kSaveTemp);
+    remove_at_end(slot, fd);
     give_library_mode(fd, library, info);
     int error = kIoOk;
     int sys_error = 0;
@@ -155,22 +146,23 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
         error = kIoWriteError;
         sys_error = errno;
     }
-    save.fd = -1;
     if (error != kIoOk) {
-        unlink(save.temp_path);
-        set_state(save, kSaveFree);
+        unlink(path);
+        release_slot(slot);
         std::snprintf(why, sizeof why, "%s", rescue_words(sys_error));
         return sys_error ? sys_error : EIO;  // never 0, which is success
     }
-    set_state(save, kSaveFree);
-    sync_folder_of(save.temp_path);
-    std::snprintf(result.file, sizeof result.file, "%s", save.temp_path);
+    std::snprintf(result.file, sizeof result.file, "%s", path);
+    release_slot(slot);
+    sync_folder_of(result.file);
     return 0;
 }
 
 // The user's state folder for glyph, made (0700, with the missing folders above it below the home
-// folder) when it is missing: $XDG_STATE_HOME/glyph, or ~/.local/state/glyph. Returns 0 with
-// `folder` set (with its last slash), or the errno of the failure; result.state_folder names it.
+// folder) when it is missing: $XDG_STATE_HOME/glyph, or ~/.local/state/glyph. As a save follows
+// no link that another user put in a folder all may write to, no folder on the way may be such a
+// link. Returns 0 with `folder` set (with its last slash), or the errno of the failure, with
+// result.elsewhere saying why where no errno does; result.state_folder names it.
 static int state_folder(char (&folder)[kPathMax], RescueResult& result) {
     const char* state = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
@@ -196,7 +188,20 @@ static int state_folder(char (&folder)[kPathMax], RescueResult& result) {
         folder[at] = '\0';
         const int result_of_mkdir = mkdir(folder, 0700);
         const int error = errno;
+        // Judged once it is there: in a sticky folder no other user can put a link in its place
+        // afterwards.
+        struct stat link;
+        const bool refused =
+            lstat(folder, &link) == 0 && S_ISLNK(link.st_mode) && !may_follow(folder, link);
+        if (refused) {
+            refuse_link(folder, "");
+            // Cut to fit, as every reason here is.
+            const size_t length = std::min(std::strlen(refusal), sizeof result.elsewhere - 1);
+            std::memcpy(result.elsewhere, refusal, length);
+            result.elsewhere[length] = '\0';
+        }
         folder[at] = kept;
+        if (refused) return EACCES;
         if (result_of_mkdir != 0 && error != EEXIST) return error;
     }
     struct stat info;
@@ -226,7 +231,7 @@ int WriteRescueFile(const char* library, const void* bytes, int length, RescueRe
     error = state_folder(folder, result);
     if (error == 0)
         error = rescue_in(folder, base, data, length, library, info, result, result.elsewhere);
-    else
+    else if (result.elsewhere[0] == '\0')
         std::snprintf(result.elsewhere, sizeof result.elsewhere, "%s", rescue_words(error));
     if (error == 0) return kIoOk;
     if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) {

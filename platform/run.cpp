@@ -22,7 +22,7 @@ void PlatformShutdown() {
     ConsoleEndProgram();
     TerminalRestore();
     if (WindowIsOpen()) WindowClose();
-    FilesRemoveTempFiles();
+    FilesEndThreadSaves();
 }
 
 int RunProgram(const char* name, int argc, char** argv, const char* usage, const char* version,

@@ -1,10 +1,9 @@
-// save.cpp -- the safe saves of record files: a new file replacing the target whole, or in place
+// save.cpp -- the safe saves of record files: a new file replacing the target whole, or the target
+// written in place, each save with a slot of its own for its whole state, which the signal handler
+// can read; their writes go through writes.cpp
 // SPDX-License-Identifier: MIT
-#include "platform/files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/files_internal.h"
-#include "platform/headless/resets.h"
 #include "platform/internal.h"
 #include "platform/program.h"
 
@@ -29,74 +27,96 @@ static const char kTempMark[] = ".glyph-save-";
 static const char kTempEnd[] = ".tmp";
 // create_temp's answer when a new file cannot carry what the old one does.
 constexpr int kNotKept = -2;
+// Saves and rescues under way in the process at once, from any number of threads.
+constexpr int kSaveSlots = 64;
 
-SaveTable files = {{}, -1};
+// What a slot's save has on disk, for the signal handler.
+enum SaveState : int {
+    kSaveFree = 0,
+    kSaveClaimed = 1,         // a save's, with nothing on disk to clean (not yet, or no more)
+    kSaveTemp = 2,            // temp_path may exist: remove it if the program ends
+    kSaveInPlace = 3,         // the target is open in fd; nothing written yet
+    kSaveInPlaceWriting = 4,  // the target is being written: put old_bytes back if the program ends
+};
 
+// One save's state. The signal handler reads `temp_path`, `fd` and `old_bytes` of a slot whose
+// state says so: each is set before the state that makes the handler look at it.
+struct Save {
+    bool failed;  // a write failed: the save cannot succeed
+    int fd;       // the temporary file, or in place the target
+    char temp_path[kPathMax];
+    char target_path[kPathMax];  // the name the save was given, its links followed: the one file
+                                 // it replaces
+    const unsigned char* old_bytes;
+    size_t old_length;
+    bool target_exists;  // target_info holds the target as the save began
+    struct stat target_info;
+};
+
+// The saves under way: each slot is one save's alone from its claim to its release. The states
+// lie apart from the slots, so that a look at them all touches one small table.
+static Save saves_under_way[kSaveSlots];
+static std::atomic<int> save_states[kSaveSlots];
+static std::atomic<const void*> save_threads[kSaveSlots];  // the thread that claimed each slot
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the states");
 // In-place saves: the old bytes, and the records waiting for the close.
 static std::vector<unsigned char> old_content[kSaveSlots];
 static std::vector<unsigned char> new_content[kSaveSlots];
 
-// ---- saves
-
-// The kernel's rule for links in shared folders (fs.protected_symlinks), which the kernel cannot
-// apply to the links a save follows itself: in a folder that is sticky and writable by others, a
-// link is followed only when it is the user's own or the folder owner's. Otherwise anyone could
-// plant a link there that turns a save onto a file of the saving user's.
-static bool may_follow(const char* link_path, const struct stat& link) {
-    char folder[kPathMax];
-    folder_of(link_path, folder);
-    struct stat info;
-    if (stat(folder, &info) != 0) return false;
-    if ((info.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-    return link.st_uid == geteuid() || link.st_uid == info.st_uid;
+// An address that tells the calling thread from every other one alive.
+static const void* this_thread() {
+    static thread_local char mark;
+    return &mark;
 }
 
-// Follows a chain of symbolic links from `name` to the file it finally names (which need not
-// exist yet). Each link is read through a descriptor of the link itself, so the owner judged is
-// that of the link read. Returns 0 or an error number.
-static int resolve_links(const char* name, char (&target)[kPathMax]) {
-    std::snprintf(target, kPathMax, "%s", name);
-    for (int hops = 0; hops < 40; ++hops) {
-        const int fd = open(target, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) return kIoOk;  // a new file, or a link to one
-            return open_error(errno, target, true);
-        }
-        struct stat info;
-        if (fstat(fd, &info) != 0 || !S_ISLNK(info.st_mode)) {
-            close(fd);
-            return kIoOk;
-        }
-        if (!may_follow(target, info)) {
-            close(fd);
-            refuse("the symbolic link %s is another user's, in a folder that all may write to: "
-                   "it is not followed, and nothing was written",
-                   target);
-            last_errno = kLinkRefused;
-            return kIoAccessDenied;
-        }
-        char link[kPathMax];
-        ssize_t length = readlinkat(fd, "", link, sizeof link - 1);
-        close(fd);
-        if (length < 0) length = readlink(target, link, sizeof link - 1);  // no reads by descriptor
-        if (length < 0) return open_error(errno, target, true);
-        link[length] = '\0';
-        if (link[0] == '/') {
-            std::snprintf(target, kPathMax, "%s", link);
-        } else {
-            // Relative to the folder that holds the link.
-            const int folder_length = folder_length_of(target);
-            if (folder_length + length >= kPathMax) return kIoPathNotFound;
-            std::memcpy(target + folder_length, link, size_t(length) + 1);
+static void set_state(int slot, SaveState state) {
+    save_states[slot].store(state, std::memory_order_seq_cst);
+}
+
+static SaveState state_of(int slot) {
+    return SaveState(save_states[slot].load(std::memory_order_seq_cst));
+}
+
+int claim_slot() {
+    for (int slot = 0; slot < kSaveSlots; ++slot) {
+        int free = kSaveFree;
+        if (save_states[slot].compare_exchange_strong(free, kSaveClaimed)) {
+            Save& save = saves_under_way[slot];
+            save.failed = false;
+            save.fd = -1;
+            save.temp_path[0] = '\0';
+            save.target_path[0] = '\0';
+            save.old_bytes = nullptr;
+            save.old_length = 0;
+            save.target_exists = false;
+            save_threads[slot].store(this_thread());
+            return slot;
         }
     }
-    return open_error(ELOOP, target, true);  // a loop of links
+    return -1;
 }
 
+char (&slot_path(int slot))[kPathMax] {
+    return saves_under_way[slot].temp_path;
+}
+
+void remove_at_end(int slot, int fd) {
+    saves_under_way[slot].fd = fd;
+    set_state(slot, kSaveTemp);
+}
+
+void release_slot(int slot) {
+    old_content[slot].clear();
+    new_content[slot].clear();
+    set_state(slot, kSaveFree);
+}
+
+// ---- temporary files, and telling a live save's from a dead one's
+
 // The temporary name of a save of `target` by the process whose tag is `owner` (its pid, and a
-// number after a "-" for a second save of the same target): `.NAME.glyph-save-OWNER.tmp` beside
-// the target, NAME cut at a character boundary so that the name stays within 255 bytes. Returns
-// false when the path does not fit.
+// number after a "-" for a save in another slot, or a second try): `.NAME.glyph-save-OWNER.tmp`
+// beside the target, NAME cut at a character boundary so that the name stays within 255 bytes.
+// Returns false when the path does not fit.
 static bool temp_name_for(const char* target, const char* owner, char (&temp)[kPathMax]) {
     const int folder_length = folder_length_of(target);
     const char* base = target + folder_length;
@@ -144,86 +164,149 @@ static bool temp_owner_of(const char* entry, char (&owner)[32], long& pid) {
     return true;
 }
 
+// A live save holds a lock on its temporary file for as long as it lives (an open file
+// description's lock, which the kernel drops with the process, whatever its namespace, and which
+// one thread's save holds against another's): a file no lock holds is a leftover of a save that
+// is gone.
+static struct flock whole_file_lock(short type) {
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+// True when this process uses `temp` for a save under way, the save in `own_slot` left out.
+static bool temp_in_use(const char* temp, int own_slot) {
+    for (int slot = 0; slot < kSaveSlots; ++slot)
+        if (slot != own_slot && state_of(slot) == kSaveTemp &&
+            std::strcmp(saves_under_way[slot].temp_path, temp) == 0)
+            return true;
+    return false;
+}
+
+// Where the system has no such locks, a pid tells: a process of ours that is gone, or this one
+// where no save of ours but the one in `own_slot` uses the name. It cannot tell across pid
+// namespaces.
+static bool gone_by_pid(long pid, const char* temp, int own_slot) {
+    if (pid == long(getpid())) return !temp_in_use(temp, own_slot);
+    return kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes `entry` of the folder `folder_fd` (or the path itself with AT_FDCWD) when it is a
+// regular file that no live save holds, `pid` the process its name gives (`own_slot`: the save
+// of ours that asks, or -1). While it is judged it is held, so that a save that made it a moment
+// ago is refused its lock, and leaves it. True when it was removed.
+static bool remove_if_dead(int folder_fd, const char* entry, long pid, int own_slot) {
+    // Only a regular file is opened to be judged: a device is never opened.
+    struct stat first;
+    if (fstatat(folder_fd, entry, &first, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(first.st_mode))
+        return false;
+    const int fd =
+        openat(folder_fd, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;  // gone, or not ours to open: not ours to judge
+    struct stat held;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        close(fd);
+        return false;
+    }
+    struct flock lock = whole_file_lock(F_RDLCK);
+    bool dead;
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        dead = true;
+    else
+        dead = (errno == EINVAL || errno == ENOSYS) && gone_by_pid(pid, entry, own_slot);
+    struct stat now;
+    const bool removed = dead && fstatat(folder_fd, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         now.st_dev == held.st_dev && now.st_ino == held.st_ino &&
+                         unlinkat(folder_fd, entry, 0) == 0;
+    close(fd);
+    return removed;
+}
+
 // Removes the temporary files that killed saves of `target` left beside it: those named for it
-// whose process is gone. Another live process's save, and anything else in the folder, stay.
+// that no live save holds. A live save's, whatever process or namespace it runs in, and anything
+// else in the folder, stay.
 static void remove_leftovers(const char* target) {
     const int folder_length = folder_length_of(target);
     char folder[kPathMax];
     folder_of(target, folder);
     DIR* dir = opendir(folder);
     if (!dir) return;
-    const long own_pid = long(getpid());
     while (const dirent* entry = readdir(dir)) {
         char owner[32];
         long pid = 0;
-        if (!temp_owner_of(entry->d_name, owner, pid) || pid == own_pid) continue;
+        // This process's own names it judges as it makes them (create_locked).
+        if (!temp_owner_of(entry->d_name, owner, pid) || pid == long(getpid())) continue;
         char expected[kPathMax];
         if (!temp_name_for(target, owner, expected)) continue;
         if (std::strcmp(expected + folder_length, entry->d_name) != 0) continue;
-        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to know
-        struct stat info;
-        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
-            unlinkat(dirfd(dir), entry->d_name, 0);
+        remove_if_dead(dirfd(dir), entry->d_name, pid, -1);
     }
     closedir(dir);
 }
 
-int free_save_slot() {
-    for (int i = 0; i < kSaveSlots; ++i)
-        if (files.saves[i].state == kSaveFree) return i;
+// Makes `temp` for the save in `slot` and takes its lock for the save's whole life. Returns the
+// descriptor, or -1 with errno set: EEXIST when the name is not to be used now, for another name
+// to be tried. A name is tried once: a leftover there is removed, but the name is left to others
+// for this save, so that another save still judging that leftover removes nothing of ours.
+// Another save that looks at the new file before the lock is ours takes it for a leftover and
+// holds it while it removes it: the lock is refused, and the file left to it. Nothing here waits
+// on another process.
+static int create_locked(const char* temp, mode_t mode, int slot) {
+    const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int why = errno;
+        if (why == EEXIST) remove_if_dead(AT_FDCWD, temp, long(getpid()), slot);
+        errno = why;
+        return -1;
+    }
+    struct flock lock = whole_file_lock(F_WRLCK);
+    struct stat mine, named;
+    if ((fcntl(fd, F_OFD_SETLK, &lock) == 0 || errno == EINVAL || errno == ENOSYS) &&
+        fstat(fd, &mine) == 0 && stat(temp, &named) == 0 && mine.st_dev == named.st_dev &&
+        mine.st_ino == named.st_ino)
+        return fd;
+    close(fd);
+    errno = EEXIST;
     return -1;
 }
 
-void set_state(Save& save, SaveState state) {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    save.state = state;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-// True when another save of this process uses `temp`.
-static bool temp_in_use(const char* temp) {
-    for (const Save& save : files.saves)
-        if (save.state == kSaveTemp && std::strcmp(save.temp_path, temp) == 0) return true;
-    return false;
-}
-
-// Makes the temporary file of `save` beside its target, registered for removal before it exists.
-// `existing`: the target's status, or null for a new file. Returns 0 with save.fd set, or an error
-// number (save.state is then free again).
-static int create_temp(Save& save, const struct stat* existing) {
-    char owner[32];
-    int error = kIoAccessDenied;
-    for (int second = 1; second <= kSaveSlots + 1; ++second) {
-        if (second == 1)
-            std::snprintf(owner, sizeof owner, "%ld", long(getpid()));
-        else
-            std::snprintf(owner, sizeof owner, "%ld-%d", long(getpid()), second);
-        if (!temp_name_for(save.target_path, owner, save.temp_path)) return kIoPathNotFound;
-        if (!temp_in_use(save.temp_path)) break;
-    }
-    set_state(save, kSaveTemp);
+// Makes the temporary file of the save in `slot` beside its target, registered for removal before
+// it exists. `existing`: the target's status, or null for a new file. Returns 0 with save.fd set,
+// or an error number (the slot is then claimed with nothing on disk).
+static int create_temp(int slot, const struct stat* existing) {
+    Save& save = saves_under_way[slot];
     // An existing target's replacement is private until its bits are set; a new file takes the
     // usual bits.
     const mode_t create_mode = existing ? 0600 : 0666;
-    int fd = open(save.temp_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
-    if (fd < 0 && errno == EEXIST) {
-        // The name holds our own process id and no save of ours uses it: a leftover of a process
-        // that had this id before.
-        unlink(save.temp_path);
-        fd = open(save.temp_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
+    // Each slot has names of its own, so that two saves of one target in this process never meet
+    // on one: the first slot's first name is the pid alone. A name in use (a live save of another
+    // process whose pid namespace gives it the same pid) or just freed sends the save to the next.
+    int fd = -1;
+    for (int tried = 0; tried < 8 && fd < 0; ++tried) {
+        const int number = slot + 1 + tried * kSaveSlots;
+        char owner[32];
+        if (number == 1)
+            std::snprintf(owner, sizeof owner, "%ld", long(getpid()));
+        else
+            std::snprintf(owner, sizeof owner, "%ld-%d", long(getpid()), number);
+        if (!temp_name_for(save.target_path, owner, save.temp_path)) return kIoPathNotFound;
+        set_state(slot, kSaveTemp);
+        fd = create_locked(save.temp_path, create_mode, slot);
+        if (fd < 0) {
+            const int why = errno;
+            set_state(slot, kSaveClaimed);
+            if (why != EEXIST) return open_error(why, save.temp_path, true);
+        }
     }
-    if (fd < 0) {
-        error = open_error(errno, save.temp_path, true);
-        set_state(save, kSaveFree);
-        return error;
-    }
+    if (fd < 0) return open_error(EEXIST, save.temp_path, true);
     if (existing && !keep_metadata(fd, save.target_path, *existing)) {
         // The new file cannot carry what the old one does: the caller writes the old file in
         // place, which keeps it all.
         close(fd);
         unlink(save.temp_path);
-        set_state(save, kSaveFree);
+        set_state(slot, kSaveClaimed);
         return kNotKept;
     }
     save.fd = fd;
@@ -231,7 +314,8 @@ static int create_temp(Save& save, const struct stat* existing) {
 }
 
 // Opens the target for an in-place save and takes its old bytes. Returns 0, or an error number.
-static int open_in_place(Save& save, int slot, const struct stat& existing) {
+static int open_in_place(int slot, const struct stat& existing) {
+    Save& save = saves_under_way[slot];
     int fd = -1;
     int error = open_regular(save.target_path, O_RDWR | O_NOFOLLOW, &existing, fd);
     if (error != kIoOk) return error;
@@ -261,24 +345,15 @@ static int open_in_place(Save& save, int slot, const struct stat& existing) {
     save.fd = fd;
     save.old_bytes = old_bytes.data();
     save.old_length = got;
-    set_state(save, kSaveInPlace);
+    set_state(slot, kSaveInPlace);
     return kIoOk;
 }
 
-int OpenRecordFileReplacing(RecordFile& file, const char* name) {
-    if (clear_record_file(file, name) != kIoOk) return kIoPathNotFound;
-    if (file.name[0] == '\0') return kIoFileNotFound;
-    const int slot = free_save_slot();
-    if (slot < 0) return kIoTooManyOpenFiles;
-    Save& save = files.saves[slot];
-    save.failed = false;
-    save.fd = -1;
-    save.old_bytes = nullptr;
-    save.old_length = 0;
-    save.temp_path[0] = '\0';
+// ---- the save, from its open to its close
 
-    int error = resolve_links(file.name, save.target_path);
-    if (error != kIoOk) return error;
+// Starts the save in `slot` of its target, which resolve_links has put in save.target_path.
+static int start_save(int slot) {
+    Save& save = saves_under_way[slot];
     struct stat& info = save.target_info;
     const bool exists = lstat(save.target_path, &info) == 0;
     save.target_exists = exists;
@@ -296,104 +371,70 @@ int OpenRecordFileReplacing(RecordFile& file, const char* name) {
     }
     remove_leftovers(save.target_path);
     const bool fits_in_memory = exists && size_t(info.st_size) <= kInPlaceMax;
-    if (fits_in_memory && info.st_nlink > 1) {
-        error = open_in_place(save, slot, info);
-    } else {
-        error = create_temp(save, exists ? &info : nullptr);
-        // A folder that may not take a new file, or a new file that cannot carry what the old one
-        // does: the file itself may still be written.
-        if ((error == kIoAccessDenied || error == kNotKept) && fits_in_memory)
-            error = open_in_place(save, slot, info);
-        if (error == kNotKept) {
-            refuse("its owner, group, permissions or extended attributes cannot be given to a new "
-                   "file here, and a file over %zu MiB is not written in place: nothing was written",
-                   kInPlaceMax >> 20);
-            error = kIoAccessDenied;
-        }
+    if (fits_in_memory && info.st_nlink > 1) return open_in_place(slot, info);
+    int error = create_temp(slot, exists ? &info : nullptr);
+    // A folder that may not take a new file, or a new file that cannot carry what the old one
+    // does: the file itself may still be written.
+    if ((error == kIoAccessDenied || error == kNotKept) && fits_in_memory)
+        error = open_in_place(slot, info);
+    if (error == kNotKept) {
+        refuse(
+            "its owner, group, permissions or extended attributes cannot be given to a new "
+            "file here, and a file over %zu MiB is not written in place: nothing was written",
+            kInPlaceMax >> 20);
+        error = kIoAccessDenied;
     }
-    if (error != kIoOk) return error;
-    file.fd = save.fd;
-    file.save = slot;
-    return kIoOk;
+    return error;
 }
 
-// Takes one record write off the full-disk seam: true when this write is to fail.
-bool seam_fails_write() {
-    if (files.writes_until_failure == 0) return true;  // stays at 0: a full disk stays full
-    if (files.writes_until_failure > 0) --files.writes_until_failure;
-    return false;
-}
-
-// Writes `length` bytes at the descriptor's position, or at `offset` when it is >= 0. Returns 0,
-// or the error number (a full disk and the file size limit are both a write error).
-int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset) {
-    size_t put = 0;
-    while (put < length) {
-        const ssize_t n = offset < 0 ? write(fd, bytes + put, length - put)
-                                     : pwrite(fd, bytes + put, length - put, offset + off_t(put));
-        if (n < 0 && errno == EINTR) continue;
-        last_errno = n < 0 ? errno : 0;
-        if (n <= 0) return n < 0 && errno == EBADF ? kIoAccessDenied : kIoWriteError;
-        put += size_t(n);
+int save_open(const char* name, int& slot, int& fd) {
+    if (name == nullptr || name[0] == '\0') return kIoFileNotFound;
+    slot = claim_slot();
+    if (slot < 0) return kIoTooManyOpenFiles;
+    int error = resolve_links(name, saves_under_way[slot].target_path);
+    if (error == kIoOk) error = start_save(slot);
+    if (error != kIoOk) {
+        release_slot(slot);
+        slot = -1;
+        return error;
     }
+    fd = saves_under_way[slot].fd;
     return kIoOk;
 }
 
 // A save that failed: its temporary file goes at once; the target stays as it was.
-static void fail_save(Save& save) {
+static void fail_save(int slot) {
+    Save& save = saves_under_way[slot];
     save.failed = true;
-    if (save.state == kSaveTemp) {
+    if (state_of(slot) == kSaveTemp) {
         unlink(save.temp_path);
-        set_state(save, kSaveHeld);
+        set_state(slot, kSaveClaimed);
     }
 }
 
-// The writes of WriteRecord and WriteBytes.
-static int write_bytes(RecordFile& file, const unsigned char* bytes, int length) {
-    if (file.fd < 0) return kIoFileNotOpen;
-    if (!file.holds_records) return kIoWriteError;
-    if (file.save >= 0) {
-        Save& save = files.saves[file.save];
-        if (save.failed) return kIoWriteError;
-        if (save.state == kSaveInPlace) {
-            // Kept until the close, which writes them all at once over the old bytes.
-            new_content[file.save].insert(new_content[file.save].end(), bytes, bytes + length);
-            return kIoOk;
-        }
+int save_write(int slot, const unsigned char* bytes, int length) {
+    Save& save = saves_under_way[slot];
+    if (save.failed) return kIoWriteError;
+    const SaveState state = state_of(slot);
+    if (state == kSaveInPlace) {
+        // Kept until the close, which writes them all at once over the old bytes.
+        new_content[slot].insert(new_content[slot].end(), bytes, bytes + length);
+        return kIoOk;
     }
+    if (state != kSaveTemp) return kIoWriteError;  // its file went with the program's end
     const int error =
-        seam_fails_write() ? kIoWriteError : write_all(file.fd, bytes, size_t(length), -1);
-    if (error != kIoOk && file.save >= 0) fail_save(files.saves[file.save]);
+        seam_fails_write() ? kIoWriteError : write_all(save.fd, bytes, size_t(length), -1);
+    if (error != kIoOk) fail_save(slot);
     return error;
 }
 
-int WriteRecord(RecordFile& file, const void* record) {
-    return write_bytes(file, static_cast<const unsigned char*>(record), kRecordSize);
-}
-
-int WriteBytes(RecordFile& file, const void* bytes, int length) {
-    if (length <= 0) return file.fd < 0 ? kIoFileNotOpen : kIoOk;
-    return write_bytes(file, static_cast<const unsigned char*>(bytes), length);
-}
-
-// Makes a finished file and its name safe on the disk: the file's bytes, then the folder entry.
-void sync_folder_of(const char* path) {
-    char folder[kPathMax];
-    folder_of(path, folder);
-    const int folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd >= 0) {
-        fsync(folder_fd);
-        close(folder_fd);
-    }
-}
-
-static int close_in_place(Save& save, int slot);
+static int close_in_place(int slot);
 
 // The bytes of a save's finished new file, read back through `fd`, for the in-place write after
 // all; the file is removed.
-static bool take_back_temp(Save& save, int fd, std::vector<unsigned char>& bytes) {
-    unlink(save.temp_path);
-    set_state(save, kSaveHeld);
+static bool take_back_temp(int slot, int fd, std::vector<unsigned char>& bytes) {
+    unlink(saves_under_way[slot].temp_path);
+    set_state(slot, kSaveClaimed);
     if (fd < 0) return false;
     unsigned char chunk[4096];
     ssize_t n;
@@ -408,11 +449,13 @@ static bool take_back_temp(Save& save, int fd, std::vector<unsigned char>& bytes
 // The close of a save by a new file: it goes in only once it is safely on the disk. A target
 // that a rename cannot replace, being a mount point of its own (a bind mount: EBUSY) or on
 // another file system than its folder (EXDEV), is written in place instead.
-static int close_by_rename(Save& save, int slot) {
+static int close_by_rename(int slot) {
+    Save& save = saves_under_way[slot];
     int error = save.failed ? kIoWriteError : kIoOk;
     if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
-    // A second descriptor reads the bytes back should the rename fail; the close of the first
-    // still reports what a file system reports only at a close.
+    // A second descriptor reads the bytes back should the rename fail, and keeps the file's lock
+    // until the rename is done; the close of the first still reports what a file system reports
+    // only at a close.
     const int reread = fcntl(save.fd, F_DUPFD_CLOEXEC, 0);
     if (close(save.fd) != 0 && errno != EINTR && error == kIoOk) error = kIoWriteError;
     save.fd = -1;
@@ -421,19 +464,19 @@ static int close_by_rename(Save& save, int slot) {
         error = open_error(why, save.target_path, true);
         std::vector<unsigned char> bytes;
         if ((why == EBUSY || why == EXDEV) && save.target_exists &&
-            take_back_temp(save, reread, bytes) &&
-            open_in_place(save, slot, save.target_info) == kIoOk) {
+            take_back_temp(slot, reread, bytes) && open_in_place(slot, save.target_info) == kIoOk) {
             close(reread);
             new_content[slot].swap(bytes);
-            return close_in_place(save, slot);
+            return close_in_place(slot);
         }
         last_errno = why;
     }
     if (reread >= 0) close(reread);
     if (error != kIoOk) {
-        fail_save(save);
+        fail_save(slot);
         return error;
     }
+    set_state(slot, kSaveClaimed);
     sync_folder_of(save.target_path);
     return kIoOk;
 }
@@ -454,7 +497,8 @@ static void restore_in_place(const Save& save) {
 
 // The close of an in-place save: the new bytes over the old ones in one write, then the file cut
 // to their length (a kill between the two leaves the new records with the old tail after them).
-static int close_in_place(Save& save, int slot) {
+static int close_in_place(int slot) {
+    Save& save = saves_under_way[slot];
     const std::vector<unsigned char>& bytes = new_content[slot];
     int error = save.failed ? kIoWriteError : kIoOk;
     if (error == kIoOk) {
@@ -465,91 +509,83 @@ static int close_in_place(Save& save, int slot) {
                 break;
             }
         }
-        set_state(save, kSaveInPlaceWriting);
+        set_state(slot, kSaveInPlaceWriting);
         error = write_all(save.fd, bytes.data(), allowed, 0);
         if (error == kIoOk && allowed < bytes.size()) error = kIoWriteError;
-        if (error == kIoOk && ftruncate(save.fd, off_t(bytes.size())) != 0) error = kIoWriteError;
+        if (error == kIoOk && !truncate_to(save.fd, off_t(bytes.size()))) error = kIoWriteError;
         if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
         if (error != kIoOk) {
+            const int why = last_errno;
+            SizeSignalHeld held;
+            hold_size_signal(held);
             restore_in_place(save);
+            let_size_signal_through(held, true);
             fsync(save.fd);
+            last_errno = why;
         }
-        set_state(save, kSaveHeld);
+        set_state(slot, kSaveClaimed);
     }
     close(save.fd);
     save.fd = -1;
     return error;
 }
 
-// The file is done with its save slot.
-static void release_save(RecordFile& file) {
-    set_state(files.saves[file.save], kSaveFree);
-    old_content[file.save].clear();
-    new_content[file.save].clear();
-    file.save = -1;
-    file.fd = -1;
-}
-
-int CloseRecordFile(RecordFile& file) {
-    if (file.fd < 0) return kIoFileNotOpen;
-    if (file.save < 0) {
-        const int result = close(file.fd);
-        file.fd = -1;
-        return result == 0 || errno == EINTR ? kIoOk : kIoWriteError;
-    }
-    const int slot = file.save;
-    Save& save = files.saves[slot];
+int save_close(int slot) {
+    Save& save = saves_under_way[slot];
+    const SaveState state = state_of(slot);
     int error;
-    if (save.state == kSaveInPlace) {
-        error = close_in_place(save, slot);
-    } else if (save.state == kSaveTemp) {
-        error = close_by_rename(save, slot);
+    if (state == kSaveInPlace) {
+        error = close_in_place(slot);
+    } else if (state == kSaveTemp) {
+        error = close_by_rename(slot);
     } else {
-        // Its temporary file already went with a failed write.
-        close(save.fd);
+        // Its temporary file already went with a failed write, or with the program's end.
+        if (save.fd >= 0) close(save.fd);
         save.fd = -1;
         error = kIoWriteError;
     }
-    release_save(file);
+    release_slot(slot);
     return error;
 }
 
-void AbandonRecordFile(RecordFile& file) {
-    if (file.save >= 0) {
-        Save& save = files.saves[file.save];
-        if (save.fd >= 0) close(save.fd);
-        save.fd = -1;
-        if (save.state == kSaveTemp) unlink(save.temp_path);
-        release_save(file);
-    } else if (file.fd >= 0) {
-        close(file.fd);
-    }
-    file.fd = -1;
+void save_drop(int slot) {
+    Save& save = saves_under_way[slot];
+    if (save.fd >= 0) close(save.fd);
+    save.fd = -1;
+    if (state_of(slot) == kSaveTemp) unlink(save.temp_path);
+    release_slot(slot);
 }
 
-void SetRecordWriteFailure(int after_writes) {
-    files.writes_until_failure = after_writes < 0 ? -1 : after_writes;
+// ---- the program's end
+
+// What an end does to one save: its temporary file removed, an in-place write cut short undone.
+// The slot stays its owner's, with nothing left on disk. Async-signal-safe.
+static void end_save(int slot) {
+    const SaveState state = state_of(slot);
+    if (state == kSaveTemp) unlink(saves_under_way[slot].temp_path);
+    if (state == kSaveInPlaceWriting) restore_in_place(saves_under_way[slot]);
+    if (state == kSaveTemp || state == kSaveInPlaceWriting) set_state(slot, kSaveClaimed);
 }
 
 void FilesRemoveTempFiles() {
-    for (Save& save : files.saves) {
-        if (save.state == kSaveTemp) unlink(save.temp_path);
-        if (save.state == kSaveInPlaceWriting) restore_in_place(save);
-        if (save.state != kSaveFree) set_state(save, kSaveFree);
-    }
+    for (int slot = 0; slot < kSaveSlots; ++slot) end_save(slot);
+}
+
+void FilesEndThreadSaves() {
+    for (int slot = 0; slot < kSaveSlots; ++slot)
+        if (state_of(slot) != kSaveFree && save_threads[slot].load() == this_thread())
+            end_save(slot);
 }
 
 void FilesReset() {
-    for (Save& save : files.saves) {
-        if (save.state != kSaveFree && save.fd >= 0) close(save.fd);
-    }
     FilesRemoveTempFiles();
-    for (int i = 0; i < kSaveSlots; ++i) {
-        files.saves[i].fd = -1;
-        old_content[i].clear();
-        new_content[i].clear();
+    for (int slot = 0; slot < kSaveSlots; ++slot) {
+        if (state_of(slot) == kSaveFree) continue;
+        if (saves_under_way[slot].fd >= 0) close(saves_under_way[slot].fd);
+        saves_under_way[slot].fd = -1;
+        release_slot(slot);
     }
-    files.writes_until_failure = -1;
+    SetRecordWriteFailure(-1);
 }
 
 }  // namespace glyph

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/headless/resets.h"
 #include "platform/internal.h"
 
 namespace glyph {

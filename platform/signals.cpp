@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/headless/resets.h"
 #include "platform/internal.h"
 
 namespace glyph {

@@ -42,8 +42,9 @@ enum class Colour : std::uint8_t {
 // An icon library: 32 icons of 24 columns x 20 rows of on/off cells, numbered from 1 as the file
 // numbers them (icon 1 to 32, column 1 to 24 from the left, row 1 to 20 from the top). A new
 // library is 32 blank icons. Its file is the one glyphwr writes and glyphtry reads (glyph(5)).
-//   Threads: separate Library objects may be used from separate threads at once, on separate
-// files; one object from several threads at once only through its const calls.
+//   Threads: separate Library objects may load, read and save from any number of threads at once,
+// each on its own file (up to 64 saves under way in the program at once; another fails, "too
+// many open files"). One Library, and one file, is one thread's at a time.
 class Library {
 public:
     static constexpr int kIcons = 32;
@@ -72,14 +73,15 @@ public:
     // signal) it is as it was. A symbolic link is followed and stays, except where the kernel
     // would not follow it (another user's link in a folder all may write to), which is refused.
     // The file keeps its owner, group, permission bits and access list. On failure returns false
-    // with the reason in *why (when `why` is not null).
+    // with the reason in *why (when `why` is not null). A save past the file size limit (ulimit
+    // -f) is such a failure ("file too large"): the SIGXFSZ it raises is taken in the calling
+    // thread, and the program's own handling of the signal is left as it was.
     [[nodiscard]] bool save(const std::string& path, std::string* why) const;
     // The same with the cause as a code: `error` is cleared on success; on failure it is the
     // system's own where the system refused (std::errc::no_such_file_or_directory,
     // permission_denied, read_only_file_system, is_a_directory, no_space_on_device,
-    // file_too_large (under a file size limit, with SIGXFSZ ignored), invalid_argument (a NUL in
-    // the name), ...), else glyph::errc::not_a_regular_file, link_not_followed or
-    // metadata_not_kept.
+    // file_too_large (past a file size limit), invalid_argument (a NUL in the name), ...), else
+    // glyph::errc::not_a_regular_file, link_not_followed or metadata_not_kept.
     [[nodiscard]] bool save(const std::string& path, std::error_code& error) const;
     // The file's content: kFileBytes bytes.
     std::vector<std::uint8_t> bytes() const;
@@ -103,8 +105,9 @@ private:
 // program's own (a signal the program ignores stays ignored); they stay after the session. While
 // a session is open the first ending signal is kept for its menus (choose gives 0); otherwise, as
 // a second one, it ends the program at once with 128 + the signal, the terminal restored.
-//   Threads: a session and its menus are used from one thread. They and the procedures under
-// them (<glyph/common/...>, <glyph/platform/...>) share the platform's state, which has no locks.
+//   Threads: a Session and its Menus are one thread's, the one that opened it; Library objects may
+// meanwhile be used in other threads, and closing the session leaves their saves under way alone. They and the
+// procedures under them (<glyph/common/...>, <glyph/platform/...>) share the platform's state.
 class Session {
 public:
     // Opens the window, titled `program_name`, and finds the mouse. On failure (no display named

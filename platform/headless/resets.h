@@ -1,16 +1,10 @@
-// resets.h -- the headless stand-in's fresh start: each module of the platform puts its own state
-// back to power-on for the next test (HeadlessReset in script.h calls them all)
+// resets.h -- the headless stand-in's own fresh start, beside the platform modules' resets in
+// platform/internal.h (HeadlessReset in script.h calls them all)
 // SPDX-License-Identifier: MIT
 #pragma once
 
 namespace glyph {
 
-void ScreenReset();
-void ConsoleReset();
-void FilesReset();
-void MouseDriverReset();
-// No ending signal noted, none caught.
-void SignalsReset();
 // The headless window: closed, no pointer script, no warp yet, a display and a mouse present.
 void HeadlessWindowReset();
 // The headless terminal: no typed input, empty transcript, no signal at its end.

@@ -143,7 +143,7 @@ protected:
 TEST_F(IconLibraryFile, IconsLieBackToBackWithoutHeader) {
     const std::string name = folder_ + "/ICONS.$$$";
     RecordFile file;
-    ASSERT_EQ(CreateRecordFile(file, name.c_str()), 0);
+    ASSERT_EQ(OpenRecordFileReplacing(file, name.c_str()), 0);
     for (int k = 1; k <= kLibraryIcons; ++k) {
         IconBitmap bitmap = blank_bitmap();
         IconCell(bitmap, k % 24 + 1, k % 20 + 1) = 1;  // a different cell per icon

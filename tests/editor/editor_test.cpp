@@ -543,19 +543,44 @@ TEST_F(EditorTest, ALibraryChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
             }
         }
     }
-    // The library under another spelling of its name is asked about too.
-    HeadlessReset();
-    PutTestLibrary();
-    const std::string path = folder.File("lib.icn");
-    changed_library_path = path.c_str();
-    replace_changed_library = false;
-    HeadlessSetStepWatcher(change_library_at_first_step);
-    const PointerScript script = PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
-    HeadlessSetInput("lib.icn\n./lib.icn\nnmine.icn\n");
-    HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
-    ASSERT_EQ(GlyphwrMain(), 0) << Transcript();
-    EXPECT_EQ(Transcript(), kLoadPrompt + "lib.icn\n" + SavePrompt("lib.icn") + "./lib.icn\n" +
-                                question + "\n" + SavePrompt("lib.icn") + "mine.icn\n");
+    // The library under another spelling of its name is asked about too, whatever the other
+    // program did: rewrote it, replaced it by a new file (as glyphlib import does), or made it
+    // after the editor had started it as a new library.
+    mkdir(folder.File("a").c_str(), 0755);
+    const struct {
+        const char* change;
+        const char* loaded;
+        bool replace;
+    } changes[] = {{"rewritten", "lib.icn", false}, {"replaced", "lib.icn", true},
+                   {"made", "new.icn", false}};
+    for (const auto& change : changes) {
+        const std::string loaded = change.loaded;
+        for (const std::string& spelling : {"./" + loaded, folder.File(loaded), "a/../" + loaded}) {
+            SCOPED_TRACE(std::string(change.change) + ", saved as " + spelling);
+            HeadlessReset();
+            PutTestLibrary();
+            const std::string path = folder.File(loaded);
+            changed_library_path = path.c_str();
+            replace_changed_library = change.replace;
+            HeadlessSetStepWatcher(change_library_at_first_step);
+            const PointerScript script =
+                PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
+            const bool made = loaded == "new.icn";
+            const std::string input = loaded + "\n" + (made ? "y" : "") + spelling + "\nnmine.icn\n";
+            HeadlessSetInput(input.c_str());
+            HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+            ASSERT_EQ(GlyphwrMain(), 0) << Transcript();
+            EXPECT_EQ(Transcript(), kLoadPrompt + loaded + "\n" +
+                                        (made ? kNewFileQuestion + "\n" : std::string()) +
+                                        SavePrompt(loaded) + spelling + "\n" + question + "\n" +
+                                        SavePrompt(loaded) + "mine.icn\n");
+            LibraryBytes other = TestLibrary();
+            other.Set(5, 24, 20);
+            EXPECT_EQ(ReadBytes(path), other.bytes) << "the other program's icons are kept";
+            unlink(folder.File("mine.icn").c_str());
+            unlink(folder.File("new.icn").c_str());
+        }
+    }
 }
 
 // A replaced library keeps its permission bits, and a link is followed to the file it names.

@@ -19,7 +19,8 @@
 #   signals_ending     SIGTERM and SIGHUP, Ctrl-C and Ctrl-\ (the last two typed), while editing or
 #                      at the save prompt: the unsaved icons go to lib.icn.save, the library stays
 #   signals_terminal_closed   closing the terminal's window hangs up: the icons are kept
-#   signals_file_size_limit   a save over the file size limit: the library as it was, no leftovers
+#   signals_file_size_limit   a save over the file size limit: the prompt again, the library as it
+#                             was, no leftovers
 #   signals_rescue_names_taken  every rescue name beside the library another user's: the state folder
 #   signals_no_edits   nothing changed, nothing written
 #   no_display         no display at all: the reason on standard error, exit code 1
@@ -475,16 +476,19 @@ case "$scenario" in
         expect_error_line "glyphwr: stopped (Hangup); the unsaved icons are in lib.icn.save"
         ;;
     signals_file_size_limit)
-        # Under a file size limit of 1,024 bytes the save of 1,920 ends with SIGXFSZ: the write
-        # fails (error 101), the prompt's wait acts on the signal, and the rescue file, which the
-        # limit stops too, ends the editor at once. No temporary file is left, and the library is
-        # as it was.
+        # Under a file size limit of 1,024 bytes the save of 1,920 is a write error (101): the
+        # write takes the limit's SIGXFSZ, so the prompt comes again with the icons kept. Nothing
+        # of 1,920 bytes can be written anywhere under that limit: SIGTERM tries the rescue in
+        # both places and says that the icons are lost, and why. No temporary file is left, and
+        # the library is as it was.
         load_and_edit "ulimit -f 1;"
         click_at "$save_x" "$save_y"
         wait_for "the save prompt" pane_has "$(save_prompt lib.icn)"
         press_enter
-        expect_exit_code $((128 + 25))
-        wait_for "the error on the terminal" pane_has "Runtime error 101 at write lib.icn."
+        wait_for "the error and the prompt again" pane_has "Runtime error 101 at write lib.icn."$'\n'"$(save_prompt lib.icn)"
+        kill -TERM "$(editor_pid)"
+        expect_exit_code $((128 + 15))
+        expect_error_line "glyphwr: stopped (Terminated); the unsaved icons are lost: they could not be written beside lib.icn (the file size limit is too small for them), nor in $work/state/glyph (the file size limit is too small for them)"
         same_bytes "$folder/lib.icn" "$work/test.icn" || fail "lib.icn was changed"
         wait_for "the modes after the editor" test -e "$folder/modes.after"
         [ "$(folder_entries)" = "err lib.icn modes.after modes.before pid rc " ] ||

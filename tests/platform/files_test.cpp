@@ -123,7 +123,7 @@ TEST_F(FilesTest, RecordCountIsTheLengthDiv60) {
 
 TEST_F(FilesTest, RecordsAreWrittenReadAndSoughtByNumberFromZero) {
     RecordFile file;
-    ASSERT_EQ(CreateRecordFile(file, path("lib").c_str()), kIoOk);
+    ASSERT_EQ(OpenRecordFileReplacing(file, path("lib").c_str()), kIoOk);
     unsigned char records[3][kRecordSize];
     for (int k = 0; k < 3; ++k) {
         for (int i = 0; i < kRecordSize; ++i) records[k][i] = static_cast<unsigned char>(k * 61 + i * 3 + 1);
@@ -160,7 +160,7 @@ TEST_F(FilesTest, RecordsAreWrittenReadAndSoughtByNumberFromZero) {
 TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
     write_file("plain", "x");
     mkdir(path("folder").c_str(), 0755);
-    enum Op { kRead, kReadWrite, kCreate, kReplace, kText };
+    enum Op { kRead, kReadWrite, kReplace, kText };
     const struct {
         const char* name;
         Op op;
@@ -168,10 +168,9 @@ TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
     } cases[] = {
         {"missing", kRead, kIoFileNotFound},          {"missing", kReadWrite, kIoFileNotFound},
         {"missing", kText, kIoFileNotFound},          {"no/such/x", kRead, kIoPathNotFound},
-        {"no/such/x", kCreate, kIoPathNotFound},      {"no/such/x", kReplace, kIoPathNotFound},
-        {"no/such/x", kText, kIoPathNotFound},        {"plain/x", kRead, kIoPathNotFound},
-        {"plain/x", kReplace, kIoPathNotFound},       {"folder", kRead, kIoAccessDenied},
-        {"folder", kReadWrite, kIoAccessDenied},      {"folder", kCreate, kIoAccessDenied},
+        {"no/such/x", kReplace, kIoPathNotFound},     {"no/such/x", kText, kIoPathNotFound},
+        {"plain/x", kRead, kIoPathNotFound},          {"plain/x", kReplace, kIoPathNotFound},
+        {"folder", kRead, kIoAccessDenied},           {"folder", kReadWrite, kIoAccessDenied},
         {"folder", kReplace, kIoAccessDenied},        {"folder", kText, kIoAccessDenied},
     };
     for (const auto& c : cases) {
@@ -183,7 +182,6 @@ TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
         switch (c.op) {
             case kRead: error = OpenRecordFileRead(record_file, p.c_str()); break;
             case kReadWrite: error = OpenRecordFile(record_file, p.c_str()); break;
-            case kCreate: error = CreateRecordFile(record_file, p.c_str()); break;
             case kReplace: error = OpenRecordFileReplacing(record_file, p.c_str()); break;
             case kText: error = OpenTextFile(text_file, p.c_str()); break;
         }
@@ -202,11 +200,10 @@ TEST_F(FilesTest, NamesAreUsedWholeAndTooLongOnesAreRefused) {
     const std::string first = path(std::string(100, 'n'));
     const std::string second = first + ".bak";
     write_file(first.substr(dir.size() + 1), std::string(1920, 'o'), 0644);
-    RecordFile file;
-    ASSERT_EQ(CreateRecordFile(file, second.c_str()), kIoOk);
-    EXPECT_EQ(std::string(file.name), second);
-    CloseRecordFile(file);
+    ASSERT_EQ(save_library(second, 'n'), kIoOk);
+    EXPECT_EQ(read_file(second), std::string(1920, 'n'));
     EXPECT_EQ(read_file(first), std::string(1920, 'o'));
+    RecordFile file;
     EXPECT_EQ(entries(dir), (std::vector<std::string>{first.substr(dir.size() + 1),
                                                       second.substr(dir.size() + 1)}));
     const std::string long_entry = path(std::string(300, 'x'));  // one entry past 255 bytes
@@ -291,13 +288,15 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST_F(FilesTest, AFullDiskEndsWithTheWriteErrorReport) {
     const std::string name = path("ICONS.$$$");
+    write_file("ICONS.$$$", "old");
     RecordFile file;
-    ASSERT_EQ(CreateRecordFile(file, name.c_str()), kIoOk);
+    ASSERT_EQ(OpenRecordFileReplacing(file, name.c_str()), kIoOk);
     SetRecordWriteFailure(0);
     char record[kRecordSize] = {};
     EXPECT_EQ(end_code([&] { CheckIo(WriteRecord(file, record), "write", name.c_str()); }), 101);
     EXPECT_EQ(std::string(HeadlessTranscript()), "Runtime error 101 at write " + name + ".\n");
-    CloseRecordFile(file);
+    AbandonRecordFile(file);
+    EXPECT_EQ(read_file(name), "old");
     SetRecordWriteFailure(-1);
     ASSERT_EQ(OpenRecordFile(file, name.c_str()), kIoOk);
     EXPECT_EQ(WriteRecord(file, record), kIoOk) << "-1 switches the failure off";
@@ -394,7 +393,7 @@ TEST_F(FilesTest, AnUnprivilegedUserGetsAccessDeniedAndKeepsTheOldFile) {
     chmod(path("locked").c_str(), 0555);
     EXPECT_EQ(run_helper({"save", path("locked/readonly.lib"), "65"}, true).exit_code, 5);
     EXPECT_EQ(read_file(path("locked/readonly.lib")), "old");
-    EXPECT_EQ(run_helper({"create", path("locked/new")}, true).exit_code, 5);
+    EXPECT_EQ(run_helper({"save", path("locked/new"), "65"}, true).exit_code, 5);
     EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"readonly.lib"});
 
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"locked", "open.lib", "readonly.lib"}));
@@ -747,7 +746,6 @@ TEST_F(OddFiles, OpenAtOnceAsFilesWithoutRecordsAndAreNeverWritten) {
             EXPECT_EQ(CloseRecordFile(file), kIoOk);
         }
         RecordFile file;
-        EXPECT_EQ(CreateRecordFile(file, p.c_str()), kIoAccessDenied);
         EXPECT_EQ(OpenRecordFileReplacing(file, p.c_str()), kIoAccessDenied);
         EXPECT_EQ(save_library(p, 'n'), kIoAccessDenied);
         TextFile text;
@@ -857,6 +855,9 @@ long gone_pid() {
     return long(child);
 }
 
+// A live save holds a lock on its temporary file for its whole life; the pid in the name tells
+// nothing (a save in another pid namespace may have any), so a file no lock holds is a leftover
+// whatever pid it names.
 TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
     const std::string gone = std::to_string(gone_pid());
     const std::string alive = std::to_string(getppid());
@@ -869,9 +870,10 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
         ".lib.glyph-save-" + gone + "-2.tmp",
         "." + std::string(254 - 16 - gone.size(), 'x') + ".glyph-save-" + gone + ".tmp",
         ".new.glyph-save-" + gone + ".tmp",  // a killed first save of a library
+        ".lib.glyph-save-" + alive + "-3.tmp",  // a live pid here, but no live save holds it
     };
     const std::vector<std::string> kept = {
-        ".lib.glyph-save-" + alive + ".tmp",        // a live process's save
+        ".lib.glyph-save-" + alive + ".tmp",        // a live save's: it holds its lock
         ".other.glyph-save-" + gone + ".tmp",       // another library's
         ".li.glyph-save-" + gone + ".tmp",          // a library whose name starts the same
         ".lib.glyph-save-" + gone + ".tmp~",        // not our name
@@ -880,6 +882,12 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
     };
     for (const std::string& name : removed) write_file(name, "left");
     for (const std::string& name : kept) write_file(name, "left");
+    const int live = open(path(kept[0]).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(live, F_OFD_SETLK, &lock), 0);
     EXPECT_EQ(save_library(path("lib"), 'n'), kIoOk);
     ASSERT_EQ(symlink(long_name.c_str(), path("s.ico").c_str()), 0);  // names are cut at 79
     EXPECT_EQ(save_library(path("s.ico"), 'n'), kIoOk);
@@ -889,6 +897,57 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
     expected.push_back(long_name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries(dir), expected);
+    close(live);
+}
+
+// A save in another pid namespace (a container, `unshare --pid`) names its temporary file with a
+// pid that means nothing elsewhere. A second save of the same library, in a namespace where that
+// pid is no process, must not take the live file for a killed save's: the first save's lock says
+// that it lives, and both saves succeed, the later close last.
+TEST_F(FilesTest, ASaveInAnotherPidNamespaceKeepsItsTemporaryFile) {
+    if (std::system("unshare --pid --fork true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no pid namespace may be made here";
+    write_file("lib", "old");
+    int to_first[2], from_first[2];
+    ASSERT_EQ(pipe2(to_first, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(from_first, O_CLOEXEC), 0);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        dup2(to_first[0], STDIN_FILENO);
+        dup2(from_first[1], STDOUT_FILENO);
+        // The shell is pid 1 of the namespace, the helper that it starts pid 2.
+        execlp("unshare", "unshare", "--pid", "--fork", "sh", "-c", "\"$0\" \"$@\"; exit $?",
+               GLYPH_PLATFORM_HELPER, "save-on-cue", path("lib").c_str(), "65",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_first[0]);
+    close(from_first[1]);
+    std::string said;
+    char chunk[64];
+    ssize_t n;
+    while (said.find("ready\n") == std::string::npos &&
+           (n = read(from_first[0], chunk, sizeof chunk)) > 0)
+        said.append(chunk, size_t(n));
+    EXPECT_EQ(said, "ready\n");
+    EXPECT_EQ(temp_entries(entries(dir)), std::vector<std::string>{".lib.glyph-save-2.tmp"});
+
+    // The second: pid 1 of a namespace of its own, where no process 2 is.
+    const HelperRun second = run_helper({"save", path("lib"), "66"}, false, 0, {"unshare", "--pid", "--fork"});
+    EXPECT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'B'));
+    EXPECT_EQ(temp_entries(entries(dir)), std::vector<std::string>{".lib.glyph-save-2.tmp"});
+
+    ASSERT_EQ(write(to_first[1], "c", 1), 1);
+    while ((n = read(from_first[0], chunk, sizeof chunk)) > 0) said.append(chunk, size_t(n));
+    int status = 0;
+    waitpid(first, &status, 0);
+    close(to_first[1]);
+    close(from_first[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << said;
+    EXPECT_EQ(read_file(path("lib")), std::string(1920, 'A'));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
 }
 
 TEST_F(FilesTest, AHardLinkedLibraryIsSavedInPlaceUnderBothNames) {
@@ -1373,6 +1432,37 @@ TEST_F(FilesTest, ARescueFindsAPlaceWhateverAnotherUserPutsInItsWay) {
     EXPECT_EQ(run.beside, "the disk is full or failed");
     EXPECT_EQ(run.file, path("state/glyph/lib.icn.save.1"));
     EXPECT_EQ(read_file(run.file), rescued);
+}
+
+// A state folder that another user planted as a link in a folder all may write to
+// (XDG_STATE_HOME=/tmp/shared, `glyph -> ~victim/Documents`) is not followed, as a save follows no
+// such link: the result says plainly that nothing could be written there and why, and the
+// victim's folder stays empty. The user's own link there is followed, as the kernel's rule would.
+TEST_F(FilesTest, ARescueFollowsNoStateFolderLinkThatAnotherUserPlanted) {
+    ASSERT_EQ(mkdir(path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(path("documents").c_str(), 0700), 0);
+    ASSERT_EQ(chown(path("documents").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(mkdir(path("locked").c_str(), 0755), 0);
+    write_file("locked/mine.icn", std::string(1920, 'o'), 0600);
+    ASSERT_EQ(chown(path("locked/mine.icn").c_str(), kNobody, kNobody), 0);
+    plant_link(path("documents"), path("shared/glyph"), kOther);
+    RescueRun run = run_rescue(path("locked/mine.icn"), path("shared"), true);
+    EXPECT_EQ(run.exit_code, 5);
+    EXPECT_EQ(run.file, "");
+    EXPECT_EQ(run.beside, "the folder may not be written");
+    EXPECT_EQ(run.folder, path("shared/glyph"));
+    EXPECT_EQ(run.elsewhere, "the symbolic link " + path("shared/glyph") +
+                                 " is another user's, in a folder that all may write to: it is "
+                                 "not followed");
+    EXPECT_TRUE(entries(path("documents")).empty());
+
+    ASSERT_EQ(unlink(path("shared/glyph").c_str()), 0);
+    plant_link(path("documents"), path("shared/glyph"), kNobody);
+    run = run_rescue(path("locked/mine.icn"), path("shared"), true);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.file, path("shared/glyph/mine.icn.save"));
+    EXPECT_EQ(entries(path("documents")), std::vector<std::string>{"mine.icn.save"});
 }
 
 // A rescue is no more readable than its library: its bits, its access list; a group the user may

@@ -3,16 +3,18 @@
 //
 //   platform_helper save NAME BYTE   writes 32 records of BYTE to NAME through a safe replace
 //   platform_helper explain-save NAME BYTE
-//                                    as save, and after a failed open prints FileErrorText's words
-//                                    on a line of their own
+//                                    as save, and after a failed open, write or close prints
+//                                    FileErrorText's words on a line of their own
 //   platform_helper rescue NAME BYTE writes 32 records of BYTE as the rescue of the library NAME and
 //                                    prints the four lines of its result: "file=", "beside=",
 //                                    "folder=", "elsewhere="; the exit code is its error number
 //   platform_helper open NAME        opens NAME as an existing record file, reading and writing
-//   platform_helper create NAME      creates NAME and writes one record
 //   platform_helper hold NAME        starts a safe replace of NAME, writes one record, prints
 //                                    "ready" and waits for a signal
 //   platform_helper hold-on-cue NAME prints "ready", waits for a key, then does as "hold" does
+//   platform_helper save-on-cue NAME BYTE
+//                                    starts a save as "save" does and writes its records, prints
+//                                    "ready", and closes it once a key comes
 //   platform_helper slow-save NAME BYTE MICROSECONDS
 //                                    saves as "save" does, printing a character at each step ("r"
 //                                    before the open, "o" after it, "." after each record, "c"
@@ -94,15 +96,24 @@ static int run(int argc, char** argv) {
     std::memset(record, argc > 3 ? std::atoi(argv[3]) : 'r', sizeof record);
     RecordFile file;
     if (std::strcmp(mode, "explain-save") == 0) {
-        const int error = OpenRecordFileReplacing(file, name);
-        if (error != kIoOk) {
-            WriteRunTimeReport(error, "create", name);
+        const auto explain = [&](int error, const char* what) {
+            if (error == kIoOk) return false;
+            WriteRunTimeReport(error, what, name);
             WriteText(FileErrorText(error));
             WriteLineBreak();
-            return error;
+            return true;
+        };
+        int error = OpenRecordFileReplacing(file, name);
+        if (explain(error, "create")) return error;
+        for (int n = 1; n <= 32; ++n) {
+            error = WriteRecord(file, record);
+            if (explain(error, "write")) {
+                AbandonRecordFile(file);
+                return error;
+            }
         }
-        for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
-        CheckIo(CloseRecordFile(file), "close", name);
+        error = CloseRecordFile(file);
+        if (explain(error, "close")) return error;
     } else if (std::strcmp(mode, "rescue") == 0) {
         static unsigned char bytes[32 * kRecordSize];
         std::memset(bytes, record[0], sizeof bytes);
@@ -116,6 +127,12 @@ static int run(int argc, char** argv) {
     } else if (std::strcmp(mode, "save") == 0) {
         CheckIo(OpenRecordFileReplacing(file, name), "create", name);
         for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
+        CheckIo(CloseRecordFile(file), "close", name);
+    } else if (std::strcmp(mode, "save-on-cue") == 0) {
+        CheckIo(OpenRecordFileReplacing(file, name), "create", name);
+        for (int n = 1; n <= 32; ++n) CheckIo(WriteRecord(file, record), "write", name);
+        TerminalWrite("ready\n", 6);
+        ReadKey();
         CheckIo(CloseRecordFile(file), "close", name);
     } else if (std::strcmp(mode, "slow-save") == 0 && argc > 4) {
         const long micros = std::atol(argv[4]);
@@ -136,10 +153,6 @@ static int run(int argc, char** argv) {
         CheckIo(CloseRecordFile(file), "close", name);
     } else if (std::strcmp(mode, "open") == 0) {
         CheckIo(OpenRecordFile(file, name), "open", name);
-        CheckIo(CloseRecordFile(file), "close", name);
-    } else if (std::strcmp(mode, "create") == 0) {
-        CheckIo(CreateRecordFile(file, name), "create", name);
-        CheckIo(WriteRecord(file, record), "write", name);
         CheckIo(CloseRecordFile(file), "close", name);
     } else if (std::strcmp(mode, "catch") == 0 || std::strcmp(mode, "catch-busy") == 0) {
         CatchEndingSignals(true);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/headless/resets.h"
 #include "platform/headless/script.h"
 #include "platform/internal.h"
 #include "platform/screen.h"

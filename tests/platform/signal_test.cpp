@@ -121,17 +121,27 @@ TEST_F(SignalTest, ACaughtSignalIsActedOnByTheWait) {
     }
 }
 
-// A save that passes the file size limit (ulimit -f) ends with the limit's signal, and leaves the
-// old file and no temporary one.
-TEST_F(SignalTest, TheFileSizeLimitEndsASaveAndLeavesNoTemporaryFile) {
+// A save that passes the file size limit (ulimit -f) is a write error with its reason, by either
+// way of saving: the limit's signal, which the program's handler would take as an ending one, is
+// taken by the write; the old file stays, and no temporary one.
+TEST_F(SignalTest, ASavePastTheFileSizeLimitIsAWriteErrorAndLeavesNoTemporaryFile) {
     FILE* old = std::fopen(lib().c_str(), "w");
     ASSERT_NE(old, nullptr);
     std::fputs("old", old);
     std::fclose(old);
-    const Ending e = run_helper({"save", lib(), "65"}, {}, 1024);
+    Ending e = run_helper({"explain-save", lib(), "65"}, {}, 1024);
     EXPECT_TRUE(e.exited);
-    EXPECT_EQ(e.code, 128 + SIGXFSZ);
+    EXPECT_EQ(e.code, 101);
+    EXPECT_EQ(e.output, "Runtime error 101 at write " + lib() + ".\nfile too large\n");
     EXPECT_EQ(entries(), std::vector<std::string>{"lib"});
+    EXPECT_EQ(std::filesystem::file_size(lib()), 3u);
+
+    ASSERT_EQ(link(lib().c_str(), (dir + "/hard").c_str()), 0);  // written in place
+    e = run_helper({"explain-save", lib(), "65"}, {}, 1024);
+    EXPECT_TRUE(e.exited);
+    EXPECT_EQ(e.code, 101);
+    EXPECT_EQ(e.output, "Runtime error 101 at close " + lib() + ".\nfile too large\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"hard", "lib"}));
     EXPECT_EQ(std::filesystem::file_size(lib()), 3u);
 }
 
