@@ -11,8 +11,38 @@
 
 #include "glyphlib/library_file.h"
 
+// The command under way, for its usage lines.
+static struct {
+    const char* name;
+    const char* usage;
+} under_way = {nullptr, nullptr};
+
 int Trouble(const char* name, const char* reason) {
     std::fprintf(stderr, "glyphlib: %s: %s\n", name, reason);
+    return kExitTrouble;
+}
+
+void SetCommandUnderWay(const char* name, const char* usage) {
+    under_way.name = name;
+    under_way.usage = usage;
+}
+
+void PrintUsage(FILE* to) {
+    if (under_way.name) {
+        std::fprintf(to, "usage: glyphlib %s %s\n", under_way.name, under_way.usage);
+        return;
+    }
+    std::fprintf(to,
+                 "usage: glyphlib COMMAND ARGUMENTS...\n"
+                 "       glyphlib help [COMMAND] | -h | --help | --version\n");
+}
+
+int UsageError(const char* format, const char* detail) {
+    std::fprintf(stderr, "glyphlib%s%s: ", under_way.name ? " " : "",
+                 under_way.name ? under_way.name : "");
+    std::fprintf(stderr, format, detail);
+    std::fprintf(stderr, "\n");
+    PrintUsage(stderr);
     return kExitTrouble;
 }
 
@@ -48,8 +78,7 @@ bool CheckPositionalCount(const Arguments& arguments, int low, int high, int& co
         return false;
     }
     if (arguments.count > high) {
-        code = UsageError("unexpected argument %s",
-                          arguments.positional[high < kPositionalMax ? high : 0]);
+        code = UsageError("unexpected argument %s", arguments.positional[high]);
         return false;
     }
     return true;

@@ -94,6 +94,10 @@ void WriteHeaderLibrary(const IconLibrary& library, const char* name, const char
 
 // ---- pictures in a terminal
 
+// Icons in one band at most, whatever the width.
+constexpr int kIconsPerBandMax = 32;
+// How many icons DrawIcons puts side by side in `width` columns: 1 to kIconsPerBandMax.
+int IconsPerBand(int width);
 // Draws the icons numbers[0..count) side by side, as many to a band as fit in `width` columns,
 // each under its number: with Unicode half blocks (two pixel rows to a character) or, when
 // `ascii`, one line per pixel row in "#" and ".".

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -31,19 +32,33 @@ static bool ascii_wanted(bool asked) {
 
 int ShowCommand(const Arguments& arguments) {
     int code = kExitOk;
-    if (!CheckPositionalCount(arguments, 1, kPositionalMax, code)) return code;
-    static int numbers[kPositionalMax];
-    int count = 0;
+    if (!CheckPositionalCount(arguments, 1, INT_MAX, code)) return code;
+    // Every number is judged before anything is drawn.
+    int number = 0;
     for (int i = 1; i < arguments.count; ++i)
-        if (!ParseIconNumber(arguments.positional[i], numbers[count++], code)) return code;
-    if (count == 0)
-        for (int n = 1; n <= kLibraryIcons; ++n) numbers[count++] = n;
+        if (!ParseIconNumber(arguments.positional[i], number, code)) return code;
     static IconLibrary library;
     if (!LoadOrReport(arguments.positional[0], library, code)) return code;
-    OutputReset();
-    DrawIcons(library, numbers, count, terminal_width(),
-              ascii_wanted(OptionGiven(arguments, kOptionAscii)));
-    return FinishOnStandardOutput(kExitOk);
+    const int width = terminal_width();
+    const bool ascii = ascii_wanted(OptionGiven(arguments, kOptionAscii));
+    const int per_band = IconsPerBand(width);
+    const int count = arguments.count > 1 ? arguments.count - 1 : kLibraryIcons;
+    // A band at a time, each written once drawn, so that any number of icons may be shown.
+    static int numbers[kIconsPerBandMax];
+    for (int first = 0; first < count; first += per_band) {
+        const int in_band = count - first < per_band ? count - first : per_band;
+        for (int i = 0; i < in_band; ++i) {
+            numbers[i] = first + i + 1;
+            if (arguments.count > 1)
+                ParseIconNumber(arguments.positional[1 + first + i], numbers[i], code);
+        }
+        OutputReset();
+        if (first > 0) OutputBytes("\n", 1);
+        DrawIcons(library, numbers, in_band, width, ascii);
+        code = FinishOnStandardOutput(kExitOk);
+        if (code != kExitOk) return code;
+    }
+    return kExitOk;
 }
 
 static int count_blank(const IconLibrary& library) {
@@ -105,7 +120,7 @@ static int check_one(const char* name) {
 
 int CheckCommand(const Arguments& arguments) {
     int code = kExitOk;
-    if (!CheckPositionalCount(arguments, 1, kPositionalMax, code)) return code;
+    if (!CheckPositionalCount(arguments, 1, INT_MAX, code)) return code;
     if (!CheckStandardInputOnce(arguments.positional, arguments.count, code)) return code;
     int worst = kExitOk;
     for (int i = 0; i < arguments.count; ++i) {

@@ -108,22 +108,11 @@ static const Command kCommands[] = {
 };
 // clang-format on
 
-static const Command* running = nullptr;  // the command under way, for its usage line
-
-// ---- help and usage
-
-static void print_usage(FILE* to, const Command* command) {
-    if (command) {
-        std::fprintf(to, "usage: glyphlib %s %s\n", command->name, command->usage);
-        return;
-    }
-    std::fprintf(to,
-                 "usage: glyphlib COMMAND ARGUMENTS...\n"
-                 "       glyphlib help [COMMAND] | -h | --help | --version\n");
-}
+// ---- help
 
 static void print_help(const Command* command) {
-    print_usage(stdout, command);
+    SetCommandUnderWay(command ? command->name : nullptr, command ? command->usage : nullptr);
+    PrintUsage(stdout);
     if (command) {
         // The table's line as a sentence; the option lines of the details, the help's own, then
         // the details' notes.
@@ -146,14 +135,6 @@ static void print_help(const Command* command) {
         "that cannot be read or written.\n");
 }
 
-int UsageError(const char* format, const char* detail) {
-    std::fprintf(stderr, "glyphlib%s%s: ", running ? " " : "", running ? running->name : "");
-    std::fprintf(stderr, format, detail);
-    std::fprintf(stderr, "\n");
-    print_usage(stderr, running);
-    return kExitTrouble;
-}
-
 // ---- arguments
 
 // The option that `arg` names (its part before any "="), or kOptionCount.
@@ -168,20 +149,18 @@ static OptionId option_named(const char* arg, size_t length) {
     return kOptionCount;
 }
 
-// Takes the options the command allows out of argv; false after reporting a usage error in
-// `code`, or after the help (code 0).
+// Takes the options the command allows out of argv, whose room then holds the other arguments in
+// order, as many as there are; false after reporting a usage error in `code`, or after the help
+// (code 0).
 static bool parse_arguments(const Command& command, int argc, char** argv, Arguments& arguments,
                             int& code) {
     std::memset(&arguments, 0, sizeof arguments);
+    arguments.positional = argv;
     bool options_end = false;
     for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
+        char* arg = argv[i];
         if (options_end || arg[0] != '-' || std::strcmp(arg, "-") == 0) {
-            if (arguments.count == kPositionalMax) {
-                code = UsageError("too many arguments%s", "");
-                return false;
-            }
-            arguments.positional[arguments.count++] = arg;
+            argv[arguments.count++] = arg;  // never past i, the one just read
             continue;
         }
         if (std::strcmp(arg, "--") == 0) {
@@ -240,7 +219,7 @@ static const Command* command_named(const char* name) {
 
 static int run(int argc, char** argv) {
     if (argc < 2) {
-        print_usage(stderr, nullptr);
+        PrintUsage(stderr);
         return kExitTrouble;
     }
     const char* first = argv[1];
@@ -267,7 +246,7 @@ static int run(int argc, char** argv) {
     const Command* command = command_named(first);
     if (!command)
         return UsageError(first[0] == '-' ? "unknown option %s" : "unknown command %s", first);
-    running = command;
+    SetCommandUnderWay(command->name, command->usage);
     Arguments arguments;
     int code = kExitOk;
     if (!parse_arguments(*command, argc - 2, argv + 2, arguments, code)) return code;

@@ -6,8 +6,8 @@
 
 #include "glyphlib/glyphlib.h"
 
-constexpr int kGap = 2;       // blanks between icons side by side
-constexpr int kBandMax = 32;  // icons in one band at most
+constexpr int kGap = 2;  // blanks between icons side by side
+constexpr int kBandMax = kIconsPerBandMax;
 constexpr int kLineMax = kBandMax * (kIconColumns * 3 + kGap) + 2;
 
 // Upper and lower pixel: none, upper only, lower only, both.
@@ -65,10 +65,13 @@ static void draw_band(const IconBitmap* bitmaps, const char (*labels)[kIconColum
     }
 }
 
+int IconsPerBand(int width) {
+    const int per_band = (width + kGap) / (kIconColumns + kGap);
+    return per_band < 1 ? 1 : per_band > kBandMax ? kBandMax : per_band;
+}
+
 void DrawIcons(const IconLibrary& library, const int* numbers, int count, int width, bool ascii) {
-    int per_band = (width + kGap) / (kIconColumns + kGap);
-    if (per_band < 1) per_band = 1;
-    if (per_band > kBandMax) per_band = kBandMax;
+    const int per_band = IconsPerBand(width);
     static IconBitmap bitmaps[kBandMax];
     static char labels[kBandMax][kIconColumns + 1];
     for (int first = 0; first < count; first += per_band) {

@@ -442,6 +442,14 @@ habits)
     [ "$(cat err)" = "glyphlib: missing.dat: no such file or directory" ] && [ "$(wc -l <out)" = 2 ] || fail "check with a missing file: $(cat out err)"
     head -c 5000 /dev/zero | "$glyphlib" check - >out || true
     grep -q '^standard input: refused: it holds more than 1,979 bytes' out || fail "check of a long standard input: $(cat out)"
+    # Any number of files and icons that the command line holds (64 were the most).
+    run "$glyphlib" check $(yes patterns.dat | head -5000)
+    expect_rc 0 "check of 5,000 names"
+    [ "$(grep -c '^patterns.dat: both programs load it' out)" = 5000 ] || fail "check of 5,000 names gave $(wc -l <out) lines"
+    COLUMNS=80 run "$glyphlib" show --ascii patterns.dat $(for i in $(seq 3000); do echo 7 30; done)
+    expect_rc 0 "show of 6,000 icons"
+    COLUMNS=80 "$glyphlib" show --ascii patterns.dat 7 30 7 >three.txt
+    [ "$(wc -l <out)" = $((2000 * 21 + 1999)) ] && [ "$(head -21 out)" = "$(head -21 three.txt)" ] || fail "show of 6,000 icons: $(head -3 out)"
 
     # Binary output to a terminal (a pty of script) is refused unless --force; text goes to it.
     while IFS='@' read -r name command code message; do
