@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "glyphlib/library_file.h"
+#include "platform/number.h"
 
 // The command under way, for its usage lines.
 static struct {
@@ -61,7 +62,12 @@ bool ParseWhole(const char* text, int low, int high, int& value) {
 }
 
 bool ParseIconNumber(const char* text, int& number, int& code) {
-    if (ParseWhole(text, 1, kLibraryIcons, number)) return true;
+    int32_t value = 0;
+    if (text && ParseNumber(text, int(std::strlen(text)), value) && value >= 1 &&
+        value <= kLibraryIcons) {
+        number = int(value);
+        return true;
+    }
     code = UsageError("icon number %s is not a number from 1 to 32", text);
     return false;
 }

@@ -61,7 +61,8 @@ int UsageError(const char* format, const char* detail);
 bool OptionGiven(const Arguments& arguments, OptionId id);
 // A whole decimal number from first to last within [low, high]; false otherwise.
 bool ParseWhole(const char* text, int low, int high, int& value);
-// An icon number 1..32, or false with a usage error in `code`.
+// An icon number 1..32, written as the parameter files write numbers (decimal with an optional
+// sign, or "$" and hexadecimal: 7, +7, $1F), or false with a usage error in `code`.
 bool ParseIconNumber(const char* text, int& number, int& code);
 // A scale 1..16, or false with a usage error in `code`.
 bool ParseScale(const char* text, int& scale, int& code);

@@ -248,6 +248,9 @@ icon 33@good_png@"$glyphlib" import case/input case/target.dat --icon 33@icon nu
 icon x@true@"$glyphlib" export case/target.dat --icon x -o case/target.dat@icon number x is not a number from 1 to 32
 scale 17@true@"$glyphlib" export case/target.dat --scale 17 -o case/target.dat --format png@scale 17 is not a whole number from 1 to 16
 show 33@true@"$glyphlib" show case/target.dat 1 33@icon number 33 is not a number from 1 to 32
+icon \$21@true@"$glyphlib" show case/target.dat '\$1F' '\$21'@icon number \$21 is not a number from 1 to 32
+icon 0x1F@true@"$glyphlib" export case/target.dat --icon 0x1F -o case/target.dat@icon number 0x1F is not a number from 1 to 32
+icon -\$1@good_png@"$glyphlib" import case/input case/target.dat --icon='-\$1'@icon number -\$1 is not a number from 1 to 32
 library one byte short@head -c 1919 patterns.dat@"$glyphlib" export case/input -o case/target.dat --format c@case/input: not an icon library: it holds 31 records
 import into a short library@head -c 1919 patterns.dat; good_png >case/image.png@"$glyphlib" import case/image.png case/input --icon 1; r=\$?; rm case/image.png; exit \$r@case/input: not an icon library
 library that is a folder@mkdir case/folder@"$glyphlib" show case/folder; r=\$?; rmdir case/folder; exit \$r@case/folder: is a folder, not an icon library
@@ -325,6 +328,24 @@ manners)
     grep -q 'give --format' err || fail "export to .gif: $(cat err)"
     run "$glyphlib" build "$patterns"
     expect_rc 2 "build without -o"
+
+    # Icon numbers as the parameter files write them: a sign, or "$" and hexadecimal digits.
+    while read -r written plain; do
+        "$glyphlib" show --ascii patterns.dat "$written" | tail -n +2 >written.txt
+        "$glyphlib" show --ascii patterns.dat "$plain" | tail -n +2 >plain.txt
+        cmp -s written.txt plain.txt || fail "show $written is not icon $plain"
+        "$glyphlib" export patterns.dat --icon "$written" -o written.xbm
+        [ "$(bmtoa -chars .# written.xbm)" = "$(rows_of "$patterns" "$plain")" ] || fail "export --icon $written is not icon $plain"
+        "$glyphlib" import written.xbm numbered.dat --icon="$written"
+        [ "$(rows_of <("$glyphlib" dump numbered.dat) "$plain")" = "$(rows_of "$patterns" "$plain")" ] || fail "import --icon $written did not set icon $plain"
+    done <<'EOF'
+$1F 31
+$1f 31
++5 5
+$20 32
++$A 10
+007 7
+EOF
 
     # check: the size rule, the blank icons, read-only files; exit 0 or 1.
     cp patterns.dat long.dat && head -c 59 /dev/zero >>long.dat
