@@ -11,6 +11,7 @@
 
 #include "glyphlib/library_file.h"
 #include "platform/number.h"
+#include "platform/quote.h"
 
 // The command under way, for its usage lines.
 static struct {
@@ -19,7 +20,8 @@ static struct {
 } under_way = {nullptr, nullptr};
 
 int Trouble(const char* name, const char* reason) {
-    std::fprintf(stderr, "glyphlib: %s: %s\n", name, reason);
+    static QuotedName quoted;
+    std::fprintf(stderr, "glyphlib: %s: %s\n", QuoteName(name, quoted), reason);
     return kExitTrouble;
 }
 
@@ -41,7 +43,8 @@ void PrintUsage(FILE* to) {
 int UsageError(const char* format, const char* detail) {
     std::fprintf(stderr, "glyphlib%s%s: ", under_way.name ? " " : "",
                  under_way.name ? under_way.name : "");
-    std::fprintf(stderr, format, detail);
+    static QuotedName quoted;
+    std::fprintf(stderr, format, QuoteName(detail, quoted));
     std::fprintf(stderr, "\n");
     PrintUsage(stderr);
     return kExitTrouble;

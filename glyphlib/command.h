@@ -44,15 +44,16 @@ int DiffCommand(const Arguments& arguments);    // inspect.cpp
 
 // ---- reporting
 
-// "glyphlib: NAME: reason" on standard error; returns the exit code for trouble.
+// "glyphlib: NAME: reason" on standard error, NAME shown safely (platform/quote.h); returns the
+// exit code for trouble.
 int Trouble(const char* name, const char* reason);
 // Names the command under way (`name`, and `usage`, its arguments after the name) for the usage
 // lines below; null for none.
 void SetCommandUnderWay(const char* name, const char* usage);
 // The usage of the command under way, or of glyphlib as a whole when none is, on `to`.
 void PrintUsage(FILE* to);
-// A usage error: the fault (`format`, a literal with one %s for `detail`), then the usage of the
-// command under way, on standard error; returns the exit code for trouble.
+// A usage error: the fault (`format`, a literal with one %s for `detail`, which is shown safely),
+// then the usage of the command under way, on standard error; returns the exit code for trouble.
 int UsageError(const char* format, const char* detail);
 
 // ---- the arguments

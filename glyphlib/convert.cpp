@@ -11,6 +11,7 @@
 #include "glyphlib/command.h"
 #include "glyphlib/cpp_name.h"
 #include "glyphlib/library_file.h"
+#include "platform/quote.h"
 
 int DumpCommand(const Arguments& arguments) {
     int code = kExitOk;
@@ -107,6 +108,8 @@ int ExportCommand(const Arguments& arguments) {
 
     OutputReset();
     Reason why;
+    static QuotedName quoted;
+    const char* shown_source = QuoteName(InputName(source), quoted);
     switch (format) {
         case kFormatPng:
             if (!(number ? WritePngIcon(library.records[number], scale, why)
@@ -126,9 +129,9 @@ int ExportCommand(const Arguments& arguments) {
             break;
         case kFormatHeader:
             if (number)
-                WriteHeaderIcon(library.records[number], number, name, InputName(source));
+                WriteHeaderIcon(library.records[number], number, name, shown_source);
             else
-                WriteHeaderLibrary(library, name, InputName(source));
+                WriteHeaderLibrary(library, name, shown_source);
             break;
         case kFormatNone:
             break;

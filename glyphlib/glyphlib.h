@@ -87,7 +87,8 @@ constexpr int kSheetHeight = 295;
 
 // ---- the C++ header for the icon bar library
 
-// Appends a header holding icon `number` of the library file `source` as `const IconRecord name`.
+// Appends a header holding icon `number` of the library file `source` (its name as shown: quoted
+// where it holds what a terminal or a compiler would act on) as `const IconRecord name`.
 void WriteHeaderIcon(const IconRecord& record, int number, const char* name, const char* source);
 // Appends a header holding all 32 as `const IconRecord name[kLibraryIcons + 1]`, indexed 1..32.
 void WriteHeaderLibrary(const IconLibrary& library, const char* name, const char* source);
@@ -103,6 +104,6 @@ int IconsPerBand(int width);
 // `ascii`, one line per pixel row in "#" and ".".
 void DrawIcons(const IconLibrary& library, const int* numbers, int count, int width, bool ascii);
 // Lists the icons that differ between a and b, each with the two pictures side by side under the
-// names of their files. Returns how many differ.
+// names of their files (as shown), cut between whole characters. Returns how many differ.
 int DrawDifferences(const IconLibrary& a, const IconLibrary& b, const char* name_a,
                     const char* name_b, bool ascii);

@@ -13,6 +13,7 @@
 #include "glyphlib/library_file.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 // Columns of the terminal: COLUMNS when set, else the terminal's own width, else 80.
 static int terminal_width() {
@@ -75,7 +76,8 @@ static int check_one(const char* name) {
     static IconLibrary library;
     long bytes = 0;
     Reason why;
-    const char* shown = InputName(name);
+    static QuotedName quoted;
+    const char* shown = QuoteName(InputName(name), quoted);
     switch (ReadLibrary(name, library, bytes, why)) {
         case kLibraryUnreadable:
             return Trouble(shown, why.text);
@@ -142,8 +144,10 @@ int DiffCommand(const Arguments& arguments) {
         !LoadOrReport(arguments.positional[1], b, code))
         return code;
     OutputReset();
-    const int differing = DrawDifferences(a, b, InputName(arguments.positional[0]),
-                                          InputName(arguments.positional[1]),
-                                          ascii_wanted(OptionGiven(arguments, kOptionAscii)));
+    static QuotedName quoted_a, quoted_b;
+    const int differing =
+        DrawDifferences(a, b, QuoteName(InputName(arguments.positional[0]), quoted_a),
+                        QuoteName(InputName(arguments.positional[1]), quoted_b),
+                        ascii_wanted(OptionGiven(arguments, kOptionAscii)));
     return FinishOnStandardOutput(differing ? kExitNo : kExitOk);
 }

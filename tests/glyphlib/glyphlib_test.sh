@@ -2,11 +2,12 @@
 # glyphlib_test.sh -- glyphlib as a user runs it: round trips through text, PNG and XBM judged by its
 # own readers and by outside ones (bmtoa, atobm, ImageMagick), malformed inputs refused with the
 # target untouched, show and diff against golden texts, exit codes and help; saves in folders
-# shared with other users (a planted link, access lists, another owner, a bind mount).
+# shared with other users (a planted link, access lists, another owner, a bind mount); names with
+# escape sequences as a terminal gets them.
 #
 # Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat PNG_BOMB
 #   SECTION: roundtrip | outside | malformed | pictures | manners | shared | names | habits |
-#            hostile
+#            hostile | terminal
 #   PNG_BOMB: the program that writes a PNG icon whose data inflates to N MiB
 # Quiet when it passes; on failure it says which case failed and what was seen.
 # SPDX-License-Identifier: MIT
@@ -599,6 +600,69 @@ EOF
     "$glyphlib" -h | cmp -s - <("$glyphlib" --help) && "$glyphlib" help | cmp -s - <("$glyphlib" --help) || fail "-h, help and --help differ"
     run "$glyphlib" help frobnicate
     expect_rc 2 "help of an unknown command"
+    ;;
+
+terminal)
+    # Names a terminal would act on (escape sequences, BEL, C1 controls, bytes that are no UTF-8,
+    # direction overrides) reach it quoted, in every message: the bytes written hold none of them.
+    title=$'\e]0;pwned\a.icn'
+    clear=$'\e[2J\e[H'
+    bidi=$'evil\u202Egnp.icn'
+    cp patterns.dat "$title"
+    cp patterns.dat "$bidi"
+    cp "$sample" other.dat
+    head -c 100 patterns.dat >"$clear"
+    "$glyphlib" export patterns.dat --icon 2 -o two.png
+    # Each case, fields split by "@": the command (its words, eval'd), its exit code, what it must say.
+    while IFS='@' read -r command code expected; do
+        eval "run $command"
+        expect_rc "$code" "$command"
+        cat out err >seen
+        if LC_ALL=C grep -qaP '[\x00-\x08\x0B-\x1F\x7F]|\xC2[\x80-\x9F]|\xE2\x80[\xAA-\xAE]|\xE2\x81[\xA6-\xA9]' seen ||
+            ! iconv -f UTF-8 -t UTF-8 seen >/dev/null 2>&1; then
+            fail "$command: a control, a direction override or no UTF-8 reached the terminal: $(od -c seen | head -5)"
+        fi
+        [ -z "$expected" ] || grep -qF -- "$expected" seen || fail "$command: \"$(head -c 300 seen)\" lacks \"$expected\""
+    done <<'EOF'
+"$glyphlib" check "$title"@0@$'\033]0;pwned\a.icn': both programs load it
+"$glyphlib" check "$bidi" "$clear"@1@$'\033[2J\033[H': refused
+"$glyphlib" dump "$title.x"@2@glyphlib: $'\033]0;pwned\a.icn.x': no such file or directory
+"$glyphlib" diff "$title" other.dat@1@$'\033]0;pwned\a.icn'     other.dat
+"$glyphlib" diff other.dat "$bidi"@1@other.dat                 ...l\342\200\256gnp.icn'
+"$glyphlib" export "$title" -o "x$clear.gif"@2@cannot tell the format from the name $'x\033[2J\033[H.gif'
+"$glyphlib" export "$bidi" -o "$title.png" --icon 1@0@
+"$glyphlib" build "$patterns" -o "no$title/lib.icn"@2@glyphlib: $'no\033]0;pwned\a.icn/lib.icn': no such file or directory
+"$glyphlib" import two.png "$clear" --icon 2@2@glyphlib: $'\033[2J\033[H': not an icon library
+"$glyphlib" import "$title" x.icn --icon 2@2@glyphlib: $'\033]0;pwned\a.icn': not a PNG or XBM image
+"$glyphlib" show "$title" $'\u009b2J'@2@icon number $'\302\2332J' is not a number
+"$glyphlib" show "$title" $'\x9b2J'@2@icon number $'\2332J' is not a number
+"$glyphlib" show "$title" $'\xff'@2@icon number $'\377' is not a number
+"$glyphlib" "$clear"@2@unknown command $'\033[2J\033[H'
+"$glyphlib" check --"$title"@2@unknown option $'--\033]0;pwned\a.icn'
+"$glyphlib" help "$clear"@2@unknown command $'\033[2J\033[H'
+EOF
+    # The header names its library quoted, and the compiler finds no direction override in it.
+    "$glyphlib" export "$bidi" -o bidi.h
+    grep -qF "from \$'evil\\342\\200\\256gnp.icn', for" bidi.h || fail "the header names its library as $(head -1 bidi.h)"
+    printf '#include "bidi.h"\n' >bidi.cpp
+    g++ -std=c++17 -Wbidi-chars=any -Werror -fsyntax-only -I"$source_root" bidi.cpp 2>cc.txt || fail "the header of $bidi does not compile cleanly: $(head -3 cc.txt)"
+    # A name of "é" is shown as it is; diff cuts a long one between characters.
+    accents=$(printf '\303\251%.0s' $(seq 30)).icn
+    cp patterns.dat "$accents"
+    run "$glyphlib" diff "$accents" other.dat
+    [ "$(sed -n 2p out)" = "...$(printf '\303\251%.0s' $(seq 17)).icn  other.dat" ] || fail "diff of a name of 30 \"é\" is captioned \"$(sed -n 2p out)\""
+
+    # In a terminal (a tmux pane): the title stays and the screen is not cleared; the pane shows
+    # the names quoted.
+    socket=glyphlib_test_$$
+    tmux -L "$socket" -f /dev/null new-session -d -x 150 -y 30 \
+        "echo before; '$glyphlib' check *; '$glyphlib' dump \"\$(printf 'a\\033]0;pwned\\007')\"; tmux -L $socket wait-for -S done; sleep 60"
+    tmux -L "$socket" wait-for done
+    [ "$(tmux -L "$socket" display -p '#{pane_title}')" != pwned ] || fail "a name set the terminal's title"
+    tmux -L "$socket" capture-pane -p >pane.txt
+    tmux -L "$socket" kill-server
+    grep -qx before pane.txt || fail "a name cleared the terminal: $(head -5 pane.txt)"
+    grep -qF "\$'\\033]0;pwned\\a.icn': both programs load it" pane.txt || fail "the pane shows $(cat pane.txt)"
     ;;
 
 hostile)
