@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 DemoParamsRecord DemoParams = {};
 
@@ -26,7 +27,8 @@ static void write_line(const char* text) {
 // there (`reason` null), or one that is there, named with `reason`.
 [[noreturn]] static void stop(const char* name, const char* reason) {
     if (reason) {
-        WriteText(name);
+        static QuotedName quoted;
+        WriteText(QuoteName(name, quoted));
         WriteText(": ");
         write_line(reason);
         WriteText("Aborting program.  Press any key .. ");

@@ -15,6 +15,7 @@
 #include "common/mouse.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 #include "platform/run.h"
 #include "platform/screen.h"
 
@@ -52,6 +53,12 @@ static std::string size_reason(long long bytes) {
            " bytes long, and a library holds exactly 32 records of 60 bytes (1,920 to 1,979 bytes)";
 }
 
+// A path as a message shows it: quoted where a terminal would act on it.
+static std::string shown(const std::string& path) {
+    QuotedName quoted;
+    return QuoteName(path.c_str(), quoted);
+}
+
 Library::Library() {
     std::memset(records_, 0, sizeof records_);
 }
@@ -60,25 +67,25 @@ bool Library::load(const std::string& path, std::string* why) {
     // A folder is refused by the open without a reason of its own.
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        set_why(why, path + ": is a folder, not an icon library");
+        set_why(why, shown(path) + ": is a folder, not an icon library");
         return false;
     }
     RecordFile file;
     int error = OpenRecordFileRead(file, path.c_str());
     if (error != kIoOk) {
-        set_why(why, path + ": " + FileErrorText(error));
+        set_why(why, shown(path) + ": " + FileErrorText(error));
         return false;
     }
     if (!file.holds_records) {
         AbandonRecordFile(file);
-        set_why(why, path + ": not an icon library: not a regular file");
+        set_why(why, shown(path) + ": not an icon library: not a regular file");
         return false;
     }
     int32_t count = 0;
     error = RecordCount(file, count);
     if (error == kIoOk && count != kLibraryIcons) {
         CloseRecordFile(file);
-        set_why(why, path + ": not an icon library: it holds " + std::to_string(count) +
+        set_why(why, shown(path) + ": not an icon library: it holds " + std::to_string(count) +
                          " records of 60 bytes, and a library holds exactly 32 (1,920 to "
                          "1,979 bytes)");
         return false;
@@ -88,7 +95,7 @@ bool Library::load(const std::string& path, std::string* why) {
     if (error != kIoOk) {
         const std::string reason = FileErrorText(error);
         AbandonRecordFile(file);
-        set_why(why, path + ": " + reason);
+        set_why(why, shown(path) + ": " + reason);
         return false;
     }
     CloseRecordFile(file);
@@ -109,14 +116,14 @@ bool Library::save(const std::string& path, std::string* why) const {
     RecordFile file;
     int error = OpenRecordFileReplacing(file, path.c_str());
     if (error != kIoOk) {
-        set_why(why, path + ": " + FileErrorText(error));
+        set_why(why, shown(path) + ": " + FileErrorText(error));
         return false;
     }
     for (int k = 0; error == kIoOk && k < kIcons; ++k) error = WriteRecord(file, records_[k]);
     if (error == kIoOk) error = CloseRecordFile(file);
     else AbandonRecordFile(file);
     if (error != kIoOk) {
-        set_why(why, path + ": " + FileErrorText(error));
+        set_why(why, shown(path) + ": " + FileErrorText(error));
         return false;
     }
     return true;

@@ -203,6 +203,7 @@ TEST_F(ParamsTest, AMissingParameterFileEndsWithCode1AfterAKey) {
 TEST_F(ParamsTest, AParameterFileThatGivesNoParametersIsNamedWithTheReason) {
     WriteFile("long.txt", kLongName + "\r\n1 0\r\n2\r\n");
     mkdir(Path("folder").c_str(), 0755);
+    mkdir(Path("folder\x07\x1B[2J").c_str(), 0755);
     const std::string huge = Path("huge.txt");
     WriteFile("huge.txt", "");
     ASSERT_EQ(truncate(huge.c_str(), 20LL << 30), 0);  // sparse: 20 GB of zero bytes
@@ -214,15 +215,20 @@ TEST_F(ParamsTest, AParameterFileThatGivesNoParametersIsNamedWithTheReason) {
         {Path("long.txt"), ": its first line is longer than the 255 characters of a file name\n"},
         {huge, ": its first line is longer than the 255 characters of a file name\n"},
         {Path("folder"), ": is a directory\n"},
+        {Path("folder\x07\x1B[2J"), ": is a directory\n"},
         {"/dev/zero", ": not a file but a device or socket\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessReset();
         EXPECT_EQ(RunDemo("b" + c.name + "\nk"), 1);
+        // A name a terminal would act on is named quoted.
+        const std::string shown = c.name.find('\x1B') == std::string::npos
+                                      ? c.name
+                                      : "$'" + Path("folder") + "\\a\\033[2J'";
         EXPECT_EQ(std::string(HeadlessTranscript()),
                   kDialogueHead + "B\nEnter file name with menu parameters : " + c.name + "\n" +
-                      c.name + c.words + done);
+                      shown + c.words + done);
     }
 }
 

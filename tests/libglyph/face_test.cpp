@@ -175,6 +175,14 @@ TEST_F(Face, LoadFailuresNameTheFileAndTheReasonAndChangeNothing) {
     }
 }
 
+// A path a terminal would act on goes into the reason quoted, so a caller may print it.
+TEST_F(Face, AReasonShowsAPathWithEscapesQuoted) {
+    std::string why;
+    glyph::Library library;
+    EXPECT_FALSE(library.load("\x1B]0;pwned\a\xE2\x80\xAE.dat", &why));
+    EXPECT_EQ(why, "$'\\033]0;pwned\\a\\342\\200\\256.dat': no such file or directory");
+}
+
 TEST_F(Face, AFailedSaveLeavesTheFileAsItWas) {
     const std::string old_bytes(1920, '\x11');
     write_bytes(Path("icons.dat"), old_bytes);
