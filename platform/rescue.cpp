@@ -25,6 +25,7 @@
 #include "platform/headless/resets.h"
 #include "platform/internal.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 namespace glyph {
 
@@ -126,8 +127,11 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
         }
     }
     if (fd < 0) {
-        std::snprintf(why, sizeof why, "%.*s%s and the %d names after it are in use", keep, base,
-                      kRescueSuffix, kRescueNames - 1);
+        char first[kPathMax];
+        std::snprintf(first, sizeof first, "%.*s%s", keep, base, kRescueSuffix);
+        QuotedName shown;
+        std::snprintf(why, sizeof why, "%s and the %d names after it are in use",
+                      QuoteName(first, shown), kRescueNames - 1);
         return EEXIST;
     }
     // Ours from here: removed if the program ends before it is whole.

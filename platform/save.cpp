@@ -21,6 +21,7 @@
 #include "platform/headless/resets.h"
 #include "platform/internal.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 namespace glyph {
 
@@ -69,9 +70,10 @@ static int resolve_links(const char* name, char (&target)[kPathMax]) {
         }
         if (!may_follow(target, info)) {
             close(fd);
+            QuotedName shown;
             refuse("the symbolic link %s is another user's, in a folder that all may write to: "
                    "it is not followed, and nothing was written",
-                   target);
+                   QuoteName(target, shown));
             return kIoAccessDenied;
         }
         char link[kPathMax];

@@ -731,6 +731,12 @@ shared)
     [ "$(cat err)" = "glyphlib: sticky/new.icn: the symbolic link sticky/new.icn is another user's, in a folder that all may write to: it is not followed, and nothing was written" ] ||
         fail "the planted link is refused with: $(cat err)"
     [ "$(cat secret.conf)" = "password=1" ] || fail "the private file was written"
+    # A planted link whose name a terminal would act on is named quoted, in the name and the reason.
+    "${as_nobody[@]}" ln -s "$work/secret.conf" sticky/$'\e[2J.icn'
+    run "$glyphlib" build "$patterns" -o sticky/$'\e[2J.icn'
+    expect_rc 2 "a save through a planted link named with an escape"
+    [ "$(cat err)" = "glyphlib: \$'sticky/\\033[2J.icn': the symbolic link \$'sticky/\\033[2J.icn' is another user's, in a folder that all may write to: it is not followed, and nothing was written" ] ||
+        fail "the planted link named with an escape is refused with: $(cat -v err)"
     [ "$(stat -c %a secret.conf)" = 600 ] || fail "the private file's bits changed"
     # Root's own link there is followed, as the kernel would follow it.
     ln -s "$work/own.icn" sticky/own.icn
