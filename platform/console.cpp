@@ -10,6 +10,7 @@
 #include "platform/headless/resets.h"
 #include "platform/internal.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 #include "platform/screen.h"
 
 namespace glyph {
@@ -434,6 +435,8 @@ void ConsoleReset() {
 }
 
 void WriteRunTimeReport(int code, const char* what, const char* name) {
+    QuotedName quoted;
+    name = QuoteName(name, quoted);
     char report[512];
     int length;
     if (name && name[0])
