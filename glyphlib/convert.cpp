@@ -96,6 +96,12 @@ int ExportCommand(const Arguments& arguments) {
                 "--name %s is no usable C++ name: a letter, then letters, digits and single "
                 "underscores, and no keyword",
                 arguments.values[kOptionName]);
+        if (IsStandardName(arguments.values[kOptionName]))
+            return UsageError(
+                "--name %s is no usable C++ name: the C and C++ standard headers define it (a "
+                "macro, a type, an object or a function), which a header's constant cannot be "
+                "beside",
+                arguments.values[kOptionName]);
         std::snprintf(name, sizeof name, "%s", arguments.values[kOptionName]);
     } else {
         NameFromFile(out, number ? "icon" : "icons", name);

@@ -7,7 +7,7 @@
 #
 # Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat PNG_BOMB
 #   SECTION: roundtrip | outside | malformed | pictures | manners | shared | names | habits |
-#            hostile | terminal
+#            hostile | terminal | standard
 #   PNG_BOMB: the program that writes a PNG icon whose data inflates to N MiB
 # Quiet when it passes; on failure it says which case failed and what was seen.
 # SPDX-License-Identifier: MIT
@@ -663,6 +663,41 @@ EOF
     tmux -L "$socket" kill-server
     grep -qx before pane.txt || fail "a name cleared the terminal: $(head -5 pane.txt)"
     grep -qF "\$'\\033]0;pwned\\a.icn': both programs load it" pane.txt || fail "the pane shows $(cat pane.txt)"
+    ;;
+
+standard)
+    # A header named as a name of the standard headers compiles: its constant takes a suffix. Every
+    # name that this system's compiler and C library give (standard_names.sh) is tried, as one
+    # icon, all in one program after every standard header; the compiler is the judge.
+    "$(dirname "$(realpath "$0")")/standard_names.sh" >names.txt
+    [ "$(wc -l <names.txt)" -gt 1000 ] || fail "the compiler gives only $(wc -l <names.txt) standard names"
+    mkdir -p h/all
+    { echo '#include <bits/stdc++.h>'; echo '#include <cerrno>'; } >use.cpp
+    missing=0
+    while read -r standard; do
+        "$glyphlib" export patterns.dat --icon 1 -o "h/$standard.h"
+        grep -q "^const glyph::IconRecord ${standard}_icon = {{" "h/$standard.h" || missing=$((missing + 1))
+        echo "#include \"h/$standard.h\"" >>use.cpp
+    done <names.txt
+    [ "$missing" = 0 ] || fail "$missing standard names are not in glyphlib's table (glyphlib/standard_names.cpp)"
+    # The names of the trouble that was seen, all 32 icons each, and some of the standard's
+    # functions and C++'s own namespace.
+    for out in std.h uint8_t.h int32_t.h INT8_MAX.hpp NULL.h EOF.h stdin.h errno.h time.h printf.hh linux.h unix.h; do
+        "$glyphlib" export patterns.dat -o "h/all/$out"
+        echo "#include \"h/all/$out\"" >>use.cpp
+    done
+    grep -q '^const glyph::IconRecord INT8_MAX_icons\[' h/all/INT8_MAX.hpp || fail "INT8_MAX.hpp names $(grep '^const' h/all/INT8_MAX.hpp)"
+    echo 'int main() { return std_icons[1].bytes[0] + uint8_t_icons[2].bytes[1] + errno_icon.bytes[0]; }' >>use.cpp
+    for standard in gnu++17 c++17 c++20; do
+        g++ -std=$standard -fsyntax-only -I"$source_root" use.cpp 2>cc.txt || fail "the headers named as standard names do not compile with -std=$standard: $(grep -m3 error cc.txt)"
+    done
+    # --name with such a name is refused with the reason; nothing is written.
+    for taken in SIZE_MAX std errno uint8_t printf; do
+        run "$glyphlib" export patterns.dat -o taken.h --name "$taken"
+        expect_rc 2 "--name $taken"
+        grep -qF -- "--name $taken is no usable C++ name: the C and C++ standard headers define it" err || fail "--name $taken says $(head -1 err)"
+    done
+    [ -e taken.h ] && fail "a refused --name wrote taken.h"
     ;;
 
 hostile)
