@@ -1,9 +1,9 @@
 // standard_names.cpp -- the names that the C standard library's headers give every program that
 // includes them, which a header's constant must not take
 // SPDX-License-Identifier: MIT
-#include "glyphlib/cpp_name.h"
-
 #include <cstring>
+
+#include "glyphlib/cpp_name.h"
 
 // Object-like macros, types, objects, functions and enumerators of the C17 headers, as this
 // system's compiler and C library define them (tests/glyphlib/standard_names.sh prints them, and
