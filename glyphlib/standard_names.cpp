@@ -7,7 +7,7 @@
 
 // Object-like macros, types, objects, functions and enumerators of the C17 headers, as this
 // system's compiler and C library define them (tests/glyphlib/standard_names.sh prints them, and
-// glyphlib.standard_names checks that each is here), in byte order for a binary search.
+// the test glyphlib.standard checks that each is here), in byte order for a binary search.
 // clang-format off
 static const char* const kStandardNames[] = {
     "ATOMIC_BOOL_LOCK_FREE", "ATOMIC_CHAR16_T_LOCK_FREE", "ATOMIC_CHAR32_T_LOCK_FREE",
