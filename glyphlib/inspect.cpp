@@ -1,9 +1,12 @@
 // inspect.cpp -- glyphlib's commands that look at libraries: show, check and diff
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -70,6 +73,17 @@ static int count_blank(const IconLibrary& library) {
     return blank;
 }
 
+// Why the library may not be written here, or null when it may: asked of the kernel for the
+// user's access (its mode, its access list, an immutable file, a read-only mount) without opening
+// it for writing, which file watchers would take for a write.
+static const char* write_refusal(const char* name) {
+    if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return SystemErrorWords(errno);
+    // Where the kernel answers from the mode alone, the mount is asked too.
+    struct statvfs mount;
+    if (statvfs(name, &mount) == 0 && (mount.f_flag & ST_RDONLY)) return SystemErrorWords(EROFS);
+    return nullptr;
+}
+
 // One file of check: its line on standard output, or its trouble on standard error; the exit
 // code for it alone.
 static int check_one(const char* name) {
@@ -104,18 +118,12 @@ static int check_one(const char* name) {
     if (extra > 0) OutputText("; the %ld bytes after the 1,920th are never read", extra);
     // A library that may not be written here is shown all the same; a save of the editor then
     // goes to another name.
-    if (std::strcmp(name, "-") != 0) {
-        RecordFile file;
-        const int error = OpenRecordFile(file, name);
-        if (error == kIoOk) {
-            CloseRecordFile(file);
-        } else {
-            OutputText(
-                "; it is read-only here (%s): the editor shows it, and saves its icons under "
-                "another name",
-                FileErrorText(error));
-        }
-    }
+    const char* refusal = std::strcmp(name, "-") != 0 ? write_refusal(name) : nullptr;
+    if (refusal)
+        OutputText(
+            "; it is read-only here (%s): the editor shows it, and saves its icons under another "
+            "name",
+            refusal);
     OutputText("\n");
     return kExitOk;
 }

@@ -706,6 +706,13 @@ hostile)
     run as_nobody "$glyphlib" check readonly.dat
     expect_rc 0 "check of a read-only library as nobody"
     [ "$(cat out)" = "readonly.dat: both programs load it: 32 icons, 1 blank; it is read-only here (permission denied): the editor shows it, and saves its icons under another name" ] || fail "check readonly.dat as nobody says $(cat out)"
+    # check asks whether a library may be written without opening it for writing, which a file
+    # watcher would take for a write: strace sees every open (skipped where nothing may be traced).
+    if strace -o /dev/null true 2>/dev/null; then
+        strace -f -qq -e trace=open,openat,openat2,creat -o trace.txt "$glyphlib" check patterns.dat readonly.dat >/dev/null
+        grep -q 'readonly.dat' trace.txt || fail "strace saw no open of the library: $(cat trace.txt)"
+        ! grep -E 'patterns.dat|readonly.dat' trace.txt | grep -E 'O_RDWR|O_WRONLY|O_CREAT|creat\(' || fail "check opened a library for writing"
+    fi
     # A library that may not be read at all.
     cp patterns.dat secret.dat && chmod 600 secret.dat
     run as_nobody "$glyphlib" dump secret.dat
