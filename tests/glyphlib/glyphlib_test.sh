@@ -5,10 +5,11 @@
 # shared with other users (a planted link, access lists, another owner, a bind mount); names with
 # escape sequences as a terminal gets them.
 #
-# Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat PNG_BOMB
+# Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat PNG_BOMB PTY_RUN
 #   SECTION: roundtrip | outside | malformed | pictures | manners | shared | names | habits |
 #            hostile | terminal | standard
 #   PNG_BOMB: the program that writes a PNG icon whose data inflates to N MiB
+#   PTY_RUN: tests/support/pty_run, which runs a command on a terminal and gives all its output
 # Quiet when it passes; on failure it says which case failed and what was seen.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -19,6 +20,7 @@ patterns=$(realpath "$3")
 sample_text=$(realpath "$4")
 sample=$(realpath "$5")
 png_bomb=$(realpath "$6")
+pty_run=$(realpath "$7")
 golden="$(dirname "$(realpath "$0")")/golden"
 source_root="$(dirname "$(realpath "$0")")/../.."
 # ImageMagick's own programs, whatever else the path holds.
@@ -272,16 +274,16 @@ pictures)
     # show and diff against golden texts; half blocks on a terminal, "#" and "." elsewhere.
     COLUMNS=80 "$glyphlib" show patterns.dat 1 3 7 8 >show_ascii.txt
     cmp -s show_ascii.txt "$golden/show_ascii.txt" || fail "show (not a terminal) differs: $(diff "$golden/show_ascii.txt" show_ascii.txt | head -5)"
-    COLUMNS=60 LC_ALL=C.UTF-8 script -qec "$glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_blocks.txt
+    COLUMNS=60 LC_ALL=C.UTF-8 "$pty_run" bash -c "$glyphlib show patterns.dat 3 7 17" | tr -d '\r' >show_blocks.txt
     cmp -s show_blocks.txt "$golden/show_blocks.txt" || fail "show on a terminal differs: $(diff "$golden/show_blocks.txt" show_blocks.txt | head -5)"
     # Without COLUMNS the terminal's own width counts: 50 columns hold two icons, 49 one.
     for columns in 50 49; do
-        env -u COLUMNS LC_ALL=C.UTF-8 script -qec "stty cols $columns rows 30; $glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >"show_$columns.txt"
+        env -u COLUMNS LC_ALL=C.UTF-8 "$pty_run" bash -c "stty cols $columns rows 30; $glyphlib show patterns.dat 3 7 17" | tr -d '\r' >"show_$columns.txt"
     done
     cmp -s show_50.txt "$golden/show_blocks.txt" || fail "show on a terminal 50 wide differs: $(diff "$golden/show_blocks.txt" show_50.txt | head -5)"
     [ "$(head -1 show_49.txt)" = 3 ] || fail "show on a terminal 49 wide starts with $(head -1 show_49.txt)"
-    COLUMNS=60 LC_ALL=C.UTF-8 script -qec "$glyphlib show --ascii patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_forced.txt
-    COLUMNS=60 LC_ALL=C script -qec "$glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_not_utf8.txt
+    COLUMNS=60 LC_ALL=C.UTF-8 "$pty_run" bash -c "$glyphlib show --ascii patterns.dat 3 7 17" | tr -d '\r' >show_forced.txt
+    COLUMNS=60 LC_ALL=C "$pty_run" bash -c "$glyphlib show patterns.dat 3 7 17" | tr -d '\r' >show_not_utf8.txt
     COLUMNS=60 "$glyphlib" show patterns.dat 3 7 17 >show_file.txt
     cmp -s show_forced.txt show_file.txt || fail "show --ascii on a terminal differs from show into a file"
     cmp -s show_not_utf8.txt show_file.txt || fail "show on a terminal that takes no UTF-8 differs from show into a file"
@@ -475,7 +477,7 @@ habits)
 
     # Binary output to a terminal (a pty of script) is refused unless --force; text goes to it.
     while IFS='@' read -r name command code message; do
-        script -qec "$command" /dev/null </dev/null >tty.txt 2>&1 && rc=0 || rc=$?
+        "$pty_run" bash -c "$command" </dev/null >tty.txt 2>&1 && rc=0 || rc=$?
         [ "$rc" = "$code" ] || fail "$name on a terminal: exit code $rc, expected $code: $(head -c 200 tty.txt)"
         grep -qF -- "$message" tty.txt || fail "$name on a terminal: \"$(head -c 200 tty.txt)\" lacks \"$message\""
     done <<EOF
@@ -487,7 +489,9 @@ build -o - --force@$glyphlib build $patterns -o - --force; echo written@0@writte
 export an XBM to -@$glyphlib export patterns.dat --icon 1 -o - --format xbm@0@#define icon_width 24
 export a header to -@$glyphlib export patterns.dat --icon 1 -o - --format c@0@const glyph::IconRecord icon = {{
 EOF
-    script -qec "$glyphlib export patterns.dat -o - --format png --force" /dev/null </dev/null | head -c 4 | tail -c 3 >magic.txt
+    # Into a file, and then its first bytes: a pipe to head would end the writer early (SIGPIPE).
+    "$pty_run" bash -c "$glyphlib export patterns.dat -o - --format png --force" </dev/null >png_tty.txt
+    head -c 4 png_tty.txt | tail -c 3 >magic.txt
     [ "$(cat magic.txt)" = PNG ] || fail "export --force to a terminal wrote $(od -c magic.txt | head -1)"
 
     # Suffixes in any case; .hpp and .hh are headers.
@@ -584,7 +588,7 @@ EOF
 
     # diff --ascii on a terminal gives the rows of a file.
     COLUMNS=80 "$glyphlib" diff "$sample" a.dat >diff_file.txt || true
-    COLUMNS=80 LC_ALL=C.UTF-8 script -qec "$glyphlib diff --ascii $sample a.dat" /dev/null | tr -d '\r' >diff_tty.txt || true
+    COLUMNS=80 LC_ALL=C.UTF-8 "$pty_run" bash -c "$glyphlib diff --ascii $sample a.dat" | tr -d '\r' >diff_tty.txt || true
     cmp -s diff_file.txt diff_tty.txt || fail "diff --ascii on a terminal differs from diff into a file"
 
     # Help: -h, --help and help COMMAND alike; each command's help tells defaults and "-".
