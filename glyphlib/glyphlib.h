@@ -60,10 +60,6 @@ ImageKind ImageKindOf(const unsigned char* bytes, int length);
 // block is. `scale` 0 takes any such K, else only that one. False, with the line or the reason,
 // for a syntax fault, another size, a wrong count of bytes, or more than one bitmap.
 bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why, int scale = 0);
-// Reads an XBM file of `count` 24 x 20 bitmaps in order into records[1..count] (at most 32),
-// none magnified.
-// False, with the reason, when the file holds another number of bitmaps or any fault above.
-bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, Reason& why);
 // Appends one icon as an XBM bitmap named `name` (name_width, name_height, name_bits).
 void WriteXbmIcon(const IconRecord& record, const char* name);
 

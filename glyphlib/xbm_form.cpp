@@ -255,10 +255,6 @@ static bool read_bitmaps(const char* text, int length, IconRecord* records, int 
     return true;
 }
 
-bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, Reason& why) {
-    return read_bitmaps(text, length, records, count, 1, why);
-}
-
 bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why, int scale) {
     IconRecord records[2];
     if (!read_bitmaps(text, length, records, 1, scale, why)) return false;
