@@ -24,7 +24,7 @@ static bool is_plain_file(const char* name, Reason& why) {
     struct stat info;
     if (stat(name, &info) != 0) return true;  // the open says why
     if (S_ISDIR(info.st_mode)) {
-        because(why, "is a folder, not an icon library");
+        because(why, SystemErrorWords(EISDIR));
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -182,7 +182,7 @@ bool WriteOutputTo(const char* name, Reason& why) {
     // Only a regular file is replaced; anything else would be lost or waited on.
     struct stat info;
     if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) {
-        because(why, "is a folder");
+        because(why, SystemErrorWords(EISDIR));
         return false;
     }
     if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {

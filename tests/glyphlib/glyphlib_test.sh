@@ -256,7 +256,8 @@ icon 0x1F@true@"$glyphlib" export case/target.dat --icon 0x1F -o case/target.dat
 icon -\$1@good_png@"$glyphlib" import case/input case/target.dat --icon='-\$1'@icon number -\$1 is not a number from 1 to 32
 library one byte short@head -c 1919 patterns.dat@"$glyphlib" export case/input -o case/target.dat --format c@case/input: not an icon library: it holds 31 records
 import into a short library@head -c 1919 patterns.dat; good_png >case/image.png@"$glyphlib" import case/image.png case/input --icon 1; r=\$?; rm case/image.png; exit \$r@case/input: not an icon library
-library that is a folder@mkdir case/folder@"$glyphlib" show case/folder; r=\$?; rmdir case/folder; exit \$r@case/folder: is a folder, not an icon library
+library that is a folder@mkdir case/folder@"$glyphlib" show case/folder; r=\$?; rmdir case/folder; exit \$r@case/folder: is a directory
+target that is a folder@mkdir case/folder@"$glyphlib" build "$patterns" -o case/folder; r=\$?; rmdir case/folder; exit \$r@case/folder: is a directory
 library that is a pipe@mkfifo case/pipe@timeout 10 "$glyphlib" dump case/pipe; r=\$?; rm case/pipe; exit \$r@case/pipe: is not a regular file
 missing library@true@"$glyphlib" diff case/none.dat case/target.dat@case/none.dat: no such file or directory
 target in a missing folder@true@"$glyphlib" build "$patterns" -o case/no/target.dat@case/no/target.dat: no such file or directory
