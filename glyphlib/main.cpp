@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     errno = 0;
     if (std::fflush(stdout) != 0 && code != kExitTrouble) {
         std::fprintf(stderr, "glyphlib: standard output: %s\n",
-                     errno ? std::strerror(errno) : "write error");
+                     errno ? SystemErrorWords(errno) : "write error");
         PlatformShutdown();
         return kExitTrouble;
     }

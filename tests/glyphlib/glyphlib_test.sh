@@ -376,6 +376,12 @@ EOF
     # A read-only library can be looked at and exported.
     run setpriv --reuid=65534 --regid=65534 --clear-groups "$glyphlib" dump readonly.dat
     expect_rc 0 "dump of a read-only library"
+    # A full disk is told in the system's words, as everywhere.
+    for command in "dump patterns.dat" "--help" "--version" "check patterns.dat"; do
+        run sh -c "'$glyphlib' $command >/dev/full"
+        expect_rc 2 "$command to a full disk"
+        [ "$(cat err)" = "glyphlib: standard output: no space left on device" ] || fail "$command to a full disk says $(cat err)"
+    done
     # Writing on a closed standard output is a failure.
     run sh -c "'$glyphlib' dump patterns.dat >&-"
     expect_rc 2 "dump to a closed standard output"
