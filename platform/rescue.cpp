@@ -58,7 +58,7 @@ static const char* rescue_words(int error) {
         case ENAMETOOLONG:
             return "the name is too long";
         default:
-            return std::strerror(error);
+            return SystemErrorWords(error);
     }
 }
 
