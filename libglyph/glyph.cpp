@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +68,7 @@ bool Library::load(const std::string& path, std::string* why) {
     // A folder is refused by the open without a reason of its own.
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        set_why(why, shown(path) + ": is a folder, not an icon library");
+        set_why(why, shown(path) + ": " + SystemErrorWords(EISDIR));
         return false;
     }
     RecordFile file;

@@ -161,7 +161,7 @@ TEST_F(Face, LoadFailuresNameTheFileAndTheReasonAndChangeNothing) {
     const Case cases[] = {
         {"missing.dat", "no such file"},
         {"nowhere/icons.dat", "no such file"},
-        {"folder", "is a folder, not an icon library"},
+        {"folder", "is a directory"},
         {"pipe", "not a regular file"},
     };
     for (const Case& c : cases) {
