@@ -10,6 +10,7 @@
 #include "platform/quote.h"
 
 DemoParamsRecord DemoParams = {};
+static_assert(sizeof DemoParams.IconFileName >= kTextLineBytes, "a file's first line fits the name");
 
 // Choice B's file name and file. The file record holds a read buffer of several kilobytes, so it
 // lives here rather than on the stack.
