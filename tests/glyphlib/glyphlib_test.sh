@@ -115,6 +115,18 @@ roundtrip)
     cmp -s from_png.dat patterns.dat || fail "icons through PNG and back differ: $("$glyphlib" diff patterns.dat from_png.dat | head -3)"
     cmp -s from_xbm.dat patterns.dat || fail "icons through XBM and back differ: $("$glyphlib" diff patterns.dat from_xbm.dat | head -3)"
 
+    # XBM's numbers as C writes them: octal (030 is 24, 0377 is 255) and decimal read as hex does.
+    for n in 3 7 30; do
+        "$glyphlib" export patterns.dat --icon "$n" -o hex.xbm
+        perl -pe 's/0x([0-9a-f]{2})/sprintf("0%o", hex($1))/ge; s/_width 24/_width 030/; s/_height 20/_height 024/' hex.xbm >octal.xbm
+        perl -pe 's/0x([0-9a-f]{2})/hex($1)/ge' hex.xbm >decimal.xbm
+        grep -q '0377\|030' octal.xbm || fail "the octal XBM of icon $n holds no octal number"
+        for form in octal decimal; do
+            "$glyphlib" import "$form.xbm" "$form.dat" --icon "$n"
+            [ "$(rows_of <("$glyphlib" dump "$form.dat") "$n")" = "$(rows_of "$patterns" "$n")" ] || fail "icon $n through an XBM in $form differs"
+        done
+    done
+
     # Format by --format, whatever the name; import judges by content, not by name.
     "$glyphlib" export patterns.dat --icon 7 --format xbm -o seven.png
     "$glyphlib" export patterns.dat --icon 7 --format png -o seven.xbm
@@ -243,6 +255,9 @@ contact sheet as an icon@"$glyphlib" export patterns.dat -o - --format png@"$gly
 XBM of the wrong size@echo '....' | atobm -chars .#@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap is 4 x 1 pixels; an icon is 24 x 20
 XBM short of a byte@good_xbm | sed 's/, 0x..};/};/'@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap holds 59 bytes; a 24 x 20 bitmap holds 60
 XBM with a byte over 255@good_xbm | sed '4s/0x../0x100/'@"$glyphlib" import case/input case/target.dat --icon 3@line 4: a byte of the bitmap is over 255
+XBM with an octal byte over 255@good_xbm | sed '4s/0x../0400/'@"$glyphlib" import case/input case/target.dat --icon 3@line 4: a byte of the bitmap is over 255
+XBM with an octal byte of an 8@good_xbm | sed '4s/0x../018/'@"$glyphlib" import case/input case/target.dat --icon 3@line 4: expected a byte of the bitmap
+XBM of a width past any number@good_xbm | sed 's/_width 24/_width 99999999999999999999/'@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap is 99999999999999999999 x 20 pixels
 XBM syntax fault@good_xbm | sed 's/\[\]/[/'@"$glyphlib" import case/input case/target.dat --icon 3@line 3: expected "]"
 XBM of 32 bitmaps@"$glyphlib" export patterns.dat -o - --format xbm@"$glyphlib" import case/input case/target.dat --icon 3@the file holds 32 bitmaps, not 1
 X10 bitmap@good_xbm | sed 's/unsigned char/unsigned short/'@"$glyphlib" import case/input case/target.dat --icon 3@an X10 bitmap
