@@ -191,6 +191,21 @@ outside)
         [ "$("$identify" -format %wx%h sheet.png)" = "$((255 * scale))x$((295 * scale))" ] || fail "sheet at scale $scale is $("$identify" -format %wx%h sheet.png)"
     done
 
+    # An unknown chunk that is not critical (a small first letter) is passed over, as PNG says:
+    # an icon with a private chunk put in before its data reads as the icon (ImageMagick reads it).
+    "$glyphlib" export patterns.dat --icon 5 -o five.png
+    python3 - five.png private.png <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+at = data.index(b"IDAT") - 4
+kind, body = b"prIv", b"private"
+chunk = struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+open(sys.argv[2], "wb").write(data[:at] + chunk + data[at:])
+PY
+    "$identify" private.png >/dev/null || fail "ImageMagick does not read the PNG with a private chunk"
+    "$glyphlib" import private.png private.dat --icon 5
+    [ "$(rows_of <("$glyphlib" dump private.dat) 5)" = "$(rows_of "$patterns" 5)" ] || fail "a PNG with a private chunk reads otherwise"
+
     # Darker than mid-grey after alpha over white is set: colour, expected cell.
     while read -r colour expected; do
         "$convert" -size 24x20 xc:white -alpha set -fill "$colour" -draw 'point 0,0' -draw 'point 23,19' PNG32:grey.png
@@ -215,6 +230,22 @@ malformed)
     # Every target starts as a copy of patterns.dat and must be untouched, with nothing left beside.
     good_png() { "$glyphlib" export patterns.dat --icon 3 -o - --format png; }
     good_xbm() { "$glyphlib" export patterns.dat --icon 3 -o - --format xbm; }
+    # A PNG of 24 x 20 made by hand: bit depth $1, colour type $2, and a chunk of type $3 before
+    # its data (none for "-").
+    made_png() {
+        python3 - "$@" <<'PY'
+import struct, sys, zlib
+depth, colour, extra = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"".join(b"\0" + b"\xff" * ((24 * depth + 7) // 8) for _ in range(20))
+out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 24, 20, depth, colour, 0, 0, 0))
+if extra != "-":
+    out += chunk(extra.encode(), b"hello")
+out += chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+sys.stdout.buffer.write(out)
+PY
+    }
     row=$(grep -n '^icon 2 ' "$patterns" | cut -d: -f1)
     while IFS='@' read -r name make command message; do
         mkdir -p "case" && rm -rf case/*
@@ -246,6 +277,11 @@ truncated PNG@good_png | head -c -20@"$glyphlib" import case/input case/target.d
 PNG with its header cut@good_png | head -c 20@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image (a chunk runs past the end of the file)
 PNG signature alone@good_png | head -c 8@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image (it has no IEND chunk)
 PNG with a damaged header@good_png | sed 's/IHDR/IHDX/'@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a readable PNG image
+PNG of bit depth 3@made_png 3 0 -@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a valid PNG image: its header gives a bit depth of 3 for grey pixels, which PNG does not have (1, 2, 4, 8 or 16)
+PNG of bit depth 4 in RGB@made_png 4 2 -@"$glyphlib" import case/input case/target.dat --icon 3@its header gives a bit depth of 4 for RGB pixels, which PNG does not have (8 or 16)
+PNG of colour type 5@made_png 8 5 -@"$glyphlib" import case/input case/target.dat --icon 3@its header gives colour type 5, which PNG does not have
+PNG with an unknown critical chunk@made_png 1 0 ABCD@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a PNG image that glyphlib cannot draw: it holds a critical chunk, "ABCD", of a kind that glyphlib does not know
+PNG with a chunk type of no letters@made_png 1 0 AB1D@"$glyphlib" import case/input case/target.dat --icon 3@a damaged PNG image (a chunk's type, 41 42 31 44, is not four letters)
 not an image@echo hello@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a PNG or XBM image
 empty image file@true@"$glyphlib" import case/input case/target.dat --icon 3@case/input: an empty file, not a PNG or XBM image
 PNG of the wrong size@"$convert" -size 50x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 50 x 40 pixels; an icon is 24 x 20, or magnified a whole number of times
