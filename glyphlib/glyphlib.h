@@ -41,7 +41,7 @@ void OutputText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // ---- the text form
 // For each icon in order a line "icon N" (a name may follow after a blank), then 20 lines of 24
 // characters, "#" set and "." clear, top row first. Empty lines and lines starting with ";" are
-// skipped anywhere; a line may end in CR LF.
+// skipped anywhere; a line may end in CR LF; a UTF-8 byte-order mark at the start is skipped.
 
 // Reads all 32 icons from `length` bytes of text. False, with the line and the fault in `why`, for
 // a wrong row width, a stray character, a wrong header line or a wrong count of icons.

@@ -100,6 +100,10 @@ roundtrip)
     "$glyphlib" build <(cat "$patterns") -o rebuilt.dat || fail "build from a pipe failed"
     cmp -s hard.dat patterns.dat || fail "build from a pipe into a hard-linked library differs"
     rm hard.dat
+    # A text that starts with a UTF-8 byte-order mark, as some editors save it, and has CR LF ends.
+    { printf '\357\273\277'; sed 's/$/\r/' "$patterns"; } >marked.txt
+    "$glyphlib" build marked.txt -o marked.dat || fail "build of a text with a byte-order mark failed"
+    cmp -s marked.dat patterns.dat || fail "a text with a byte-order mark builds otherwise"
     "$glyphlib" dump patterns.dat | grep -v '^$' >dumped.txt
     plain_text "$patterns" | cmp -s - dumped.txt || fail "dump of patterns.dat is not its source"
     "$glyphlib" dump "$sample" | grep -v '^$' >dumped.txt
