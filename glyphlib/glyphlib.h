@@ -52,7 +52,7 @@ void WriteTextLibrary(const IconLibrary& library);
 // ---- XBM, the X11 bitmap: within a byte the leftmost pixel is the least significant bit
 
 // Which picture an import file holds, judged by its content.
-enum ImageKind { kImageUnknown, kImagePng, kImageXbm };
+enum ImageKind { kImageUnknown, kImagePng, kImageXbm, kImagePbm };
 ImageKind ImageKindOf(const unsigned char* bytes, int length);
 
 // Reads the one bitmap of an XBM file into `record`: of 24 x 20, or of 24K x 20K (K = 2..16, a
@@ -80,6 +80,26 @@ bool WritePngSheet(const IconLibrary& library, int scale, Reason& why);
 // Size in pixels of the contact sheet at scale 1.
 constexpr int kSheetWidth = 255;
 constexpr int kSheetHeight = 295;
+
+// The contact sheet of WritePngSheet at scale 1: kSheetWidth x kSheetHeight pixels, row by row,
+// 1 for ink, 0 for paper. Valid until the next call.
+const uint8_t* SheetPixels(const IconLibrary& library);
+
+// ---- PBM, netpbm's bitmap: raw (P4, eight pixels to a byte, the leftmost the most significant
+// bit) or plain (P1, "0" and "1"); a 1 is black, ink
+
+// Whether the bytes start as a PBM image does ("P1" or "P4" and white space).
+bool IsPbmImage(const unsigned char* bytes, int length);
+// Reads a PBM image, raw or plain, of 24 x 20 pixels, or of 24K x 20K (K = 2..16) whose blocks
+// of K x K pixels are its cells, a cell set when at least half its block is black; comments may
+// stand wherever netpbm takes them. `scale` 0 takes any such K, else only that one. False, with
+// the reason, for a damaged or incomplete image, another size, or more than one image.
+bool ReadPbmIcon(const unsigned char* bytes, int length, IconRecord& record, Reason& why,
+                 int scale = 0);
+// Appends one icon as a PBM of 24K x 20K pixels (K = scale, 1..16), raw or `plain`.
+void WritePbmIcon(const IconRecord& record, int scale, bool plain);
+// Appends the contact sheet of all 32, as WritePngSheet draws it, magnified `scale` times.
+void WritePbmSheet(const IconLibrary& library, int scale, bool plain);
 
 // ---- the C++ header for the icon bar library
 

@@ -72,22 +72,24 @@ static const Command kCommands[] = {
      "  --force       write the library to standard output even when that is a terminal\n"
      "TEXT may be \"-\" for standard input.\n"},
     {"export", ExportCommand,
-     "LIBRARY -o OUT [--icon N] [--format png|xbm|c] [--scale K] [--name NAME] [--force]",
-     "write one icon, or all 32, as PNG, XBM or a C++ header",
+     "LIBRARY -o OUT [--icon N] [--format png|pbm|pbm-plain|xbm|c] [--scale K] [--name NAME] "
+     "[--force]",
+     "write one icon, or all 32, as PNG, PBM, XBM or a C++ header",
      option_bit(kOptionOut) | option_bit(kOptionIcon) | option_bit(kOptionFormat) |
          option_bit(kOptionScale) | option_bit(kOptionName) | option_bit(kOptionForce),
      "  -o OUT        the file to write (\"-\": standard output, with --format)\n"
-     "  --icon N      the icon to write, 1 to 32 (default: all 32: a contact sheet in PNG,\n"
-     "                32 bitmaps in XBM, an array in C++)\n"
-     "  --format F    png, xbm or c (default: from OUT's suffix, in any case: .png, .xbm,\n"
-     "                .h, .hpp or .hh)\n"
-     "  --scale K     PNG only: each pixel K x K, K from 1 to 16 (default: 1)\n"
+     "  --icon N      the icon to write, 1 to 32 (default: all 32: a contact sheet in PNG\n"
+     "                and PBM, 32 bitmaps in XBM, an array in C++)\n"
+     "  --format F    png, pbm (raw), pbm-plain, xbm or c (default: from OUT's suffix, in\n"
+     "                any case: .png, .pbm, .xbm, .h, .hpp or .hh)\n"
+     "  --scale K     PNG and PBM only: each pixel K x K, K from 1 to 16 (default: 1)\n"
      "  --name NAME   the C++ or XBM name (default: OUT's name without folder and suffix,\n"
      "                made a valid C++ identifier; \"icon\" or \"icons\" for \"-\")\n"
-     "  --force       write a PNG to standard output even when that is a terminal\n"
+     "  --force       write a PNG or a raw PBM to standard output even when that is a\n"
+     "                terminal\n"
      "LIBRARY may be \"-\" for standard input.\n"},
     {"import", ImportCommand, "IMAGE LIBRARY --icon N [--scale K] [--force]",
-     "set icon N from a PNG or XBM image of 24 x 20, or of the icon magnified K times",
+     "set icon N from a PNG, XBM or PBM image of 24 x 20, or of the icon magnified K times",
      option_bit(kOptionIcon) | option_bit(kOptionScale) | option_bit(kOptionForce),
      "  --icon N      the icon to set, 1 to 32 (no default)\n"
      "  --scale K     take only an image of 24K x 20K pixels, K from 1 to 16 (default: any\n"

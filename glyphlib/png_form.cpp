@@ -25,7 +25,7 @@ static_assert(kSheetWidth == ThumbnailLeft(32) + 24 + 1 + 10,
 
 // Colour indices of the image's two-entry palette.
 constexpr uint8_t kPaper = 0;
-constexpr uint8_t kInk = 1;
+constexpr uint8_t kInk = 1;  // SheetPixels gives 1 for ink
 
 // One palette index per pixel, row by row, of the picture at scale 1 (the sheet is the largest);
 // the encoder magnifies it a row at a time, so no picture is ever held at its magnified size.
@@ -144,9 +144,7 @@ bool WritePngIcon(const IconRecord& record, int scale, Reason& why) {
     return encode(kIconColumns, kIconRows, scale, why);
 }
 
-bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
-    why.text[0] = '\0';
-    if (!scale_fits(scale, why)) return false;
+const uint8_t* SheetPixels(const IconLibrary& library) {
     std::memset(pixels, kPaper, sizeof pixels);
     for (int n = 1; n <= kLibraryIcons; ++n) {
         // The thumbnail's pixels start one right of and one below its origin.
@@ -154,6 +152,13 @@ bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
                   kSheetWidth);
         draw_number(n, ThumbnailLeft(n), ThumbnailNumberTop(n) - kSheetTop, kSheetWidth);
     }
+    return pixels;
+}
+
+bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
+    why.text[0] = '\0';
+    if (!scale_fits(scale, why)) return false;
+    SheetPixels(library);
     return encode(kSheetWidth, kSheetHeight, scale, why);
 }
 

@@ -76,6 +76,13 @@ blank_text() {
     done
 }
 
+# A PBM as netpbm reads it (its plain form), turned into rows of "#" (black, 1) and ".".
+netpbm_rows() {
+    pnmtoplainpnm "$1" | awk 'NR == 1 { next } NR == 2 { width = $1; next }
+        { gsub(/[ \t]/, ""); line = line $0 }
+        END { gsub(/1/, "#", line); gsub(/0/, ".", line); for (i = 1; i <= length(line); i += width) print substr(line, i, width) }'
+}
+
 # A plain PBM from ImageMagick, turned into rows of "#" (black) and ".".
 pbm_rows() {
     "$convert" "$1" -compress none pbm:- | awk 'NR == 1 { next } NR == 2 { width = $1; next }
@@ -195,6 +202,43 @@ outside)
         [ "$("$identify" -format %wx%h sheet.png)" = "$((255 * scale))x$((295 * scale))" ] || fail "sheet at scale $scale is $("$identify" -format %wx%h sheet.png)"
     done
 
+    # netpbm reads the PBM glyphlib writes, raw and plain, at scale 1 and magnified; its plain
+    # form is netpbm's own, byte for byte.
+    for n in $(seq 1 32); do
+        "$glyphlib" export patterns.dat --icon "$n" -o icon.pbm
+        [ "$(pamfile icon.pbm)" = "icon.pbm:	PBM raw, 24 by 20" ] || fail "pamfile says $(pamfile icon.pbm)"
+        [ "$(netpbm_rows icon.pbm)" = "$(rows_of "$patterns" "$n")" ] || fail "netpbm reads the PBM of icon $n otherwise"
+        "$glyphlib" export patterns.dat --icon "$n" --format pbm-plain -o plain.pbm
+        pnmtoplainpnm icon.pbm | cmp -s - plain.pbm || fail "the plain PBM of icon $n is not netpbm's plain form of the raw one"
+    done
+    "$glyphlib" export patterns.dat --icon 17 --scale 4 -o big.pbm
+    "$glyphlib" export patterns.dat --icon 17 --scale 4 --format pbm-plain -o big_plain.pbm
+    [ "$(pamfile big.pbm)" = "big.pbm:	PBM raw, 96 by 80" ] || fail "icon 17 at scale 4 is $(pamfile big.pbm)"
+    pnmtoplainpnm big.pbm | cmp -s - big_plain.pbm || fail "the plain PBM at scale 4 is not netpbm's plain form"
+    [ "$(netpbm_rows <(pamscale -xsize 24 -ysize 20 -nomix big.pbm | pamditherbw -threshold 2>/dev/null | pamtopnm))" = "$(rows_of "$patterns" 17)" ] || fail "icon 17 at scale 4 is not icon 17 magnified"
+    # The contact sheet is the PNG's, pixel for pixel, as netpbm reads both.
+    for scale in 1 3; do
+        "$glyphlib" export "$sample" --scale "$scale" -o sheet.pbm
+        "$glyphlib" export "$sample" --scale "$scale" -o sheet.png
+        [ "$(pamfile sheet.pbm)" = "sheet.pbm:	PBM raw, $((255 * scale)) by $((295 * scale))" ] || fail "the PBM sheet at scale $scale is $(pamfile sheet.pbm)"
+        pngtopnm sheet.png | ppmtopgm | pgmtopbm -threshold | cmp -s - sheet.pbm || fail "the PBM sheet at scale $scale is not the PNG sheet"
+    done
+    # glyphlib reads the PBM netpbm writes: text drawn by pbmtext, cut to 24 x 20 (icon 1), that
+    # magnified by pamenlarge (any scale, and --scale 4), its plain form, a comment in its header.
+    pbmtext -builtin fixed 'Hi' | pamcut -left 0 -top 0 -width 24 -height 20 -pad >drawn.pbm
+    pamenlarge 4 drawn.pbm >drawn4.pbm
+    pnmtoplainpnm drawn.pbm >drawn_plain.pbm
+    { echo P4; echo '# drawn by pbmtext'; tail -c +3 drawn.pbm; } >commented.pbm
+    [ "$(netpbm_rows drawn.pbm | grep -c '#')" -gt 3 ] || fail "pbmtext drew nothing: $(netpbm_rows drawn.pbm)"
+    for image in drawn.pbm drawn4.pbm drawn_plain.pbm commented.pbm "drawn4.pbm --scale 4"; do
+        rm -f drawn.dat
+        "$glyphlib" import $image drawn.dat --icon 9 || fail "import of $image failed"
+        [ "$(rows_of <("$glyphlib" dump drawn.dat) 9)" = "$(netpbm_rows drawn.pbm)" ] || fail "$image imports otherwise"
+    done
+    # And back: netpbm's reading of the raw PBM of what was imported is what pbmtext drew.
+    "$glyphlib" export drawn.dat --icon 9 -o again.pbm
+    cmp -s again.pbm <(pamtopnm drawn.pbm) || fail "the icon imported from pbmtext's drawing exports otherwise"
+
     # An unknown chunk that is not critical (a small first letter) is passed over, as PNG says:
     # an icon with a private chunk put in before its data reads as the icon (ImageMagick reads it).
     "$glyphlib" export patterns.dat --icon 5 -o five.png
@@ -286,8 +330,8 @@ PNG of bit depth 4 in RGB@made_png 4 2 -@"$glyphlib" import case/input case/targ
 PNG of colour type 5@made_png 8 5 -@"$glyphlib" import case/input case/target.dat --icon 3@its header gives colour type 5, which PNG does not have
 PNG with an unknown critical chunk@made_png 1 0 ABCD@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a PNG image that glyphlib cannot draw: it holds a critical chunk, "ABCD", of a kind that glyphlib does not know
 PNG with a chunk type of no letters@made_png 1 0 AB1D@"$glyphlib" import case/input case/target.dat --icon 3@a damaged PNG image (a chunk's type, 41 42 31 44, is not four letters)
-not an image@echo hello@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a PNG or XBM image
-empty image file@true@"$glyphlib" import case/input case/target.dat --icon 3@case/input: an empty file, not a PNG or XBM image
+not an image@echo hello@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a PNG, XBM or PBM image
+empty image file@true@"$glyphlib" import case/input case/target.dat --icon 3@case/input: an empty file, not a PNG, XBM or PBM image
 PNG of the wrong size@"$convert" -size 50x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 50 x 40 pixels; an icon is 24 x 20, or magnified a whole number of times
 PNG of another scale than asked@"$convert" -size 48x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3 --scale 3@the image is 48 x 40 pixels; at scale 3 an icon is 72 x 60
 PNG of a scale past 16@"$convert" -size 408x340 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 408 x 340 pixels
@@ -300,6 +344,15 @@ XBM with an octal byte of an 8@good_xbm | sed '4s/0x../018/'@"$glyphlib" import 
 XBM of a width past any number@good_xbm | sed 's/_width 24/_width 99999999999999999999/'@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap is 99999999999999999999 x 20 pixels
 XBM syntax fault@good_xbm | sed 's/\[\]/[/'@"$glyphlib" import case/input case/target.dat --icon 3@line 3: expected "]"
 XBM of 32 bitmaps@"$glyphlib" export patterns.dat -o - --format xbm@"$glyphlib" import case/input case/target.dat --icon 3@the file holds 32 bitmaps, not 1
+PBM of the wrong size@pbmmake 25 20@"$glyphlib" import case/input case/target.dat --icon 3@case/input: the image is 25 x 20 pixels; an icon is 24 x 20
+PBM of another scale than asked@pbmmake 48 40@"$glyphlib" import case/input case/target.dat --icon 3 --scale 3@the image is 48 x 40 pixels; at scale 3 an icon is 72 x 60
+truncated PBM@pbmmake 24 20 | head -c -5@"$glyphlib" import case/input case/target.dat --icon 3@case/input: an incomplete PBM image (it holds 55 of the 60 bytes of its pixels)
+plain PBM cut short@pbmmake -plain 24 20 | head -c -30@"$glyphlib" import case/input case/target.dat --icon 3@case/input: an incomplete PBM image (it holds
+plain PBM with a stray character@pbmmake -plain 24 20 | sed '4s/0/2/'@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged PBM image (byte 32 among the pixels
+PBM without its height@printf 'P4\n24\n'@"$glyphlib" import case/input case/target.dat --icon 3@a damaged or incomplete PBM image (its header gives no width and height)
+two PBM images@pbmmake 24 20; pbmmake 24 20@"$glyphlib" import case/input case/target.dat --icon 3@the file holds more than one PBM image
+a PGM image@pbmmake 24 20 | pbmtopgm 1 1@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a PNG, XBM or PBM image
+scale for XBM@true@"$glyphlib" export case/target.dat --scale 2 -o case/x.xbm@--scale is for PNG and PBM only
 X10 bitmap@good_xbm | sed 's/unsigned char/unsigned short/'@"$glyphlib" import case/input case/target.dat --icon 3@an X10 bitmap
 icon 0@good_png@"$glyphlib" import case/input case/target.dat --icon 0@icon number 0 is not a number from 1 to 32
 icon 33@good_png@"$glyphlib" import case/input case/target.dat --icon 33@icon number 33 is not a number from 1 to 32
@@ -699,7 +752,7 @@ terminal)
 "$glyphlib" export "$bidi" -o "$title.png" --icon 1@0@
 "$glyphlib" build "$patterns" -o "no$title/lib.icn"@2@glyphlib: $'no\033]0;pwned\a.icn/lib.icn': no such file or directory
 "$glyphlib" import two.png "$clear" --icon 2@2@glyphlib: $'\033[2J\033[H': not an icon library
-"$glyphlib" import "$title" x.icn --icon 2@2@glyphlib: $'\033]0;pwned\a.icn': not a PNG or XBM image
+"$glyphlib" import "$title" x.icn --icon 2@2@glyphlib: $'\033]0;pwned\a.icn': not a PNG, XBM or PBM image
 "$glyphlib" show "$title" $'\u009b2J'@2@icon number $'\302\2332J' is not a number
 "$glyphlib" show "$title" $'\x9b2J'@2@icon number $'\2332J' is not a number
 "$glyphlib" show "$title" $'\xff'@2@icon number $'\377' is not a number
