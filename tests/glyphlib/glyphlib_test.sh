@@ -432,7 +432,8 @@ hostile)
     # check asks whether a library may be written without opening it for writing, which a file
     # watcher would take for a write: strace sees every open (skipped where nothing may be traced).
     if strace -o /dev/null true 2>/dev/null; then
-        strace -f -qq -e trace=open,openat,openat2,creat -o trace.txt "$glyphlib" check patterns.dat readonly.dat >/dev/null
+        # (LeakSanitizer cannot work under a tracer, so a sanitized glyphlib runs without it here.)
+        ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat,openat2,creat -o trace.txt "$glyphlib" check patterns.dat readonly.dat >/dev/null
         grep -q 'readonly.dat' trace.txt || fail "strace saw no open of the library: $(cat trace.txt)"
         ! grep -E 'patterns.dat|readonly.dat' trace.txt | grep -E 'O_RDWR|O_WRONLY|O_CREAT|creat\(' || fail "check opened a library for writing"
     fi
