@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 #include "platform/screen.h"
 
 namespace glyph {
@@ -51,7 +52,8 @@ static struct {
     WriteText("Program halted. Error: ");
     WriteText(message);
     if (reason) {
-        WriteText(menu_load.file_name);
+        static QuotedName quoted;
+        WriteText(QuoteName(menu_load.file_name, quoted));
         WriteText(": ");
         WriteText(reason);
     }

@@ -7,8 +7,10 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 DemoParamsRecord DemoParams = {};
+static_assert(sizeof DemoParams.IconFileName >= kTextLineBytes, "a file's first line fits the name");
 
 // Choice B's file name and file. The file record holds a read buffer of several kilobytes, so it
 // lives here rather than on the stack.
@@ -26,7 +28,8 @@ static void write_line(const char* text) {
 // there (`reason` null), or one that is there, named with `reason`.
 [[noreturn]] static void stop(const char* name, const char* reason) {
     if (reason) {
-        WriteText(name);
+        static QuotedName quoted;
+        WriteText(QuoteName(name, quoted));
         WriteText(": ");
         write_line(reason);
         WriteText("Aborting program.  Press any key .. ");

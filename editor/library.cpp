@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 char LibraryFileName[kNameAnswerBytes];
 IconRecord IconRecords[kLibraryIcons + 1];
@@ -29,6 +30,9 @@ static const char kInputEndedAtSave[] =
 // The library file as it was when it was loaded or last saved (not present: a new file), so that
 // a save can tell whether another program has changed it since.
 static FileStamp library_stamp;
+
+// A name as it is shown: quoted where a terminal would act on it.
+static QuotedName quoted;
 
 constexpr char kBell = 7;
 constexpr int kExitFailure = 1;  // a library that is there and cannot be used
@@ -93,7 +97,7 @@ void LoadIconLibrary() {
     const IconFileResult loaded = LoadIconFile(LibraryFileName, &IconRecords[1]);
     if (loaded.status == kIconFileRefused) {
         WriteChar(kBell);
-        WriteText(LibraryFileName);
+        WriteText(QuoteName(LibraryFileName, quoted));
         WriteText(": ");
         WriteText(loaded.reason);
         WriteText(". ... Press any key .. ");
@@ -145,7 +149,7 @@ static bool may_overwrite(const char* name) {
 void SaveIconLibrary() {
     for (;;) {
         WriteText(kSavePromptStart);
-        WriteText(LibraryFileName);
+        WriteText(QuoteName(LibraryFileName, quoted));
         WriteText(kSavePromptEnd);
         char name[kNameAnswerBytes];
         ReadLine(name, kNameAnswerMax);
@@ -176,7 +180,7 @@ void SaveIconLibrary() {
         // The edits are still in memory: report, and let the user give another name.
         WriteRunTimeReport(saved.error, saved.step, name);
         if (saved.status == kIconFileLinkRefused || saved.status == kIconFileNotKept) {
-            WriteText(name);
+            WriteText(QuoteName(name, quoted));
             WriteText(": ");
             WriteText(saved.reason);
             WriteLineBreak();

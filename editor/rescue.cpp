@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 char RescueFileName[kFileNameBytes];
 
@@ -29,23 +30,28 @@ void SaveRescueFile(int signal_number) {
         PackIcon(IconBitmaps[n], RescueRecords[n]);
     }
     static_assert(sizeof RescueRecords[1] == kIconRecordBytes, "records are packed back to back");
+    // Names as they are shown: quoted where a terminal would act on them.
+    static QuotedName library_shown, folder_shown, file_shown;
+    const char* library = QuoteName(LibraryFileName, library_shown);
     if (WriteRescueFile(LibraryFileName, &RescueRecords[1], kLibraryFileBytes, Rescue) != kIoOk) {
         std::fprintf(stderr,
                      "glyphwr: stopped (%s); the unsaved icons are lost: they could not be "
                      "written beside %s (%s), nor in %s (%s)\n",
-                     signal_name, LibraryFileName, Rescue.beside,
-                     Rescue.state_folder[0] ? Rescue.state_folder : "a folder of the user's own",
+                     signal_name, library, Rescue.beside,
+                     Rescue.state_folder[0] ? QuoteName(Rescue.state_folder, folder_shown)
+                                            : "a folder of the user's own",
                      Rescue.elsewhere);
         return;
     }
     std::snprintf(RescueFileName, sizeof RescueFileName, "%s", Rescue.file);
+    const char* file = QuoteName(RescueFileName, file_shown);
     if (Rescue.beside[0] == '\0') {
         std::fprintf(stderr, "glyphwr: stopped (%s); the unsaved icons are in %s\n", signal_name,
-                     RescueFileName);
+                     file);
     } else {
         // The file named last on the line, as in the line above, for whoever reads it.
         std::fprintf(stderr,
                      "glyphwr: stopped (%s); not beside %s (%s): the unsaved icons are in %s\n",
-                     signal_name, LibraryFileName, Rescue.beside, RescueFileName);
+                     signal_name, library, Rescue.beside, file);
     }
 }

@@ -10,9 +10,43 @@
 #include <cstring>
 
 #include "glyphlib/library_file.h"
+#include "platform/number.h"
+#include "platform/quote.h"
+
+// The command under way, for its usage lines.
+static struct {
+    const char* name;
+    const char* usage;
+} under_way = {nullptr, nullptr};
 
 int Trouble(const char* name, const char* reason) {
-    std::fprintf(stderr, "glyphlib: %s: %s\n", name, reason);
+    static QuotedName quoted;
+    std::fprintf(stderr, "glyphlib: %s: %s\n", QuoteName(name, quoted), reason);
+    return kExitTrouble;
+}
+
+void SetCommandUnderWay(const char* name, const char* usage) {
+    under_way.name = name;
+    under_way.usage = usage;
+}
+
+void PrintUsage(FILE* to) {
+    if (under_way.name) {
+        std::fprintf(to, "usage: glyphlib %s %s\n", under_way.name, under_way.usage);
+        return;
+    }
+    std::fprintf(to,
+                 "usage: glyphlib COMMAND ARGUMENTS...\n"
+                 "       glyphlib help [COMMAND] | -h | --help | --version\n");
+}
+
+int UsageError(const char* format, const char* detail) {
+    std::fprintf(stderr, "glyphlib%s%s: ", under_way.name ? " " : "",
+                 under_way.name ? under_way.name : "");
+    static QuotedName quoted;
+    std::fprintf(stderr, format, QuoteName(detail, quoted));
+    std::fprintf(stderr, "\n");
+    PrintUsage(stderr);
     return kExitTrouble;
 }
 
@@ -31,7 +65,12 @@ bool ParseWhole(const char* text, int low, int high, int& value) {
 }
 
 bool ParseIconNumber(const char* text, int& number, int& code) {
-    if (ParseWhole(text, 1, kLibraryIcons, number)) return true;
+    int32_t value = 0;
+    if (text && ParseNumber(text, int(std::strlen(text)), value) && value >= 1 &&
+        value <= kLibraryIcons) {
+        number = int(value);
+        return true;
+    }
     code = UsageError("icon number %s is not a number from 1 to 32", text);
     return false;
 }
@@ -48,8 +87,7 @@ bool CheckPositionalCount(const Arguments& arguments, int low, int high, int& co
         return false;
     }
     if (arguments.count > high) {
-        code = UsageError("unexpected argument %s",
-                          arguments.positional[high < kPositionalMax ? high : 0]);
+        code = UsageError("unexpected argument %s", arguments.positional[high]);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // command.h -- what glyphlib's commands share: exit codes, their arguments, and the steps they take
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <cstdio>
 
 #include "glyphlib/glyphlib.h"
 
@@ -9,8 +10,6 @@
 constexpr int kExitOk = 0;
 constexpr int kExitNo = 1;
 constexpr int kExitTrouble = 2;
-
-constexpr int kPositionalMax = 64;
 
 // The options, in the order of main.cpp's table of their spellings.
 enum OptionId {
@@ -25,9 +24,9 @@ enum OptionId {
     kOptionCount
 };
 
-// A command's arguments once its options are taken out.
+// A command's arguments once its options are taken out: as many as the command line holds.
 struct Arguments {
-    const char* positional[kPositionalMax];
+    const char* const* positional;  // in order, in the room of the program's own arguments
     int count;
     const char* values[kOptionCount];  // each option's value; "" for one that takes none; null
                                        // when not given
@@ -45,11 +44,16 @@ int DiffCommand(const Arguments& arguments);    // inspect.cpp
 
 // ---- reporting
 
-// "glyphlib: NAME: reason" on standard error; returns the exit code for trouble.
+// "glyphlib: NAME: reason" on standard error, NAME shown safely (platform/quote.h); returns the
+// exit code for trouble.
 int Trouble(const char* name, const char* reason);
-// A usage error: the fault (`format`, a literal with one %s for `detail`), then the usage of the
-// command under way, on standard error; returns the exit code for trouble. (main.cpp, beside the
-// usage it prints.)
+// Names the command under way (`name`, and `usage`, its arguments after the name) for the usage
+// lines below; null for none.
+void SetCommandUnderWay(const char* name, const char* usage);
+// The usage of the command under way, or of glyphlib as a whole when none is, on `to`.
+void PrintUsage(FILE* to);
+// A usage error: the fault (`format`, a literal with one %s for `detail`, which is shown safely),
+// then the usage of the command under way, on standard error; returns the exit code for trouble.
 int UsageError(const char* format, const char* detail);
 
 // ---- the arguments
@@ -58,7 +62,8 @@ int UsageError(const char* format, const char* detail);
 bool OptionGiven(const Arguments& arguments, OptionId id);
 // A whole decimal number from first to last within [low, high]; false otherwise.
 bool ParseWhole(const char* text, int low, int high, int& value);
-// An icon number 1..32, or false with a usage error in `code`.
+// An icon number 1..32, written as the parameter files write numbers (decimal with an optional
+// sign, or "$" and hexadecimal: 7, +7, $1F), or false with a usage error in `code`.
 bool ParseIconNumber(const char* text, int& number, int& code);
 // A scale 1..16, or false with a usage error in `code`.
 bool ParseScale(const char* text, int& scale, int& code);

@@ -11,6 +11,7 @@
 #include "glyphlib/command.h"
 #include "glyphlib/cpp_name.h"
 #include "glyphlib/library_file.h"
+#include "platform/quote.h"
 
 int DumpCommand(const Arguments& arguments) {
     int code = kExitOk;
@@ -41,22 +42,33 @@ int BuildCommand(const Arguments& arguments) {
     return kExitOk;
 }
 
-enum ExportFormat { kFormatNone, kFormatPng, kFormatXbm, kFormatHeader };
+enum ExportFormat {
+    kFormatNone,
+    kFormatPng,
+    kFormatXbm,
+    kFormatHeader,
+    kFormatPbm,
+    kFormatPlainPbm
+};
 
 static ExportFormat format_named(const char* name) {
     if (strcasecmp(name, "png") == 0) return kFormatPng;
     if (strcasecmp(name, "xbm") == 0) return kFormatXbm;
     if (strcasecmp(name, "c") == 0) return kFormatHeader;
+    if (strcasecmp(name, "pbm") == 0) return kFormatPbm;
+    if (strcasecmp(name, "pbm-plain") == 0) return kFormatPlainPbm;
     return kFormatNone;
 }
 
-// The format a suffix names, in any case: .png, .xbm, and .h, .hpp or .hh for a header.
+// The format a suffix names, in any case: .png, .xbm, .pbm (raw), and .h, .hpp or .hh for a
+// header.
 static ExportFormat format_of_suffix(const char* out) {
     const char* dot = std::strrchr(out, '.');
     const char* slash = std::strrchr(out, '/');
     if (!dot || (slash && slash > dot)) return kFormatNone;
     if (strcasecmp(dot, ".png") == 0) return kFormatPng;
     if (strcasecmp(dot, ".xbm") == 0) return kFormatXbm;
+    if (strcasecmp(dot, ".pbm") == 0) return kFormatPbm;
     for (const char* header : {".h", ".hpp", ".hh"})
         if (strcasecmp(dot, header) == 0) return kFormatHeader;
     return kFormatNone;
@@ -75,25 +87,36 @@ int ExportCommand(const Arguments& arguments) {
     if (OptionGiven(arguments, kOptionFormat)) {
         format = format_named(arguments.values[kOptionFormat]);
         if (format == kFormatNone)
-            return UsageError("unknown format %s (png, xbm or c)", arguments.values[kOptionFormat]);
+            return UsageError("unknown format %s (png, pbm, pbm-plain, xbm or c)",
+                              arguments.values[kOptionFormat]);
     } else {
         format = format_of_suffix(out);
         if (format == kFormatNone)
             return UsageError(
-                "cannot tell the format from the name %s: give --format png, xbm or c", out);
+                "cannot tell the format from the name %s: give --format png, pbm, pbm-plain, xbm "
+                "or c",
+                out);
     }
     int scale = 1;
+    const bool pbm = format == kFormatPbm || format == kFormatPlainPbm;
     if (OptionGiven(arguments, kOptionScale)) {
-        if (format != kFormatPng) return UsageError("--scale is for PNG only%s", "");
+        if (format != kFormatPng && !pbm)
+            return UsageError("--scale is for PNG and PBM only%s", "");
         if (!ParseScale(arguments.values[kOptionScale], scale, code)) return code;
     }
     char name[kNameMax + 1];
     if (OptionGiven(arguments, kOptionName)) {
-        if (format == kFormatPng) return UsageError("--name is for XBM and C++ only%s", "");
+        if (format == kFormatPng || pbm) return UsageError("--name is for XBM and C++ only%s", "");
         if (!IsUsableName(arguments.values[kOptionName]))
             return UsageError(
                 "--name %s is no usable C++ name: a letter, then letters, digits and single "
                 "underscores, and no keyword",
+                arguments.values[kOptionName]);
+        if (IsStandardName(arguments.values[kOptionName]))
+            return UsageError(
+                "--name %s is no usable C++ name: the C and C++ standard headers define it (a "
+                "macro, a type, an object or a function), which a header's constant cannot be "
+                "beside",
                 arguments.values[kOptionName]);
         std::snprintf(name, sizeof name, "%s", arguments.values[kOptionName]);
     } else {
@@ -101,12 +124,16 @@ int ExportCommand(const Arguments& arguments) {
     }
     if (format == kFormatPng && !BinaryOutputAllowed(arguments, out, "a PNG image", code))
         return code;
+    if (format == kFormatPbm && !BinaryOutputAllowed(arguments, out, "a raw PBM image", code))
+        return code;
     static IconLibrary library;
     const char* source = arguments.positional[0];
     if (!LoadOrReport(source, library, code)) return code;
 
     OutputReset();
     Reason why;
+    static QuotedName quoted;
+    const char* shown_source = QuoteName(InputName(source), quoted);
     switch (format) {
         case kFormatPng:
             if (!(number ? WritePngIcon(library.records[number], scale, why)
@@ -126,9 +153,16 @@ int ExportCommand(const Arguments& arguments) {
             break;
         case kFormatHeader:
             if (number)
-                WriteHeaderIcon(library.records[number], number, name, InputName(source));
+                WriteHeaderIcon(library.records[number], number, name, shown_source);
             else
-                WriteHeaderLibrary(library, name, InputName(source));
+                WriteHeaderLibrary(library, name, shown_source);
+            break;
+        case kFormatPbm:
+        case kFormatPlainPbm:
+            if (number)
+                WritePbmIcon(library.records[number], scale, format == kFormatPlainPbm);
+            else
+                WritePbmSheet(library, scale, format == kFormatPlainPbm);
             break;
         case kFormatNone:
             break;
@@ -167,9 +201,14 @@ int ImportCommand(const Arguments& arguments) {
             if (!ReadXbmIcon(reinterpret_cast<const char*>(bytes), length, record, why, scale))
                 return Trouble(InputName(image), why.text);
             break;
+        case kImagePbm:
+            if (!ReadPbmIcon(bytes, length, record, why, scale))
+                return Trouble(InputName(image), why.text);
+            break;
         case kImageUnknown:
-            return Trouble(InputName(image), length == 0 ? "an empty file, not a PNG or XBM image"
-                                                         : "not a PNG or XBM image");
+            return Trouble(InputName(image), length == 0
+                                                 ? "an empty file, not a PNG, XBM or PBM image"
+                                                 : "not a PNG, XBM or PBM image");
     }
     // A library that does not exist yet (or that a link names but is not there) starts as 32
     // blank icons.

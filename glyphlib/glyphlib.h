@@ -41,7 +41,7 @@ void OutputText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // ---- the text form
 // For each icon in order a line "icon N" (a name may follow after a blank), then 20 lines of 24
 // characters, "#" set and "." clear, top row first. Empty lines and lines starting with ";" are
-// skipped anywhere; a line may end in CR LF.
+// skipped anywhere; a line may end in CR LF; a UTF-8 byte-order mark at the start is skipped.
 
 // Reads all 32 icons from `length` bytes of text. False, with the line and the fault in `why`, for
 // a wrong row width, a stray character, a wrong header line or a wrong count of icons.
@@ -52,7 +52,7 @@ void WriteTextLibrary(const IconLibrary& library);
 // ---- XBM, the X11 bitmap: within a byte the leftmost pixel is the least significant bit
 
 // Which picture an import file holds, judged by its content.
-enum ImageKind { kImageUnknown, kImagePng, kImageXbm };
+enum ImageKind { kImageUnknown, kImagePng, kImageXbm, kImagePbm };
 ImageKind ImageKindOf(const unsigned char* bytes, int length);
 
 // Reads the one bitmap of an XBM file into `record`: of 24 x 20, or of 24K x 20K (K = 2..16, a
@@ -60,10 +60,6 @@ ImageKind ImageKindOf(const unsigned char* bytes, int length);
 // block is. `scale` 0 takes any such K, else only that one. False, with the line or the reason,
 // for a syntax fault, another size, a wrong count of bytes, or more than one bitmap.
 bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why, int scale = 0);
-// Reads an XBM file of `count` 24 x 20 bitmaps in order into records[1..count] (at most 32),
-// none magnified.
-// False, with the reason, when the file holds another number of bitmaps or any fault above.
-bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, Reason& why);
 // Appends one icon as an XBM bitmap named `name` (name_width, name_height, name_bits).
 void WriteXbmIcon(const IconRecord& record, const char* name);
 
@@ -85,20 +81,45 @@ bool WritePngSheet(const IconLibrary& library, int scale, Reason& why);
 constexpr int kSheetWidth = 255;
 constexpr int kSheetHeight = 295;
 
+// The contact sheet of WritePngSheet at scale 1: kSheetWidth x kSheetHeight pixels, row by row,
+// 1 for ink, 0 for paper. Valid until the next call.
+const uint8_t* SheetPixels(const IconLibrary& library);
+
+// ---- PBM, netpbm's bitmap: raw (P4, eight pixels to a byte, the leftmost the most significant
+// bit) or plain (P1, "0" and "1"); a 1 is black, ink
+
+// Whether the bytes start as a PBM image does ("P1" or "P4" and white space).
+bool IsPbmImage(const unsigned char* bytes, int length);
+// Reads a PBM image, raw or plain, of 24 x 20 pixels, or of 24K x 20K (K = 2..16) whose blocks
+// of K x K pixels are its cells, a cell set when at least half its block is black; comments may
+// stand wherever netpbm takes them. `scale` 0 takes any such K, else only that one. False, with
+// the reason, for a damaged or incomplete image, another size, or more than one image.
+bool ReadPbmIcon(const unsigned char* bytes, int length, IconRecord& record, Reason& why,
+                 int scale = 0);
+// Appends one icon as a PBM of 24K x 20K pixels (K = scale, 1..16), raw or `plain`.
+void WritePbmIcon(const IconRecord& record, int scale, bool plain);
+// Appends the contact sheet of all 32, as WritePngSheet draws it, magnified `scale` times.
+void WritePbmSheet(const IconLibrary& library, int scale, bool plain);
+
 // ---- the C++ header for the icon bar library
 
-// Appends a header holding icon `number` of the library file `source` as `const IconRecord name`.
+// Appends a header holding icon `number` of the library file `source` (its name as shown: quoted
+// where it holds what a terminal or a compiler would act on) as `const IconRecord name`.
 void WriteHeaderIcon(const IconRecord& record, int number, const char* name, const char* source);
 // Appends a header holding all 32 as `const IconRecord name[kLibraryIcons + 1]`, indexed 1..32.
 void WriteHeaderLibrary(const IconLibrary& library, const char* name, const char* source);
 
 // ---- pictures in a terminal
 
+// Icons in one band at most, whatever the width.
+constexpr int kIconsPerBandMax = 32;
+// How many icons DrawIcons puts side by side in `width` columns: 1 to kIconsPerBandMax.
+int IconsPerBand(int width);
 // Draws the icons numbers[0..count) side by side, as many to a band as fit in `width` columns,
 // each under its number: with Unicode half blocks (two pixel rows to a character) or, when
 // `ascii`, one line per pixel row in "#" and ".".
 void DrawIcons(const IconLibrary& library, const int* numbers, int count, int width, bool ascii);
 // Lists the icons that differ between a and b, each with the two pictures side by side under the
-// names of their files. Returns how many differ.
+// names of their files (as shown), cut between whole characters. Returns how many differ.
 int DrawDifferences(const IconLibrary& a, const IconLibrary& b, const char* name_a,
                     const char* name_b, bool ascii);

@@ -1,9 +1,13 @@
 // inspect.cpp -- glyphlib's commands that look at libraries: show, check and diff
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include "glyphlib/library_file.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 // Columns of the terminal: COLUMNS when set, else the terminal's own width, else 80.
 static int terminal_width() {
@@ -31,19 +36,33 @@ static bool ascii_wanted(bool asked) {
 
 int ShowCommand(const Arguments& arguments) {
     int code = kExitOk;
-    if (!CheckPositionalCount(arguments, 1, kPositionalMax, code)) return code;
-    static int numbers[kPositionalMax];
-    int count = 0;
+    if (!CheckPositionalCount(arguments, 1, INT_MAX, code)) return code;
+    // Every number is judged before anything is drawn.
+    int number = 0;
     for (int i = 1; i < arguments.count; ++i)
-        if (!ParseIconNumber(arguments.positional[i], numbers[count++], code)) return code;
-    if (count == 0)
-        for (int n = 1; n <= kLibraryIcons; ++n) numbers[count++] = n;
+        if (!ParseIconNumber(arguments.positional[i], number, code)) return code;
     static IconLibrary library;
     if (!LoadOrReport(arguments.positional[0], library, code)) return code;
-    OutputReset();
-    DrawIcons(library, numbers, count, terminal_width(),
-              ascii_wanted(OptionGiven(arguments, kOptionAscii)));
-    return FinishOnStandardOutput(kExitOk);
+    const int width = terminal_width();
+    const bool ascii = ascii_wanted(OptionGiven(arguments, kOptionAscii));
+    const int per_band = IconsPerBand(width);
+    const int count = arguments.count > 1 ? arguments.count - 1 : kLibraryIcons;
+    // A band at a time, each written once drawn, so that any number of icons may be shown.
+    static int numbers[kIconsPerBandMax];
+    for (int first = 0; first < count; first += per_band) {
+        const int in_band = count - first < per_band ? count - first : per_band;
+        for (int i = 0; i < in_band; ++i) {
+            numbers[i] = first + i + 1;
+            if (arguments.count > 1)
+                ParseIconNumber(arguments.positional[1 + first + i], numbers[i], code);
+        }
+        OutputReset();
+        if (first > 0) OutputBytes("\n", 1);
+        DrawIcons(library, numbers, in_band, width, ascii);
+        code = FinishOnStandardOutput(kExitOk);
+        if (code != kExitOk) return code;
+    }
+    return kExitOk;
 }
 
 static int count_blank(const IconLibrary& library) {
@@ -54,13 +73,25 @@ static int count_blank(const IconLibrary& library) {
     return blank;
 }
 
+// Why the library may not be written here, or null when it may: asked of the kernel for the
+// user's access (its mode, its access list, an immutable file, a read-only mount) without opening
+// it for writing, which file watchers would take for a write.
+static const char* write_refusal(const char* name) {
+    if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return SystemErrorWords(errno);
+    // Where the kernel answers from the mode alone, the mount is asked too.
+    struct statvfs mount;
+    if (statvfs(name, &mount) == 0 && (mount.f_flag & ST_RDONLY)) return SystemErrorWords(EROFS);
+    return nullptr;
+}
+
 // One file of check: its line on standard output, or its trouble on standard error; the exit
 // code for it alone.
 static int check_one(const char* name) {
     static IconLibrary library;
     long bytes = 0;
     Reason why;
-    const char* shown = InputName(name);
+    static QuotedName quoted;
+    const char* shown = QuoteName(InputName(name), quoted);
     switch (ReadLibrary(name, library, bytes, why)) {
         case kLibraryUnreadable:
             return Trouble(shown, why.text);
@@ -87,25 +118,19 @@ static int check_one(const char* name) {
     if (extra > 0) OutputText("; the %ld bytes after the 1,920th are never read", extra);
     // A library that may not be written here is shown all the same; a save of the editor then
     // goes to another name.
-    if (std::strcmp(name, "-") != 0) {
-        RecordFile file;
-        const int error = OpenRecordFile(file, name);
-        if (error == kIoOk) {
-            CloseRecordFile(file);
-        } else {
-            OutputText(
-                "; it is read-only here (%s): the editor shows it, and saves its icons under "
-                "another name",
-                FileErrorText(error));
-        }
-    }
+    const char* refusal = std::strcmp(name, "-") != 0 ? write_refusal(name) : nullptr;
+    if (refusal)
+        OutputText(
+            "; it is read-only here (%s): the editor shows it, and saves its icons under another "
+            "name",
+            refusal);
     OutputText("\n");
     return kExitOk;
 }
 
 int CheckCommand(const Arguments& arguments) {
     int code = kExitOk;
-    if (!CheckPositionalCount(arguments, 1, kPositionalMax, code)) return code;
+    if (!CheckPositionalCount(arguments, 1, INT_MAX, code)) return code;
     if (!CheckStandardInputOnce(arguments.positional, arguments.count, code)) return code;
     int worst = kExitOk;
     for (int i = 0; i < arguments.count; ++i) {
@@ -127,8 +152,10 @@ int DiffCommand(const Arguments& arguments) {
         !LoadOrReport(arguments.positional[1], b, code))
         return code;
     OutputReset();
-    const int differing = DrawDifferences(a, b, InputName(arguments.positional[0]),
-                                          InputName(arguments.positional[1]),
-                                          ascii_wanted(OptionGiven(arguments, kOptionAscii)));
+    static QuotedName quoted_a, quoted_b;
+    const int differing =
+        DrawDifferences(a, b, QuoteName(InputName(arguments.positional[0]), quoted_a),
+                        QuoteName(InputName(arguments.positional[1]), quoted_b),
+                        ascii_wanted(OptionGiven(arguments, kOptionAscii)));
     return FinishOnStandardOutput(differing ? kExitNo : kExitOk);
 }

@@ -83,7 +83,7 @@ LibraryRead ReadLibrary(const char* name, IconLibrary& library, long& bytes, Rea
             return kLibraryUnreadable;
         default:
             if (loaded.status == kIconFileRefused && loaded.system_error == EISDIR)
-                because(why, "is a folder, not an icon library");
+                because(why, SystemErrorWords(EISDIR));
             else
                 because(why, loaded.reason);
             return kLibraryUnreadable;
@@ -164,7 +164,7 @@ bool WriteOutputTo(const char* name, Reason& why) {
     // Only a regular file is replaced; anything else would be lost or waited on.
     struct stat info;
     if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) {
-        because(why, "is a folder");
+        because(why, SystemErrorWords(EISDIR));
         return false;
     }
     if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {

@@ -72,22 +72,24 @@ static const Command kCommands[] = {
      "  --force       write the library to standard output even when that is a terminal\n"
      "TEXT may be \"-\" for standard input.\n"},
     {"export", ExportCommand,
-     "LIBRARY -o OUT [--icon N] [--format png|xbm|c] [--scale K] [--name NAME] [--force]",
-     "write one icon, or all 32, as PNG, XBM or a C++ header",
+     "LIBRARY -o OUT [--icon N] [--format png|pbm|pbm-plain|xbm|c] [--scale K] [--name NAME] "
+     "[--force]",
+     "write one icon, or all 32, as PNG, PBM, XBM or a C++ header",
      option_bit(kOptionOut) | option_bit(kOptionIcon) | option_bit(kOptionFormat) |
          option_bit(kOptionScale) | option_bit(kOptionName) | option_bit(kOptionForce),
      "  -o OUT        the file to write (\"-\": standard output, with --format)\n"
-     "  --icon N      the icon to write, 1 to 32 (default: all 32: a contact sheet in PNG,\n"
-     "                32 bitmaps in XBM, an array in C++)\n"
-     "  --format F    png, xbm or c (default: from OUT's suffix, in any case: .png, .xbm,\n"
-     "                .h, .hpp or .hh)\n"
-     "  --scale K     PNG only: each pixel K x K, K from 1 to 16 (default: 1)\n"
+     "  --icon N      the icon to write, 1 to 32 (default: all 32: a contact sheet in PNG\n"
+     "                and PBM, 32 bitmaps in XBM, an array in C++)\n"
+     "  --format F    png, pbm (raw), pbm-plain, xbm or c (default: from OUT's suffix, in\n"
+     "                any case: .png, .pbm, .xbm, .h, .hpp or .hh)\n"
+     "  --scale K     PNG and PBM only: each pixel K x K, K from 1 to 16 (default: 1)\n"
      "  --name NAME   the C++ or XBM name (default: OUT's name without folder and suffix,\n"
      "                made a valid C++ identifier; \"icon\" or \"icons\" for \"-\")\n"
-     "  --force       write a PNG to standard output even when that is a terminal\n"
+     "  --force       write a PNG or a raw PBM to standard output even when that is a\n"
+     "                terminal\n"
      "LIBRARY may be \"-\" for standard input.\n"},
     {"import", ImportCommand, "IMAGE LIBRARY --icon N [--scale K] [--force]",
-     "set icon N from a PNG or XBM image of 24 x 20, or of the icon magnified K times",
+     "set icon N from a PNG, XBM or PBM image of 24 x 20, or of the icon magnified K times",
      option_bit(kOptionIcon) | option_bit(kOptionScale) | option_bit(kOptionForce),
      "  --icon N      the icon to set, 1 to 32 (no default)\n"
      "  --scale K     take only an image of 24K x 20K pixels, K from 1 to 16 (default: any\n"
@@ -108,22 +110,11 @@ static const Command kCommands[] = {
 };
 // clang-format on
 
-static const Command* running = nullptr;  // the command under way, for its usage line
-
-// ---- help and usage
-
-static void print_usage(FILE* to, const Command* command) {
-    if (command) {
-        std::fprintf(to, "usage: glyphlib %s %s\n", command->name, command->usage);
-        return;
-    }
-    std::fprintf(to,
-                 "usage: glyphlib COMMAND ARGUMENTS...\n"
-                 "       glyphlib help [COMMAND] | -h | --help | --version\n");
-}
+// ---- help
 
 static void print_help(const Command* command) {
-    print_usage(stdout, command);
+    SetCommandUnderWay(command ? command->name : nullptr, command ? command->usage : nullptr);
+    PrintUsage(stdout);
     if (command) {
         // The table's line as a sentence; the option lines of the details, the help's own, then
         // the details' notes.
@@ -146,14 +137,6 @@ static void print_help(const Command* command) {
         "that cannot be read or written.\n");
 }
 
-int UsageError(const char* format, const char* detail) {
-    std::fprintf(stderr, "glyphlib%s%s: ", running ? " " : "", running ? running->name : "");
-    std::fprintf(stderr, format, detail);
-    std::fprintf(stderr, "\n");
-    print_usage(stderr, running);
-    return kExitTrouble;
-}
-
 // ---- arguments
 
 // The option that `arg` names (its part before any "="), or kOptionCount.
@@ -168,20 +151,18 @@ static OptionId option_named(const char* arg, size_t length) {
     return kOptionCount;
 }
 
-// Takes the options the command allows out of argv; false after reporting a usage error in
-// `code`, or after the help (code 0).
+// Takes the options the command allows out of argv, whose room then holds the other arguments in
+// order, as many as there are; false after reporting a usage error in `code`, or after the help
+// (code 0).
 static bool parse_arguments(const Command& command, int argc, char** argv, Arguments& arguments,
                             int& code) {
     std::memset(&arguments, 0, sizeof arguments);
+    arguments.positional = argv;
     bool options_end = false;
     for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
+        char* arg = argv[i];
         if (options_end || arg[0] != '-' || std::strcmp(arg, "-") == 0) {
-            if (arguments.count == kPositionalMax) {
-                code = UsageError("too many arguments%s", "");
-                return false;
-            }
-            arguments.positional[arguments.count++] = arg;
+            argv[arguments.count++] = arg;  // never past i, the one just read
             continue;
         }
         if (std::strcmp(arg, "--") == 0) {
@@ -240,7 +221,7 @@ static const Command* command_named(const char* name) {
 
 static int run(int argc, char** argv) {
     if (argc < 2) {
-        print_usage(stderr, nullptr);
+        PrintUsage(stderr);
         return kExitTrouble;
     }
     const char* first = argv[1];
@@ -267,7 +248,7 @@ static int run(int argc, char** argv) {
     const Command* command = command_named(first);
     if (!command)
         return UsageError(first[0] == '-' ? "unknown option %s" : "unknown command %s", first);
-    running = command;
+    SetCommandUnderWay(command->name, command->usage);
     Arguments arguments;
     int code = kExitOk;
     if (!parse_arguments(*command, argc - 2, argv + 2, arguments, code)) return code;
@@ -291,7 +272,7 @@ int main(int argc, char** argv) {
     errno = 0;
     if (std::fflush(stdout) != 0 && code != kExitTrouble) {
         std::fprintf(stderr, "glyphlib: standard output: %s\n",
-                     errno ? std::strerror(errno) : "write error");
+                     errno ? SystemErrorWords(errno) : "write error");
         PlatformShutdown();
         return kExitTrouble;
     }

@@ -2,7 +2,6 @@
 // the reading of a drawn icon
 // SPDX-License-Identifier: MIT
 #include <png.h>
-
 #include <zlib.h>
 
 #include <csetjmp>
@@ -26,7 +25,7 @@ static_assert(kSheetWidth == ThumbnailLeft(32) + 24 + 1 + 10,
 
 // Colour indices of the image's two-entry palette.
 constexpr uint8_t kPaper = 0;
-constexpr uint8_t kInk = 1;
+constexpr uint8_t kInk = 1;  // SheetPixels gives 1 for ink
 
 // One palette index per pixel, row by row, of the picture at scale 1 (the sheet is the largest);
 // the encoder magnifies it a row at a time, so no picture is ever held at its magnified size.
@@ -96,8 +95,8 @@ static void flush_nothing(png_structp) {}
 static bool encode(int width, int height, int scale, Reason& why) {
     static PngTrouble trouble;
     trouble.message[0] = '\0';
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, png_failed,
-                                              png_warned);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, png_failed, png_warned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -108,15 +107,17 @@ static bool encode(int width, int height, int scale, Reason& why) {
     static png_byte row[(kSheetWidth * kScaleMax + 7) / 8];
     if (setjmp(trouble.jump)) {
         png_destroy_write_struct(&png, &info);
-        std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: %s",
-                      trouble.message);
+        std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: %s", trouble.message);
         return false;
     }
     png_set_write_fn(png, nullptr, append_to_output, flush_nothing);
     const png_uint_32 out_width = png_uint_32(width * scale);
     png_set_IHDR(png, info, out_width, png_uint_32(height * scale), 1, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[2] = {{255, 255, 255}, {0, 0, 0}};  // kPaper white, kInk black
+    png_color palette[2] = {
+        {255, 255, 255},
+        {  0,   0,   0}
+    };  // kPaper white, kInk black
     png_set_PLTE(png, info, palette, 2);
     png_write_info(png, info);
     for (int y = 0; y < height * scale; ++y) {
@@ -143,9 +144,7 @@ bool WritePngIcon(const IconRecord& record, int scale, Reason& why) {
     return encode(kIconColumns, kIconRows, scale, why);
 }
 
-bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
-    why.text[0] = '\0';
-    if (!scale_fits(scale, why)) return false;
+const uint8_t* SheetPixels(const IconLibrary& library) {
     std::memset(pixels, kPaper, sizeof pixels);
     for (int n = 1; n <= kLibraryIcons; ++n) {
         // The thumbnail's pixels start one right of and one below its origin.
@@ -153,6 +152,13 @@ bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
                   kSheetWidth);
         draw_number(n, ThumbnailLeft(n), ThumbnailNumberTop(n) - kSheetTop, kSheetWidth);
     }
+    return pixels;
+}
+
+bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
+    why.text[0] = '\0';
+    if (!scale_fits(scale, why)) return false;
+    SheetPixels(library);
     return encode(kSheetWidth, kSheetHeight, scale, why);
 }
 
@@ -181,8 +187,34 @@ static bool keep_picture_chunks(const unsigned char* bytes, int length, int& kep
         if (size > uint32_t(length - at - 12)) break;
         const int whole = int(size) + 12;
         const unsigned char* type = bytes + at + 4;
+        bool letters = true;
+        for (int i = 0; i < 4; ++i)
+            letters = letters &&
+                      ((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'));
+        if (!letters) {
+            std::snprintf(why.text, sizeof why.text,
+                          "a damaged PNG image (a chunk's type, %02X %02X %02X %02X, is not four "
+                          "letters)",
+                          type[0], type[1], type[2], type[3]);
+            return false;
+        }
+        if (at == 8 && std::memcmp(type, "IHDR", 4) != 0) {
+            std::snprintf(why.text, sizeof why.text,
+                          "not a readable PNG image (its first chunk is \"%.4s\", not IHDR)",
+                          reinterpret_cast<const char*>(type));
+            return false;
+        }
         bool keep = false;
         for (const char* name : kPictureChunks) keep = keep || std::memcmp(type, name, 4) == 0;
+        // A chunk whose first letter is a capital is critical: a reader that does not know it
+        // cannot draw the picture rightly, and PNG has it refuse the image.
+        if (!keep && type[0] <= 'Z') {
+            std::snprintf(why.text, sizeof why.text,
+                          "a PNG image that glyphlib cannot draw: it holds a critical chunk, "
+                          "\"%.4s\", of a kind that glyphlib does not know",
+                          reinterpret_cast<const char*>(type));
+            return false;
+        }
         if (keep) {
             if (whole > kPngReadMax - kept) {
                 std::snprintf(why.text, sizeof why.text,
@@ -222,17 +254,60 @@ static bool read_header(int kept, PngHeader& header) {
     return true;
 }
 
+// False, with the reason, for a header whose kind of pixels PNG does not have: a colour type
+// other than 0, 2, 3, 4 and 6, or a bit depth that the colour type does not take.
+static bool header_is_valid(const PngHeader& header, Reason& why) {
+    struct Kind {
+        int colour_type;
+        const char* pixels;
+        const char* depths;  // the bit depths it takes, as the message gives them
+        unsigned mask;       // the same, bit d for depth d
+    };
+    static const Kind kKinds[] = {
+        {0,            "grey pixels", "1, 2, 4, 8 or 16", 1u << 1 | 1u << 2 | 1u << 4 | 1u << 8 | 1u << 16},
+        {2,             "RGB pixels",          "8 or 16",                               1u << 8 | 1u << 16},
+        {3,         "palette pixels",     "1, 2, 4 or 8",            1u << 1 | 1u << 2 | 1u << 4 | 1u << 8},
+        {4, "grey pixels with alpha",          "8 or 16",                               1u << 8 | 1u << 16},
+        {6,            "RGBA pixels",          "8 or 16",                               1u << 8 | 1u << 16},
+    };
+    for (const Kind& kind : kKinds) {
+        if (kind.colour_type != header.colour_type) continue;
+        if (header.depth <= 16 && (kind.mask & (1u << header.depth))) return true;
+        std::snprintf(why.text, sizeof why.text,
+                      "not a valid PNG image: its header gives a bit depth of %d for %s, which "
+                      "PNG does not have (%s)",
+                      header.depth, kind.pixels, kind.depths);
+        return false;
+    }
+    std::snprintf(why.text, sizeof why.text,
+                  "not a valid PNG image: its header gives colour type %d, which PNG does not "
+                  "have (0, 2, 3, 4 or 6)",
+                  header.colour_type);
+    return false;
+}
+
 // Bytes of filtered rows that a picture of that header holds once inflated, or 0 when the
 // header names no valid kind of PNG (libpng then says what is wrong).
 static uint64_t inflated_size(const PngHeader& header) {
     int channels = 0;
     switch (header.colour_type) {
-        case 0: channels = 1; break;  // grey
-        case 2: channels = 3; break;  // RGB
-        case 3: channels = 1; break;  // palette
-        case 4: channels = 2; break;  // grey and alpha
-        case 6: channels = 4; break;  // RGBA
-        default: return 0;
+        case 0:
+            channels = 1;
+            break;  // grey
+        case 2:
+            channels = 3;
+            break;  // RGB
+        case 3:
+            channels = 1;
+            break;  // palette
+        case 4:
+            channels = 2;
+            break;  // grey and alpha
+        case 6:
+            channels = 4;
+            break;  // RGBA
+        default:
+            return 0;
     }
     const uint64_t bits = uint64_t(channels) * uint64_t(header.depth);
     auto rows = [bits](uint64_t width, uint64_t height) {
@@ -276,8 +351,10 @@ static bool data_fits(int kept, uint64_t needed) {
                 stream.avail_out = sizeof scratch;
                 const int result = inflate(&stream, Z_NO_FLUSH);
                 total += sizeof scratch - stream.avail_out;
-                if (result == Z_STREAM_END) ended = true;
-                else if (result != Z_OK) ended = true;  // damaged: libpng will say
+                if (result == Z_STREAM_END)
+                    ended = true;
+                else if (result != Z_OK)
+                    ended = true;  // damaged: libpng will say
             }
             if (total > needed) break;
         }
@@ -301,6 +378,7 @@ bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Rea
     // The size is judged before any pixel data is inflated.
     PngHeader header;
     if (read_header(kept, header)) {
+        if (!header_is_valid(header, why)) return false;
         const uint32_t k = header.width / kIconColumns;
         const bool whole_multiple = header.width % kIconColumns == 0 &&
                                     header.height == k * kIconRows && k >= 1 && k <= kScaleMax;
@@ -363,8 +441,8 @@ bool ReadPngIcon(const unsigned char* bytes, int length, IconRecord& record, Rea
             long sum = 0;
             for (int dy = 0; dy < block; ++dy)
                 for (int dx = 0; dx < block; ++dx) {
-                    const uint8_t* p = rgba + ((row - 1) * block + dy) * stride +
-                                       ((column - 1) * block + dx) * 4;
+                    const uint8_t* p =
+                        rgba + ((row - 1) * block + dy) * stride + ((column - 1) * block + dx) * 4;
                     // Over white: each channel moves towards 255 as the pixel grows transparent.
                     const int alpha = p[3];
                     int channel[3];

@@ -114,6 +114,8 @@ static bool read_icon(TextReader& reader, int number, IconBitmap& bitmap, Reason
 bool ReadTextLibrary(const char* text, int length, IconLibrary& library, Reason& why) {
     why.text[0] = '\0';
     TextReader reader = {text, length, 0, 0, nullptr, 0};
+    // A byte-order mark, which some editors put at the start of a UTF-8 text, is no part of it.
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) reader.position = 3;
     static IconBitmap bitmaps[kLibraryIcons + 1];
     for (int k = 1; k <= kLibraryIcons; ++k)
         if (!read_icon(reader, k, bitmaps[k], why)) return false;

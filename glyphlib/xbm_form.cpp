@@ -13,6 +13,9 @@ static_assert(kXbmBytes == 60, "a 24 x 20 bitmap is 60 bytes");
 constexpr int kXbmScaleMax = 16;
 constexpr int kXbmBytesMax = kXbmBytes * kXbmScaleMax * kXbmScaleMax;
 
+// Numbers past this are wrong anyway; any larger one reads as it.
+constexpr long kNumberBig = 100000;
+
 enum TokenKind { kTokenEnd, kTokenName, kTokenNumber, kTokenDefine, kTokenPunct, kTokenBad };
 
 // The XBM text being read, one token at a time.
@@ -21,10 +24,11 @@ struct XbmReader {
     int length;
     int position;
     int line_number;
-    TokenKind kind;  // of the token last taken
-    char name[64];   // kTokenName: the name, or its last 63 characters
-    long number;     // kTokenNumber
-    char punct;      // kTokenPunct, kTokenBad: the character
+    TokenKind kind;        // of the token last taken
+    char name[64];         // kTokenName: the name, or its last 63 characters
+    long number;           // kTokenNumber: its value, or kNumberBig for any larger
+    char number_text[32];  // kTokenNumber: as written (its first 28 characters and "...")
+    char punct;            // kTokenPunct, kTokenBad: the character
 };
 
 static bool is_name_start(char c) {
@@ -93,22 +97,28 @@ static void next_token(XbmReader& reader) {
         reader.kind = kTokenName;
         reader.position += n;
     } else if (at[0] >= '0' && at[0] <= '9') {
+        // As C writes them: 0x and hexadecimal digits, 0 and octal digits, or decimal.
         int n = 0;
         long value = 0;
         const bool hex = rest >= 2 && at[0] == '0' && (at[1] == 'x' || at[1] == 'X');
+        const bool octal = !hex && at[0] == '0';
+        const int base = hex ? 16 : octal ? 8 : 10;
         if (hex) n = 2;
         bool bad = hex && (n >= rest || hex_digit(at[n]) < 0);
         for (; n < rest && is_name_char(at[n]); ++n) {
-            const int digit =
-                hex ? hex_digit(at[n]) : (at[n] >= '0' && at[n] <= '9' ? at[n] - '0' : -1);
-            if (digit < 0)
+            const int digit = hex_digit(at[n]);
+            if (digit < 0 || digit >= base)
                 bad = true;
-            else if (value < 100000)
-                value = value * (hex ? 16 : 10) + digit;  // bigger is wrong anyway
+            else if (value < kNumberBig)
+                value = value * base + digit;
         }
         reader.kind = bad ? kTokenBad : kTokenNumber;
         reader.punct = at[0];
-        reader.number = value;
+        reader.number = value < kNumberBig ? value : kNumberBig;
+        if (n <= 28)
+            std::snprintf(reader.number_text, sizeof reader.number_text, "%.*s", n, at);
+        else
+            std::snprintf(reader.number_text, sizeof reader.number_text, "%.28s...", at);
         reader.position += n;
     } else {
         reader.kind = (at[0] == '[' || at[0] == ']' || at[0] == '=' || at[0] == '{' ||
@@ -143,6 +153,7 @@ static bool expect_punct(XbmReader& reader, char punct, Reason& why) {
 // #define, has been taken. Leaves the token after the bitmap taken.
 static bool read_bitmap(XbmReader& reader, IconRecord& record, Reason& why, int scale) {
     long width = -1, height = -1;
+    char width_text[32] = "", height_text[32] = "";  // as the file writes them, for the messages
     while (reader.kind == kTokenDefine) {
         next_token(reader);
         if (reader.kind != kTokenName) return fail_at(reader, why, "expected a name after #define");
@@ -151,8 +162,20 @@ static bool read_bitmap(XbmReader& reader, IconRecord& record, Reason& why, int 
         next_token(reader);
         if (reader.kind != kTokenNumber)
             return fail_at(reader, why, "expected a number after the name");
-        if (ends_with(name, "_width") || std::strcmp(name, "width") == 0) width = reader.number;
-        if (ends_with(name, "_height") || std::strcmp(name, "height") == 0) height = reader.number;
+        // A number the messages show as the file writes it when it is too large to be read.
+        char text[32];
+        if (reader.number == kNumberBig)
+            std::snprintf(text, sizeof text, "%s", reader.number_text);
+        else
+            std::snprintf(text, sizeof text, "%ld", reader.number);
+        if (ends_with(name, "_width") || std::strcmp(name, "width") == 0) {
+            width = reader.number;
+            std::snprintf(width_text, sizeof width_text, "%s", text);
+        }
+        if (ends_with(name, "_height") || std::strcmp(name, "height") == 0) {
+            height = reader.number;
+            std::snprintf(height_text, sizeof height_text, "%s", text);
+        }
         next_token(reader);
     }
     // The declaration: [static] [const] [unsigned] char NAME[] = {
@@ -170,15 +193,15 @@ static bool read_bitmap(XbmReader& reader, IconRecord& record, Reason& why, int 
     const long k = width / kIconColumns;
     if (scale != 0 && (width != long(kIconColumns) * scale || height != long(kIconRows) * scale)) {
         std::snprintf(why.text, sizeof why.text,
-                      "the bitmap is %ld x %ld pixels; at scale %d an icon is %d x %d", width,
-                      height, scale, kIconColumns * scale, kIconRows * scale);
+                      "the bitmap is %s x %s pixels; at scale %d an icon is %d x %d", width_text,
+                      height_text, scale, kIconColumns * scale, kIconRows * scale);
         return false;
     }
     if (width % kIconColumns != 0 || height != k * kIconRows || k < 1 || k > kXbmScaleMax) {
         std::snprintf(why.text, sizeof why.text,
-                      "the bitmap is %ld x %ld pixels; an icon is 24 x 20, or magnified a whole "
+                      "the bitmap is %s x %s pixels; an icon is 24 x 20, or magnified a whole "
                       "number of times up to 16 (48 x 40, ..., 384 x 320)",
-                      width, height);
+                      width_text, height_text);
         return false;
     }
     const int block = int(k);
@@ -207,8 +230,8 @@ static bool read_bitmap(XbmReader& reader, IconRecord& record, Reason& why, int 
     }
     if (count != expected) {
         std::snprintf(why.text, sizeof why.text,
-                      "line %d: the bitmap holds %d bytes; a %ld x %ld bitmap holds %d",
-                      reader.line_number, count, width, height, expected);
+                      "line %d: the bitmap holds %d bytes; a %s x %s bitmap holds %d",
+                      reader.line_number, count, width_text, height_text, expected);
         return false;
     }
     if (!expect_punct(reader, ';', why)) return false;
@@ -234,7 +257,7 @@ static bool read_bitmap(XbmReader& reader, IconRecord& record, Reason& why, int 
 static bool read_bitmaps(const char* text, int length, IconRecord* records, int count, int scale,
                          Reason& why) {
     why.text[0] = '\0';
-    XbmReader reader = {text, length, 0, 1, kTokenEnd, {}, 0, 0};
+    XbmReader reader = {text, length, 0, 1, kTokenEnd, {}, 0, {}, 0};
     next_token(reader);
     int found = 0;
     while (reader.kind != kTokenEnd) {
@@ -253,10 +276,6 @@ static bool read_bitmaps(const char* text, int length, IconRecord* records, int 
         return false;
     }
     return true;
-}
-
-bool ReadXbmIcons(const char* text, int length, IconRecord* records, int count, Reason& why) {
-    return read_bitmaps(text, length, records, count, 1, why);
 }
 
 bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why, int scale) {
@@ -285,7 +304,9 @@ void WriteXbmIcon(const IconRecord& record, const char* name) {
 ImageKind ImageKindOf(const unsigned char* bytes, int length) {
     static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (length >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0) return kImagePng;
-    XbmReader reader = {reinterpret_cast<const char*>(bytes), length, 0, 1, kTokenEnd, {}, 0, 0};
+    if (IsPbmImage(bytes, length)) return kImagePbm;
+    XbmReader reader = {
+        reinterpret_cast<const char*>(bytes), length, 0, 1, kTokenEnd, {}, 0, {}, 0};
     next_token(reader);
     return reader.kind == kTokenDefine ? kImageXbm : kImageUnknown;
 }

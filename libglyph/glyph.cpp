@@ -16,6 +16,7 @@
 #include "common/mouse.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 #include "platform/run.h"
 #include "platform/screen.h"
 
@@ -128,6 +129,12 @@ static IconFileResult load_file(const std::string& path, IconRecord (&read)[kLib
     return names_a_file(path) ? LoadIconFile(path.c_str(), read) : kNulInName;
 }
 
+// A path as a message shows it: quoted where a terminal would act on it.
+static std::string shown(const std::string& path) {
+    QuotedName quoted;
+    return QuoteName(path.c_str(), quoted);
+}
+
 Library::Library() {
     std::memset(records_, 0, sizeof records_);
 }
@@ -136,17 +143,15 @@ Library::Library() {
 static std::string load_words(const std::string& path, const IconFileResult& result) {
     switch (result.status) {
         case kIconFileWrongSize:
-            return path + ": not an icon library: it holds " + std::to_string(result.records) +
-                   " records of 60 bytes, and a library holds exactly " + kLibrarySizeWords;
+            return shown(path) + ": not an icon library: it holds " +
+                   std::to_string(result.records) + " records of 60 bytes, and a library holds exactly " +
+                   kLibrarySizeWords;
         case kIconFileNotRegular:
-            return path + ": not an icon library: not a regular file";
-        case kIconFileRefused:
-            if (result.system_error == EISDIR) return path + ": is a folder, not an icon library";
-            break;
+            return shown(path) + ": not an icon library: not a regular file";
         default:
             break;
     }
-    return path + ": " + result.reason;
+    return shown(path) + ": " + result.reason;
 }
 
 // Each load reads into a copy of its own, so that a failure leaves the icons as they were.
@@ -194,10 +199,10 @@ bool Library::read(const void* data, std::size_t size, std::error_code& error) {
 // A save's outcome in words, the file named first.
 static std::string save_words(const std::string& path, const IconFileResult& result) {
     if (result.status == kIconFileNotRegular)
-        return path + ": not a regular file (a device, a pipe or a socket): nothing was written";
+        return shown(path) + ": not a regular file (a device, a pipe or a socket): nothing was written";
     if (result.status == kIconFileRefused && result.system_error == EISDIR)
-        return path + ": is a folder: nothing was written";
-    return path + ": " + result.reason;
+        return shown(path) + ": is a directory: nothing was written";
+    return shown(path) + ": " + result.reason;
 }
 
 // The icons as the file holds them, for the save.

@@ -9,6 +9,7 @@
 #include "platform/number.h"
 #include "platform/internal.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 #include "platform/screen.h"
 
 namespace glyph {
@@ -433,6 +434,8 @@ void ConsoleReset() {
 }
 
 void WriteRunTimeReport(int code, const char* what, const char* name) {
+    QuotedName quoted;
+    name = QuoteName(name, quoted);
     char report[512];
     int length;
     if (name && name[0])

@@ -15,6 +15,7 @@ constexpr int kRecordSize = 60;
 // typed, so no name is ever cut into another one here.
 constexpr int kFileNameBytes = 4096;  // PATH_MAX, its NUL included
 constexpr int kTextLineMax = 255;   // characters of a text line that are stored
+constexpr int kTextLineBytes = kTextLineMax * 4 + 1;  // room for them: UTF-8 takes up to 4 a character
 
 // Every operation returns 0 or an error number of the run-time report (platform/program.h).
 // Callers that test the outcome look at it; the others pass it to CheckIo, which ends the program
@@ -127,7 +128,9 @@ struct TextFile {
 // as empty). Anything else is refused (error 5), a folder included.
 int OpenTextFile(TextFile& file, const char* name);
 // The characters up to, not including, the line end (CR LF, a CR alone or an LF alone), or up to a
-// Ctrl-Z or the end of the file. The first 255 are stored in `line` (256 bytes), NUL-terminated.
+// Ctrl-Z or the end of the file. The first 255 are stored in `line` (kTextLineBytes bytes),
+// NUL-terminated. A character is counted as UTF-8 has it: a lead byte and the continuation bytes it
+// announces; any other byte (a file in another encoding) is a character of its own.
 // A longer line sets `line_cut` and stays unread after them (a caller that wants the rest dropped
 // skips to the next line), so a file that is one endless line is never read to its end here.
 int ReadTextLine(TextFile& file, char* line);

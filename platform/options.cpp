@@ -16,7 +16,7 @@ constexpr int kExitUsage = 2;
 static int finish_output() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", ProgramName(),
-                 std::strerror(errno));
+                 SystemErrorWords(errno));
     return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/files_internal.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 namespace glyph {
 
@@ -119,10 +120,11 @@ bool may_follow(const char* link_path, const struct stat& link) {
 }
 
 void refuse_link(const char* link_path, const char* consequence) {
+    QuotedName shown;
     refuse(
         "the symbolic link %s is another user's, in a folder that all may write to: it is not "
         "followed%s",
-        link_path, consequence);
+        QuoteName(link_path, shown), consequence);
     last_errno = kLinkRefused;
 }
 

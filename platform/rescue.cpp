@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/files_internal.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 
 namespace glyph {
 
@@ -48,7 +49,7 @@ static const char* rescue_words(int error) {
         case ENAMETOOLONG:
             return "the name is too long";
         default:
-            return std::strerror(error);
+            return SystemErrorWords(error);
     }
 }
 
@@ -119,8 +120,11 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
     }
     if (fd < 0) {
         release_slot(slot);
-        std::snprintf(why, sizeof why, "%.*s%s and the %d names after it are in use", keep, base,
-                      kRescueSuffix, kRescueNames - 1);
+        char first[kPathMax];
+        std::snprintf(first, sizeof first, "%.*s%s", keep, base, kRescueSuffix);
+        QuotedName shown;
+        std::snprintf(why, sizeof why, "%s and the %d names after it are in use",
+                      QuoteName(first, shown), kRescueNames - 1);
         return EEXIST;
     }
     // Ours from here: removed if the program ends before it is whole.

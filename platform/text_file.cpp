@@ -74,8 +74,18 @@ static int peek_char(TextFile& file, int& ch) {
     return kIoOk;
 }
 
+// The continuation bytes that a UTF-8 lead byte announces (0 for any other byte).
+static int continuations_after(int byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) return 1;
+    if (byte >= 0xE0 && byte <= 0xEF) return 2;
+    if (byte >= 0xF0 && byte <= 0xF4) return 3;
+    return 0;
+}
+
 int ReadTextLine(TextFile& file, char* line) {
     int stored = 0;
+    int characters = 0;
+    int awaited = 0;  // continuation bytes the character under way may still take
     line[0] = '\0';
     file.line_cut = false;
     for (;;) {
@@ -83,9 +93,15 @@ int ReadTextLine(TextFile& file, char* line) {
         const int error = peek_char(file, ch);
         if (error != kIoOk) return error;
         if (ch < 0 || ch == '\r' || ch == '\n') break;  // the line end stays for SkipToNextLine
-        if (stored == kTextLineMax) {
-            file.line_cut = true;
-            break;
+        if ((ch & 0xC0) == 0x80 && awaited > 0) {
+            --awaited;
+        } else {
+            if (characters == kTextLineMax) {
+                file.line_cut = true;
+                break;
+            }
+            ++characters;
+            awaited = continuations_after(ch);
         }
         line[stored++] = static_cast<char>(ch);
         ++file.position;

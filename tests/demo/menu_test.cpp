@@ -180,6 +180,7 @@ TEST_F(MenuTest, OddFilesAreRefusedAtOnce) {
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path("socket").c_str());
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("\x1B]0;pwned\a\x1B[2J").c_str(), 0755), 0);
     alarm(20);
     const struct {
         std::string name;
@@ -192,6 +193,10 @@ TEST_F(MenuTest, OddFilesAreRefusedAtOnce) {
         {"/dev/zero", 6, "Wrong file format."},
         // A folder is there: not "not found", but named with the reason.
         {Path("folder"), 5, "Icon data file cannot be read: " + Path("folder") + ": is a directory"},
+        // A name a terminal would act on (a parameter file's first line may hold any bytes) is
+        // shown quoted.
+        {Path("\x1B]0;pwned\a\x1B[2J"), 5,
+         "Icon data file cannot be read: $'" + Path("") + "\\033]0;pwned\\a\\033[2J': is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

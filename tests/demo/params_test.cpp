@@ -152,6 +152,13 @@ TEST_P(FileParams, FillTheParameters) {
 }
 
 const std::string kLongName(300, 'n');
+// A name of `count` characters, nearly all "é" of two bytes (255 of them are 509 bytes), with a
+// "/" after every hundredth, so that no part of it is longer than a file name may be.
+std::string Accents(int count) {
+    std::string name;
+    for (int i = 1; i <= count; ++i) name += i % 101 == 0 ? "/" : "\xC3\xA9";
+    return name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileParams,
@@ -166,6 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"CtrlZInName", "LI\x1a" "B\r\n8 0 1\r\n", "LI", "0,0,0,0,0, exit 0", "@0"},
         FileCase{"FirstLineOf255", kLongName.substr(0, 255) + "\r\n3 0\r\n4\r\n",
                  kLongName.substr(0, 255), "3,0,0,0,0, exit 4", "@3@0"},
+        // The 255 are characters: 130 or 255 of "é" are kept whole.
+        FileCase{"FirstLineOf130TwoByteCharacters", Accents(130) + "\r\n3 0\r\n4\r\n", Accents(130),
+                 "3,0,0,0,0, exit 4", "@3@0"},
+        FileCase{"FirstLineOf255TwoByteCharacters", Accents(255) + "\r\n3 0\r\n4\r\n", Accents(255),
+                 "3,0,0,0,0, exit 4", "@3@0"},
         FileCase{"OnlyFirstLine", "LIB", "LIB", "0,0,0,0,0, exit 0", "@0"},
         FileCase{"OnlyFirstLineEnded", "LIB\r\n", "LIB", "0,0,0,0,0, exit 0", "@0"},
         // Five numbers: the sixth is the exit position; tabs and blank lines separate numbers.
@@ -202,7 +214,9 @@ TEST_F(ParamsTest, AMissingParameterFileEndsWithCode1AfterAKey) {
 // nothing past the parameters is read (a 20 GB file answers at once).
 TEST_F(ParamsTest, AParameterFileThatGivesNoParametersIsNamedWithTheReason) {
     WriteFile("long.txt", kLongName + "\r\n1 0\r\n2\r\n");
+    WriteFile("accents.txt", Accents(256) + "\r\n1 0\r\n2\r\n");
     mkdir(Path("folder").c_str(), 0755);
+    mkdir(Path("folder\x07\x1B[2J").c_str(), 0755);
     const std::string huge = Path("huge.txt");
     WriteFile("huge.txt", "");
     ASSERT_EQ(truncate(huge.c_str(), 20LL << 30), 0);  // sparse: 20 GB of zero bytes
@@ -213,16 +227,22 @@ TEST_F(ParamsTest, AParameterFileThatGivesNoParametersIsNamedWithTheReason) {
     } const cases[] = {
         {Path("long.txt"), ": its first line is longer than the 255 characters of a file name\n"},
         {huge, ": its first line is longer than the 255 characters of a file name\n"},
+        {Path("accents.txt"), ": its first line is longer than the 255 characters of a file name\n"},
         {Path("folder"), ": is a directory\n"},
+        {Path("folder\x07\x1B[2J"), ": is a directory\n"},
         {"/dev/zero", ": not a file but a device or socket\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessReset();
         EXPECT_EQ(RunDemo("b" + c.name + "\nk"), 1);
+        // A name a terminal would act on is named quoted.
+        const std::string shown = c.name.find('\x1B') == std::string::npos
+                                      ? c.name
+                                      : "$'" + Path("folder") + "\\a\\033[2J'";
         EXPECT_EQ(std::string(HeadlessTranscript()),
                   kDialogueHead + "B\nEnter file name with menu parameters : " + c.name + "\n" +
-                      c.name + c.words + done);
+                      shown + c.words + done);
     }
 }
 

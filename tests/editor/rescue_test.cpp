@@ -81,6 +81,18 @@ TEST_F(RescueTest, TheFirstFreeNameIsTaken) {
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
 }
 
+// A library whose name a terminal would act on is named quoted on standard error, as its rescue is.
+TEST_F(RescueTest, TheRescueLineShowsANameWithEscapesQuoted) {
+    const std::string name = "\x1B]0;pwned\a.icn";
+    WriteBytes(folder.File(name), library.bytes);
+    std::string said;
+    EXPECT_EQ(Run(name + "\n", TwoIconEdits().Signal(SIGTERM), said), 128 + SIGTERM);
+    EXPECT_EQ(said,
+              "glyphwr: stopped (Terminated); the unsaved icons are in $'\\033]0;pwned\\a.icn.save'\n");
+    EXPECT_EQ(RescueFileName, name + ".save");
+    EXPECT_EQ(ReadBytes(folder.File(name + ".save")), EditedByTwoIconEdits(library).bytes);
+}
+
 TEST_F(RescueTest, NothingIsWrittenWhenNoIconDiffersFromTheLibrary) {
     const struct {
         const char* what;

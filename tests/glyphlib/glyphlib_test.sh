@@ -1,299 +1,18 @@
 #!/usr/bin/env bash
-# glyphlib_test.sh -- glyphlib as a user runs it: round trips through text, PNG and XBM judged by its
-# own readers and by outside ones (bmtoa, atobm, ImageMagick), malformed inputs refused with the
-# target untouched, show and diff against golden texts, exit codes and help; saves in folders
-# shared with other users (a planted link, access lists, another owner, a bind mount).
+# glyphlib_test.sh -- glyphlib as a user runs it: exit codes and help, long names, "-" and the
+# terminal, names with escape sequences as a terminal gets them, headers named as the standard's
+# names, hostile limits and users, saves in folders shared with other users (a planted link,
+# access lists, another owner, a bind mount).
 #
-# Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat PNG_BOMB
-#   SECTION: roundtrip | outside | malformed | pictures | manners | shared | names | habits |
-#            hostile
-#   PNG_BOMB: the program that writes a PNG icon whose data inflates to N MiB
+# Usage: glyphlib_test.sh SECTION GLYPHLIB PATTERNS.txt SAMPLE.txt SAMPLE.dat PNG_BOMB PTY_RUN
+#   SECTION: manners | names | habits | terminal | standard | hostile | shared
 # Quiet when it passes; on failure it says which case failed and what was seen.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
-
-section=$1
-glyphlib=$(realpath "$2")
-patterns=$(realpath "$3")
-sample_text=$(realpath "$4")
-sample=$(realpath "$5")
-png_bomb=$(realpath "$6")
-golden="$(dirname "$(realpath "$0")")/golden"
-source_root="$(dirname "$(realpath "$0")")/../.."
-# ImageMagick's own programs, whatever else the path holds.
-convert=/usr/bin/convert
-identify=/usr/bin/identify
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/glyphlib-test.XXXXXX")
-chmod 755 "$work"
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-
-fail() {
-    echo "glyphlib_test $section: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Runs a command, keeping its output in out, its errors in err and its exit code in rc.
-run() {
-    set +e
-    "$@" >out 2>err
-    rc=$?
-    set -e
-}
-
-# Expects exit code $1 of the last run, naming the case $2.
-expect_rc() {
-    if [ "$rc" != "$1" ]; then
-        fail "$2: exit code $rc, expected $1; stderr: $(head -c 300 err)"
-    fi
-}
-
-# The 20 rows of icon $2 of the text file $1, "#" and ".".
-rows_of() {
-    awk -v n="$2" '/^;/ || /^$/ { next } /^icon / { k = $2; next } k == n { print }' "$1"
-}
-
-# A text with comments, names and empty lines dropped: what dump writes, minus its empty lines.
-plain_text() {
-    awk '/^;/ || /^$/ { next } /^icon / { print "icon " $2; next } { print }' "$1"
-}
-
-# Runs the rest as the unprivileged user nobody.
-as_nobody() {
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-}
-
-# The text of 32 blank icons.
-blank_text() {
-    for n in $(seq 1 32); do
-        echo "icon $n"
-        for r in $(seq 1 20); do echo "........................"; done
-    done
-}
-
-# A plain PBM from ImageMagick, turned into rows of "#" (black) and ".".
-pbm_rows() {
-    "$convert" "$1" -compress none pbm:- | awk 'NR == 1 { next } NR == 2 { width = $1; next }
-        { for (i = 1; i <= NF; ++i) line = line ($i == 1 ? "#" : ".") }
-        END { for (i = 1; i <= length(line); i += width) print substr(line, i, width) }'
-}
-
-"$glyphlib" build "$patterns" -o patterns.dat
+# shellcheck source=common.sh
+. "$(dirname "$(realpath "$0")")/common.sh" "$@"
 
 case "$section" in
-roundtrip)
-    # Text: dump gives back the source's icons, and build gives back the library byte for byte.
-    for library in patterns.dat "$sample"; do
-        "$glyphlib" dump "$library" >dumped.txt
-        "$glyphlib" build - -o rebuilt.dat <dumped.txt
-        cmp -s rebuilt.dat "$library" || fail "dump then build of $library differs"
-        [ "$(stat -c %s rebuilt.dat)" = 1920 ] || fail "the rebuilt library is not 1,920 bytes"
-    done
-    # A text may come from a pipe, as a shell's <(...) gives one; and a library with a second hard
-    # link is saved under both names.
-    ln rebuilt.dat hard.dat
-    "$glyphlib" build <(cat "$patterns") -o rebuilt.dat || fail "build from a pipe failed"
-    cmp -s hard.dat patterns.dat || fail "build from a pipe into a hard-linked library differs"
-    rm hard.dat
-    "$glyphlib" dump patterns.dat | grep -v '^$' >dumped.txt
-    plain_text "$patterns" | cmp -s - dumped.txt || fail "dump of patterns.dat is not its source"
-    "$glyphlib" dump "$sample" | grep -v '^$' >dumped.txt
-    plain_text "$sample_text" | cmp -s - dumped.txt || fail "dump of the sample is not its source"
-
-    # PNG and XBM, one icon at a time, read back by glyphlib itself into fresh libraries.
-    for n in $(seq 1 32); do
-        "$glyphlib" export patterns.dat --icon "$n" -o "icon$n.png"
-        "$glyphlib" import "icon$n.png" from_png.dat --icon "$n"
-        "$glyphlib" export patterns.dat --icon "$n" -o "icon$n.xbm"
-        "$glyphlib" import "icon$n.xbm" from_xbm.dat --icon "$n"
-    done
-    cmp -s from_png.dat patterns.dat || fail "icons through PNG and back differ: $("$glyphlib" diff patterns.dat from_png.dat | head -3)"
-    cmp -s from_xbm.dat patterns.dat || fail "icons through XBM and back differ: $("$glyphlib" diff patterns.dat from_xbm.dat | head -3)"
-
-    # Format by --format, whatever the name; import judges by content, not by name.
-    "$glyphlib" export patterns.dat --icon 7 --format xbm -o seven.png
-    "$glyphlib" export patterns.dat --icon 7 --format png -o seven.xbm
-    "$glyphlib" import seven.png by_content.dat --icon 7
-    "$glyphlib" import seven.xbm by_content.dat --icon 8
-    "$glyphlib" dump by_content.dat >by_content.txt
-    [ "$(rows_of by_content.txt 7)" = "$(rows_of "$patterns" 7)" ] || fail "XBM named .png was not read as XBM"
-    [ "$(rows_of by_content.txt 8)" = "$(rows_of "$patterns" 7)" ] || fail "PNG named .xbm was not read as PNG"
-    [ "$(rows_of by_content.txt 1)" = "$(rows_of "$patterns" 1)" ] || fail "a new library's other icons are not blank"
-
-    # A link to a library not there yet: the library is made where the link points.
-    ln -s linked.dat link.dat
-    "$glyphlib" import icon2.png link.dat --icon 2
-    [ -L link.dat ] && [ "$(stat -c %s linked.dat)" = 1920 ] || fail "import through a link to a new library"
-
-    # Import keeps every other icon of an existing library.
-    cp "$sample" kept.dat
-    "$glyphlib" import icon2.png kept.dat --icon 5
-    "$glyphlib" diff "$sample" kept.dat >diff.txt && fail "diff found no change after an import"
-    [ "$(grep -c '^icon ' diff.txt)" = 1 ] && grep -q '^icon 5:' diff.txt || fail "import changed more than icon 5: $(grep '^icon' diff.txt)"
-    ;;
-
-outside)
-    # bmtoa reads the XBM glyphlib writes; atobm writes XBM that glyphlib reads.
-    for n in $(seq 1 32); do
-        "$glyphlib" export patterns.dat --icon "$n" -o "icon$n.xbm"
-        [ "$(bmtoa -chars .# "icon$n.xbm")" = "$(rows_of "$patterns" "$n")" ] || fail "bmtoa reads icon $n otherwise"
-        rows_of "$patterns" "$n" | atobm -chars .# -name drawn >"drawn$n.xbm"
-        "$glyphlib" import "drawn$n.xbm" from_atobm.dat --icon "$n"
-    done
-    cmp -s from_atobm.dat patterns.dat || fail "icons drawn by atobm import otherwise: $("$glyphlib" diff patterns.dat from_atobm.dat | head -3)"
-
-    # All 32 in one XBM: 32 named bitmaps, each read by bmtoa on its own.
-    "$glyphlib" export patterns.dat -o all.xbm
-    [ "$(grep -c '^static unsigned char all_[0-9]*_bits\[\] = {' all.xbm)" = 32 ] || fail "all.xbm does not hold 32 named bitmaps"
-    awk '/^#define .*_width/ { ++k } { print > ("piece" k ".xbm") }' all.xbm
-    for n in $(seq 1 32); do
-        grep -q "^#define all_${n}_width 24" "piece$n.xbm" || fail "bitmap $n of all.xbm is not named all_$n"
-        [ "$(bmtoa -chars .# "piece$n.xbm")" = "$(rows_of "$patterns" "$n")" ] || fail "bmtoa reads bitmap $n of all.xbm otherwise"
-    done
-
-    # ImageMagick reads the PNG glyphlib writes, at scale 1 and magnified; it writes PNG that
-    # glyphlib reads (1-bit grey, 8-bit palette, 16-bit RGB).
-    for n in $(seq 1 32); do
-        "$glyphlib" export patterns.dat --icon "$n" -o icon.png
-        [ "$(pbm_rows icon.png)" = "$(rows_of "$patterns" "$n")" ] || fail "ImageMagick reads icon $n otherwise"
-        rows_of "$patterns" "$n" | awk 'BEGIN { print "P1\n24 20" } { gsub(/#/, "1 "); gsub(/\./, "0 "); print }' >drawn.pbm
-        case $((n % 3)) in
-            0) "$convert" drawn.pbm "drawn$n.png" ;;
-            1) "$convert" drawn.pbm PNG8:"drawn$n.png" ;;
-            2) "$convert" drawn.pbm -depth 16 -type TrueColor PNG48:"drawn$n.png" ;;
-        esac
-        "$glyphlib" import "drawn$n.png" from_magick.dat --icon "$n"
-    done
-    cmp -s from_magick.dat patterns.dat || fail "icons drawn by ImageMagick import otherwise: $("$glyphlib" diff patterns.dat from_magick.dat | head -3)"
-    "$glyphlib" export patterns.dat --icon 17 --scale 3 -o big.png
-    [ "$("$identify" -format %wx%h big.png)" = 72x60 ] || fail "icon at scale 3 is $("$identify" -format %wx%h big.png)"
-    "$convert" big.png -sample 24x20! small.png
-    [ "$(pbm_rows small.png)" = "$(rows_of "$patterns" 17)" ] || fail "icon 17 at scale 3 is not icon 17 magnified"
-    for scale in 1 2 16; do
-        "$glyphlib" export "$sample" --scale "$scale" -o sheet.png
-        [ "$("$identify" -format %wx%h sheet.png)" = "$((255 * scale))x$((295 * scale))" ] || fail "sheet at scale $scale is $("$identify" -format %wx%h sheet.png)"
-    done
-
-    # Darker than mid-grey after alpha over white is set: colour, expected cell.
-    while read -r colour expected; do
-        "$convert" -size 24x20 xc:white -alpha set -fill "$colour" -draw 'point 0,0' -draw 'point 23,19' PNG32:grey.png
-        "$glyphlib" import grey.png grey.dat --icon 1
-        got=$("$glyphlib" dump grey.dat | sed -n 2p | cut -c1)
-        [ "$got" = "$expected" ] || fail "a pixel of $colour imports as \"$got\", expected \"$expected\""
-    done <<'EOF'
-rgba(0,0,0,1.0) #
-rgba(127,127,127,1.0) #
-rgba(129,129,129,1.0) .
-rgba(0,0,0,0.0) .
-rgba(0,0,0,0.25) .
-rgba(0,0,0,0.75) #
-rgba(255,0,0,1.0) #
-rgba(0,255,0,1.0) .
-EOF
-    ;;
-
-malformed)
-    # Each case, fields split by "@": its name, a command making the input file's content, the
-    # command that must refuse it, and its message.
-    # Every target starts as a copy of patterns.dat and must be untouched, with nothing left beside.
-    good_png() { "$glyphlib" export patterns.dat --icon 3 -o - --format png; }
-    good_xbm() { "$glyphlib" export patterns.dat --icon 3 -o - --format xbm; }
-    row=$(grep -n '^icon 2 ' "$patterns" | cut -d: -f1)
-    while IFS='@' read -r name make command message; do
-        mkdir -p "case" && rm -rf case/*
-        cp patterns.dat case/target.dat
-        eval "$make" >case/input
-        run bash -c "$command"
-        expect_rc 2 "$name"
-        head -1 err | grep -qF -- "$message" || fail "$name: stderr \"$(cat err)\" lacks \"$message\""
-        # One line, and for a usage error the usage after it.
-        [ "$(sed -n '2,$p' err | grep -vc '^usage: glyphlib ')" = 0 ] || fail "$name: more on stderr: $(cat err)"
-        cmp -s case/target.dat patterns.dat || fail "$name: the target was changed"
-        [ "$(ls -A case | tr '\n' ' ')" = "input target.dat " ] || fail "$name: left $(ls -A case | tr '\n' ' ')"
-    done <<EOF
-short row@sed '$((row + 3))s/.\$//' "$patterns"@"$glyphlib" build case/input -o case/target.dat@case/input: line $((row + 3)): row 3 of icon 2 has 23 cells; an icon row has 24
-long row@sed '$((row + 20))s/\$/./' "$patterns"@"$glyphlib" build case/input -o case/target.dat@line $((row + 20)): row 20 of icon 2 has 25 cells
-stray character@sed '$((row + 1))s/^./x/' "$patterns"@"$glyphlib" build case/input -o case/target.dat@line $((row + 1)): "x" in column 1; an icon row holds only "#" and "."
-trailing blank@sed '$((row + 5))s/\$/ /' "$patterns"@"$glyphlib" build case/input -o case/target.dat@line $((row + 5)): a blank in column 25
-tab in a row@sed '$((row + 5))s/^./\t/' "$patterns"@"$glyphlib" build case/input -o case/target.dat@line $((row + 5)): byte 09 in column 1
-wrong icon number@sed 's/^icon 2 .*/icon 3/' "$patterns"@"$glyphlib" build case/input -o case/target.dat@line $row: expected "icon 2", found "icon 3"
-31 icons@sed '/^icon 32/,\$d' "$patterns"@"$glyphlib" build case/input -o case/target.dat@the text holds 31 icons; a library holds exactly 32
-33 icons@{ cat "$patterns"; echo icon 33; rows_of "$patterns" 1; }@"$glyphlib" build case/input -o case/target.dat@text after icon 32
-ends inside an icon@head -n $((row + 8)) "$patterns"@"$glyphlib" build case/input -o case/target.dat@the text ends inside icon 2, after 8 of its 20 rows
-empty text@true@"$glyphlib" build case/input -o case/target.dat@the text holds 0 icons
-one icon@sed '/^icon 2/,\$d' "$patterns"@"$glyphlib" build case/input -o case/target.dat@the text holds 1 icon; a library holds exactly 32
-PNG whose data inflates to 1,000 MiB@"$png_bomb" 1000@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged PNG image: its compressed data inflates to more than its 24 x 20 pixels hold
-PNG of 4 MiB whose data inflates to 4,000 MiB@"$png_bomb" 4000@"$glyphlib" import case/input case/target.dat --icon 3@case/input: too large for a PNG icon: its picture takes more than 1280 KiB
-text from standard input@sed '$((row + 3))s/.\$//' "$patterns"@"$glyphlib" build - -o case/target.dat <case/input@standard input: line $((row + 3))
-truncated PNG@good_png | head -c -20@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image
-PNG with its header cut@good_png | head -c 20@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image (a chunk runs past the end of the file)
-PNG signature alone@good_png | head -c 8@"$glyphlib" import case/input case/target.dat --icon 3@case/input: a damaged or incomplete PNG image (it has no IEND chunk)
-PNG with a damaged header@good_png | sed 's/IHDR/IHDX/'@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a readable PNG image
-not an image@echo hello@"$glyphlib" import case/input case/target.dat --icon 3@case/input: not a PNG or XBM image
-empty image file@true@"$glyphlib" import case/input case/target.dat --icon 3@case/input: an empty file, not a PNG or XBM image
-PNG of the wrong size@"$convert" -size 50x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 50 x 40 pixels; an icon is 24 x 20, or magnified a whole number of times
-PNG of another scale than asked@"$convert" -size 48x40 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3 --scale 3@the image is 48 x 40 pixels; at scale 3 an icon is 72 x 60
-PNG of a scale past 16@"$convert" -size 408x340 xc:white png:-@"$glyphlib" import case/input case/target.dat --icon 3@the image is 408 x 340 pixels
-contact sheet as an icon@"$glyphlib" export patterns.dat -o - --format png@"$glyphlib" import case/input case/target.dat --icon 3@the image is 255 x 295 pixels
-XBM of the wrong size@echo '....' | atobm -chars .#@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap is 4 x 1 pixels; an icon is 24 x 20
-XBM short of a byte@good_xbm | sed 's/, 0x..};/};/'@"$glyphlib" import case/input case/target.dat --icon 3@the bitmap holds 59 bytes; a 24 x 20 bitmap holds 60
-XBM with a byte over 255@good_xbm | sed '4s/0x../0x100/'@"$glyphlib" import case/input case/target.dat --icon 3@line 4: a byte of the bitmap is over 255
-XBM syntax fault@good_xbm | sed 's/\[\]/[/'@"$glyphlib" import case/input case/target.dat --icon 3@line 3: expected "]"
-XBM of 32 bitmaps@"$glyphlib" export patterns.dat -o - --format xbm@"$glyphlib" import case/input case/target.dat --icon 3@the file holds 32 bitmaps, not 1
-X10 bitmap@good_xbm | sed 's/unsigned char/unsigned short/'@"$glyphlib" import case/input case/target.dat --icon 3@an X10 bitmap
-icon 0@good_png@"$glyphlib" import case/input case/target.dat --icon 0@icon number 0 is not a number from 1 to 32
-icon 33@good_png@"$glyphlib" import case/input case/target.dat --icon 33@icon number 33 is not a number from 1 to 32
-icon x@true@"$glyphlib" export case/target.dat --icon x -o case/target.dat@icon number x is not a number from 1 to 32
-scale 17@true@"$glyphlib" export case/target.dat --scale 17 -o case/target.dat --format png@scale 17 is not a whole number from 1 to 16
-show 33@true@"$glyphlib" show case/target.dat 1 33@icon number 33 is not a number from 1 to 32
-library one byte short@head -c 1919 patterns.dat@"$glyphlib" export case/input -o case/target.dat --format c@case/input: not an icon library: it holds 31 records
-import into a short library@head -c 1919 patterns.dat; good_png >case/image.png@"$glyphlib" import case/image.png case/input --icon 1; r=\$?; rm case/image.png; exit \$r@case/input: not an icon library
-library that is a folder@mkdir case/folder@"$glyphlib" show case/folder; r=\$?; rmdir case/folder; exit \$r@case/folder: is a folder, not an icon library
-library that is a pipe@mkfifo case/pipe@timeout 10 "$glyphlib" dump case/pipe; r=\$?; rm case/pipe; exit \$r@case/pipe: is not a regular file
-missing library@true@"$glyphlib" diff case/none.dat case/target.dat@case/none.dat: no such file or directory
-target in a missing folder@true@"$glyphlib" build "$patterns" -o case/no/target.dat@case/no/target.dat: no such file or directory
-target folder that may not be written@chmod 555 case@setpriv --reuid=65534 --regid=65534 --clear-groups "$glyphlib" build "$patterns" -o case/target.dat; r=\$?; chmod 755 case; exit \$r@case/target.dat: permission denied
-a link loop as the target@ln -s loop case/loop@"$glyphlib" build "$patterns" -o case/loop; r=\$?; rm case/loop; exit \$r@case/loop: too many levels of symbolic links
-a link loop as the library@ln -s loop case/loop@"$glyphlib" dump case/loop; r=\$?; rm case/loop; exit \$r@case/loop: too many levels of symbolic links
-a device as the target@true@"$glyphlib" export case/target.dat --icon 1 -o /dev/null --format xbm@/dev/null: is not a regular file (a device, a pipe or a socket): glyphlib writes regular files, and standard output as -o -
-a name past what the kernel takes@true@"$glyphlib" build "$patterns" -o "case/\$(printf 'x/%.0s' \$(seq 2100))t.dat"@: file name too long
-a part of a name past 255 bytes@true@"$glyphlib" dump "case/\$(printf 'y%.0s' \$(seq 256))"@: file name too long
-disk full part way@true@(trap '' XFSZ; ulimit -f 1; "$glyphlib" build "$patterns" -o case/target.dat)@case/target.dat: file too large
-EOF
-    ;;
-
-pictures)
-    # show and diff against golden texts; half blocks on a terminal, "#" and "." elsewhere.
-    COLUMNS=80 "$glyphlib" show patterns.dat 1 3 7 8 >show_ascii.txt
-    cmp -s show_ascii.txt "$golden/show_ascii.txt" || fail "show (not a terminal) differs: $(diff "$golden/show_ascii.txt" show_ascii.txt | head -5)"
-    COLUMNS=60 LC_ALL=C.UTF-8 script -qec "$glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_blocks.txt
-    cmp -s show_blocks.txt "$golden/show_blocks.txt" || fail "show on a terminal differs: $(diff "$golden/show_blocks.txt" show_blocks.txt | head -5)"
-    # Without COLUMNS the terminal's own width counts: 50 columns hold two icons, 49 one.
-    for columns in 50 49; do
-        env -u COLUMNS LC_ALL=C.UTF-8 script -qec "stty cols $columns rows 30; $glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >"show_$columns.txt"
-    done
-    cmp -s show_50.txt "$golden/show_blocks.txt" || fail "show on a terminal 50 wide differs: $(diff "$golden/show_blocks.txt" show_50.txt | head -5)"
-    [ "$(head -1 show_49.txt)" = 3 ] || fail "show on a terminal 49 wide starts with $(head -1 show_49.txt)"
-    COLUMNS=60 LC_ALL=C.UTF-8 script -qec "$glyphlib show --ascii patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_forced.txt
-    COLUMNS=60 LC_ALL=C script -qec "$glyphlib show patterns.dat 3 7 17" /dev/null | tr -d '\r' >show_not_utf8.txt
-    COLUMNS=60 "$glyphlib" show patterns.dat 3 7 17 >show_file.txt
-    cmp -s show_forced.txt show_file.txt || fail "show --ascii on a terminal differs from show into a file"
-    cmp -s show_not_utf8.txt show_file.txt || fail "show on a terminal that takes no UTF-8 differs from show into a file"
-    COLUMNS=10 "$glyphlib" show patterns.dat 4 5 >narrow.txt
-    [ "$(head -1 narrow.txt)" = 4 ] && [ "$(sed -n 23p narrow.txt)" = 5 ] || fail "a narrow terminal does not get one icon to a band"
-
-    "$glyphlib" dump patterns.dat | sed '/^icon 7$/,/^$/ s/^#/./; /^icon 30$/,+1 s/^\.\(.*\)$/#\1/' >changed.txt
-    "$glyphlib" build changed.txt -o changed.dat
-    run "$glyphlib" diff patterns.dat changed.dat
-    expect_rc 1 "diff of two libraries"
-    cmp -s out "$golden/diff.txt" || fail "diff differs: $(diff "$golden/diff.txt" out | head -5)"
-    run "$glyphlib" diff patterns.dat patterns.dat
-    expect_rc 0 "diff of a library with itself"
-    [ -s out ] && fail "diff of equal libraries printed $(head -c 100 out)"
-    ;;
-
 manners)
     # Help and version; each command's usage in the overall help and in its own.
     run "$glyphlib" --help
@@ -326,6 +45,24 @@ manners)
     run "$glyphlib" build "$patterns"
     expect_rc 2 "build without -o"
 
+    # Icon numbers as the parameter files write them: a sign, or "$" and hexadecimal digits.
+    while read -r written plain; do
+        "$glyphlib" show --ascii patterns.dat "$written" | tail -n +2 >written.txt
+        "$glyphlib" show --ascii patterns.dat "$plain" | tail -n +2 >plain.txt
+        cmp -s written.txt plain.txt || fail "show $written is not icon $plain"
+        "$glyphlib" export patterns.dat --icon "$written" -o written.xbm
+        [ "$(bmtoa -chars .# written.xbm)" = "$(rows_of "$patterns" "$plain")" ] || fail "export --icon $written is not icon $plain"
+        "$glyphlib" import written.xbm numbered.dat --icon="$written"
+        [ "$(rows_of <("$glyphlib" dump numbered.dat) "$plain")" = "$(rows_of "$patterns" "$plain")" ] || fail "import --icon $written did not set icon $plain"
+    done <<'EOF'
+$1F 31
+$1f 31
++5 5
+$20 32
++$A 10
+007 7
+EOF
+
     # check: the size rule, the blank icons, read-only files; exit 0 or 1.
     cp patterns.dat long.dat && head -c 59 /dev/zero >>long.dat
     cp patterns.dat longer.dat && head -c 60 /dev/zero >>longer.dat
@@ -351,6 +88,12 @@ EOF
     # A read-only library can be looked at and exported.
     run setpriv --reuid=65534 --regid=65534 --clear-groups "$glyphlib" dump readonly.dat
     expect_rc 0 "dump of a read-only library"
+    # A full disk is told in the system's words, as everywhere.
+    for command in "dump patterns.dat" "--help" "--version" "check patterns.dat"; do
+        run sh -c "'$glyphlib' $command >/dev/full"
+        expect_rc 2 "$command to a full disk"
+        [ "$(cat err)" = "glyphlib: standard output: no space left on device" ] || fail "$command to a full disk says $(cat err)"
+    done
     # Writing on a closed standard output is a failure.
     run sh -c "'$glyphlib' dump patterns.dat >&-"
     expect_rc 2 "dump to a closed standard output"
@@ -442,10 +185,18 @@ habits)
     [ "$(cat err)" = "glyphlib: missing.dat: no such file or directory" ] && [ "$(wc -l <out)" = 2 ] || fail "check with a missing file: $(cat out err)"
     head -c 5000 /dev/zero | "$glyphlib" check - >out || true
     grep -q '^standard input: refused: it holds more than 1,979 bytes' out || fail "check of a long standard input: $(cat out)"
+    # Any number of files and icons that the command line holds (64 were the most).
+    run "$glyphlib" check $(yes patterns.dat | head -5000)
+    expect_rc 0 "check of 5,000 names"
+    [ "$(grep -c '^patterns.dat: both programs load it' out)" = 5000 ] || fail "check of 5,000 names gave $(wc -l <out) lines"
+    COLUMNS=80 run "$glyphlib" show --ascii patterns.dat $(for i in $(seq 3000); do echo 7 30; done)
+    expect_rc 0 "show of 6,000 icons"
+    COLUMNS=80 "$glyphlib" show --ascii patterns.dat 7 30 7 >three.txt
+    [ "$(wc -l <out)" = $((2000 * 21 + 1999)) ] && [ "$(head -21 out)" = "$(head -21 three.txt)" ] || fail "show of 6,000 icons: $(head -3 out)"
 
     # Binary output to a terminal (a pty of script) is refused unless --force; text goes to it.
     while IFS='@' read -r name command code message; do
-        script -qec "$command" /dev/null </dev/null >tty.txt 2>&1 && rc=0 || rc=$?
+        "$pty_run" bash -c "$command" </dev/null >tty.txt 2>&1 && rc=0 || rc=$?
         [ "$rc" = "$code" ] || fail "$name on a terminal: exit code $rc, expected $code: $(head -c 200 tty.txt)"
         grep -qF -- "$message" tty.txt || fail "$name on a terminal: \"$(head -c 200 tty.txt)\" lacks \"$message\""
     done <<EOF
@@ -457,7 +208,9 @@ build -o - --force@$glyphlib build $patterns -o - --force; echo written@0@writte
 export an XBM to -@$glyphlib export patterns.dat --icon 1 -o - --format xbm@0@#define icon_width 24
 export a header to -@$glyphlib export patterns.dat --icon 1 -o - --format c@0@const glyph::IconRecord icon = {{
 EOF
-    script -qec "$glyphlib export patterns.dat -o - --format png --force" /dev/null </dev/null | head -c 4 | tail -c 3 >magic.txt
+    # Into a file, and then its first bytes: a pipe to head would end the writer early (SIGPIPE).
+    "$pty_run" bash -c "$glyphlib export patterns.dat -o - --format png --force" </dev/null >png_tty.txt
+    head -c 4 png_tty.txt | tail -c 3 >magic.txt
     [ "$(cat magic.txt)" = PNG ] || fail "export --force to a terminal wrote $(od -c magic.txt | head -1)"
 
     # Suffixes in any case; .hpp and .hh are headers.
@@ -554,7 +307,7 @@ EOF
 
     # diff --ascii on a terminal gives the rows of a file.
     COLUMNS=80 "$glyphlib" diff "$sample" a.dat >diff_file.txt || true
-    COLUMNS=80 LC_ALL=C.UTF-8 script -qec "$glyphlib diff --ascii $sample a.dat" /dev/null | tr -d '\r' >diff_tty.txt || true
+    COLUMNS=80 LC_ALL=C.UTF-8 "$pty_run" bash -c "$glyphlib diff --ascii $sample a.dat" | tr -d '\r' >diff_tty.txt || true
     cmp -s diff_file.txt diff_tty.txt || fail "diff --ascii on a terminal differs from diff into a file"
 
     # Help: -h, --help and help COMMAND alike; each command's help tells defaults and "-".
@@ -572,12 +325,118 @@ EOF
     expect_rc 2 "help of an unknown command"
     ;;
 
+terminal)
+    # Names a terminal would act on (escape sequences, BEL, C1 controls, bytes that are no UTF-8,
+    # direction overrides) reach it quoted, in every message: the bytes written hold none of them.
+    title=$'\e]0;pwned\a.icn'
+    clear=$'\e[2J\e[H'
+    bidi=$'evil\u202Egnp.icn'
+    cp patterns.dat "$title"
+    cp patterns.dat "$bidi"
+    cp "$sample" other.dat
+    head -c 100 patterns.dat >"$clear"
+    "$glyphlib" export patterns.dat --icon 2 -o two.png
+    # Each case, fields split by "@": the command (its words, eval'd), its exit code, what it must say.
+    while IFS='@' read -r command code expected; do
+        eval "run $command"
+        expect_rc "$code" "$command"
+        cat out err >seen
+        if LC_ALL=C grep -qaP '[\x00-\x08\x0B-\x1F\x7F]|\xC2[\x80-\x9F]|\xE2\x80[\xAA-\xAE]|\xE2\x81[\xA6-\xA9]' seen ||
+            ! iconv -f UTF-8 -t UTF-8 seen >/dev/null 2>&1; then
+            fail "$command: a control, a direction override or no UTF-8 reached the terminal: $(od -c seen | head -5)"
+        fi
+        [ -z "$expected" ] || grep -qF -- "$expected" seen || fail "$command: \"$(head -c 300 seen)\" lacks \"$expected\""
+    done <<'EOF'
+"$glyphlib" check "$title"@0@$'\033]0;pwned\a.icn': both programs load it
+"$glyphlib" check "$bidi" "$clear"@1@$'\033[2J\033[H': refused
+"$glyphlib" dump "$title.x"@2@glyphlib: $'\033]0;pwned\a.icn.x': no such file or directory
+"$glyphlib" diff "$title" other.dat@1@$'\033]0;pwned\a.icn'     other.dat
+"$glyphlib" diff other.dat "$bidi"@1@other.dat                 ...l\342\200\256gnp.icn'
+"$glyphlib" export "$title" -o "x$clear.gif"@2@cannot tell the format from the name $'x\033[2J\033[H.gif'
+"$glyphlib" export "$bidi" -o "$title.png" --icon 1@0@
+"$glyphlib" build "$patterns" -o "no$title/lib.icn"@2@glyphlib: $'no\033]0;pwned\a.icn/lib.icn': no such file or directory
+"$glyphlib" import two.png "$clear" --icon 2@2@glyphlib: $'\033[2J\033[H': not an icon library
+"$glyphlib" import "$title" x.icn --icon 2@2@glyphlib: $'\033]0;pwned\a.icn': not a PNG, XBM or PBM image
+"$glyphlib" show "$title" $'\u009b2J'@2@icon number $'\302\2332J' is not a number
+"$glyphlib" show "$title" $'\x9b2J'@2@icon number $'\2332J' is not a number
+"$glyphlib" show "$title" $'\xff'@2@icon number $'\377' is not a number
+"$glyphlib" "$clear"@2@unknown command $'\033[2J\033[H'
+"$glyphlib" check --"$title"@2@unknown option $'--\033]0;pwned\a.icn'
+"$glyphlib" help "$clear"@2@unknown command $'\033[2J\033[H'
+EOF
+    # The header names its library quoted, and the compiler finds no direction override in it.
+    "$glyphlib" export "$bidi" -o bidi.h
+    grep -qF "from \$'evil\\342\\200\\256gnp.icn', for" bidi.h || fail "the header names its library as $(head -1 bidi.h)"
+    printf '#include "bidi.h"\n' >bidi.cpp
+    g++ -std=c++17 -Wbidi-chars=any -Werror -fsyntax-only -I"$source_root" bidi.cpp 2>cc.txt || fail "the header of $bidi does not compile cleanly: $(head -3 cc.txt)"
+    # A name of "é" is shown as it is; diff cuts a long one between characters.
+    accents=$(printf '\303\251%.0s' $(seq 30)).icn
+    cp patterns.dat "$accents"
+    run "$glyphlib" diff "$accents" other.dat
+    [ "$(sed -n 2p out)" = "...$(printf '\303\251%.0s' $(seq 17)).icn  other.dat" ] || fail "diff of a name of 30 \"é\" is captioned \"$(sed -n 2p out)\""
+
+    # In a terminal (a tmux pane): the title stays and the screen is not cleared; the pane shows
+    # the names quoted.
+    socket=glyphlib_test_$$
+    tmux -L "$socket" -f /dev/null new-session -d -x 150 -y 30 \
+        "echo before; '$glyphlib' check *; '$glyphlib' dump \"\$(printf 'a\\033]0;pwned\\007')\"; tmux -L $socket wait-for -S done; sleep 60"
+    tmux -L "$socket" wait-for done
+    [ "$(tmux -L "$socket" display -p '#{pane_title}')" != pwned ] || fail "a name set the terminal's title"
+    tmux -L "$socket" capture-pane -p >pane.txt
+    tmux -L "$socket" kill-server
+    grep -qx before pane.txt || fail "a name cleared the terminal: $(head -5 pane.txt)"
+    grep -qF "\$'\\033]0;pwned\\a.icn': both programs load it" pane.txt || fail "the pane shows $(cat pane.txt)"
+    ;;
+
+standard)
+    # A header named as a name of the standard headers compiles: its constant takes a suffix. Every
+    # name that this system's compiler and C library give (standard_names.sh) is tried, as one
+    # icon, all in one program after every standard header; the compiler is the judge.
+    "$(dirname "$(realpath "$0")")/standard_names.sh" >names.txt
+    [ "$(wc -l <names.txt)" -gt 1000 ] || fail "the compiler gives only $(wc -l <names.txt) standard names"
+    mkdir -p h/all
+    { echo '#include <bits/stdc++.h>'; echo '#include <cerrno>'; } >use.cpp
+    missing=0
+    while read -r standard; do
+        "$glyphlib" export patterns.dat --icon 1 -o "h/$standard.h"
+        grep -q "^const glyph::IconRecord ${standard}_icon = {{" "h/$standard.h" || missing=$((missing + 1))
+        echo "#include \"h/$standard.h\"" >>use.cpp
+    done <names.txt
+    [ "$missing" = 0 ] || fail "$missing standard names are not in glyphlib's table (glyphlib/standard_names.cpp)"
+    # The names of the trouble that was seen, all 32 icons each, and some of the standard's
+    # functions and C++'s own namespace.
+    for out in std.h uint8_t.h int32_t.h INT8_MAX.hpp NULL.h EOF.h stdin.h errno.h time.h printf.hh linux.h unix.h; do
+        "$glyphlib" export patterns.dat -o "h/all/$out"
+        echo "#include \"h/all/$out\"" >>use.cpp
+    done
+    grep -q '^const glyph::IconRecord INT8_MAX_icons\[' h/all/INT8_MAX.hpp || fail "INT8_MAX.hpp names $(grep '^const' h/all/INT8_MAX.hpp)"
+    echo 'int main() { return std_icons[1].bytes[0] + uint8_t_icons[2].bytes[1] + errno_icon.bytes[0]; }' >>use.cpp
+    for standard in gnu++17 c++17 c++20; do
+        g++ -std=$standard -fsyntax-only -I"$source_root" use.cpp 2>cc.txt || fail "the headers named as standard names do not compile with -std=$standard: $(grep -m3 error cc.txt)"
+    done
+    # --name with such a name is refused with the reason; nothing is written.
+    for taken in SIZE_MAX std errno uint8_t printf; do
+        run "$glyphlib" export patterns.dat -o taken.h --name "$taken"
+        expect_rc 2 "--name $taken"
+        grep -qF -- "--name $taken is no usable C++ name: the C and C++ standard headers define it" err || fail "--name $taken says $(head -1 err)"
+    done
+    [ -e taken.h ] && fail "a refused --name wrote taken.h"
+    ;;
+
 hostile)
     # check as the unprivileged user nobody, of a library it may read and not write.
     cp patterns.dat readonly.dat && chmod 444 readonly.dat
     run as_nobody "$glyphlib" check readonly.dat
     expect_rc 0 "check of a read-only library as nobody"
     [ "$(cat out)" = "readonly.dat: both programs load it: 32 icons, 1 blank; it is read-only here (permission denied): the editor shows it, and saves its icons under another name" ] || fail "check readonly.dat as nobody says $(cat out)"
+    # check asks whether a library may be written without opening it for writing, which a file
+    # watcher would take for a write: strace sees every open (skipped where nothing may be traced).
+    if strace -o /dev/null true 2>/dev/null; then
+        # (LeakSanitizer cannot work under a tracer, so a sanitized glyphlib runs without it here.)
+        ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat,openat2,creat -o trace.txt "$glyphlib" check patterns.dat readonly.dat >/dev/null
+        grep -q 'readonly.dat' trace.txt || fail "strace saw no open of the library: $(cat trace.txt)"
+        ! grep -E 'patterns.dat|readonly.dat' trace.txt | grep -E 'O_RDWR|O_WRONLY|O_CREAT|creat\(' || fail "check opened a library for writing"
+    fi
     # A library that may not be read at all.
     cp patterns.dat secret.dat && chmod 600 secret.dat
     run as_nobody "$glyphlib" dump secret.dat
@@ -638,6 +497,12 @@ shared)
     [ "$(cat err)" = "glyphlib: sticky/new.icn: the symbolic link sticky/new.icn is another user's, in a folder that all may write to: it is not followed, and nothing was written" ] ||
         fail "the planted link is refused with: $(cat err)"
     [ "$(cat secret.conf)" = "password=1" ] || fail "the private file was written"
+    # A planted link whose name a terminal would act on is named quoted, in the name and the reason.
+    "${as_nobody[@]}" ln -s "$work/secret.conf" sticky/$'\e[2J.icn'
+    run "$glyphlib" build "$patterns" -o sticky/$'\e[2J.icn'
+    expect_rc 2 "a save through a planted link named with an escape"
+    [ "$(cat err)" = "glyphlib: \$'sticky/\\033[2J.icn': the symbolic link \$'sticky/\\033[2J.icn' is another user's, in a folder that all may write to: it is not followed, and nothing was written" ] ||
+        fail "the planted link named with an escape is refused with: $(cat -v err)"
     [ "$(stat -c %a secret.conf)" = 600 ] || fail "the private file's bits changed"
     # Root's own link there is followed, as the kernel would follow it.
     ln -s "$work/own.icn" sticky/own.icn

@@ -322,7 +322,7 @@ TEST_F(Codes, TheWordsOfASaveToADeviceOrAFolderSayWhatItIs) {
     EXPECT_EQ(why,
               "/dev/full: not a regular file (a device, a pipe or a socket): nothing was written");
     EXPECT_FALSE(lopsided().save(Path("folder"), &why));
-    EXPECT_EQ(why, Path("folder") + ": is a folder: nothing was written");
+    EXPECT_EQ(why, Path("folder") + ": is a directory: nothing was written");
 }
 
 TEST_F(Codes, ASaveAsAnotherUserWhereItMayNotWriteIsPermissionDenied) {

@@ -171,7 +171,7 @@ TEST_F(Face, LoadFailuresNameTheFileAndTheReasonAndChangeNothing) {
     const Case cases[] = {
         {"missing.dat", "no such file"},
         {"nowhere/icons.dat", "no such file"},
-        {"folder", "is a folder, not an icon library"},
+        {"folder", "is a directory"},
         {"pipe", "not a regular file"},
     };
     for (const Case& c : cases) {
@@ -183,6 +183,14 @@ TEST_F(Face, LoadFailuresNameTheFileAndTheReasonAndChangeNothing) {
         EXPECT_EQ(library.bytes(), lopsided().bytes()) << c.name;
         EXPECT_FALSE(library.load(Path(c.name), nullptr)) << "a null reason is allowed";
     }
+}
+
+// A path a terminal would act on goes into the reason quoted, so a caller may print it.
+TEST_F(Face, AReasonShowsAPathWithEscapesQuoted) {
+    std::string why;
+    glyph::Library library;
+    EXPECT_FALSE(library.load("\x1B]0;pwned\a\xE2\x80\xAE.dat", &why));
+    EXPECT_EQ(why, "$'\\033]0;pwned\\a\\342\\200\\256.dat': no such file or directory");
 }
 
 TEST_F(Face, AFailedSaveLeavesTheFileAsItWas) {

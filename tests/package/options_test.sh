@@ -54,7 +54,7 @@ LIST
 
     rc=0
     "$program" --help >/dev/full 2>"$work/err" || rc=$?
-    [ "$rc" = 1 ] && grep -q "^$name: cannot write to standard output" "$work/err" ||
+    [ "$rc" = 1 ] && grep -qx "$name: cannot write to standard output: no space left on device" "$work/err" ||
         fail "$name --help >/dev/full: exit $rc, stderr '$(cat "$work/err")'"
 done
 [ "$failures" = 0 ]

@@ -76,6 +76,12 @@ TEST_F(ConsoleTest, ReadNumberTakesTheConsoleNumberSyntax) {
     EXPECT_EQ(transcript(), "12x\nRuntime error 106 at read number \"12x\".\n");
 }
 
+// The report's name, when a terminal would act on it, reaches the terminal quoted.
+TEST_F(ConsoleTest, TheRunTimeReportShowsANameWithEscapesQuoted) {
+    WriteRunTimeReport(5, "create", "\x1B]0;pwned\a.icn");
+    EXPECT_EQ(transcript(), "Runtime error 005 at create $'\\033]0;pwned\\a.icn'.\n");
+}
+
 TEST_F(ConsoleTest, NumbersContinueOnLaterLinesAndTheRestOfALineCanBeDropped) {
     HeadlessSetInput("4\n\n   9\n0 12\n3 7 0 12\n");
     EXPECT_EQ(ReadNumber(), 4);

@@ -561,6 +561,13 @@ struct LineCase {
     std::vector<std::string> lines;  // then the file has ended
 };
 
+// `text` `count` times over.
+std::string repeat(const std::string& text, int count) {
+    std::string whole;
+    for (int i = 0; i < count; ++i) whole += text;
+    return whole;
+}
+
 TEST_F(FilesTest, TextLinesEndAtCarriageReturnsAndTheFileAtCtrlZ) {
     const LineCase cases[] = {
         {"CR LF, lone CR, lone LF", "one\r\ntwo\rthree\nfour\r\n", {"one", "two", "three", "four"}},
@@ -571,6 +578,11 @@ TEST_F(FilesTest, TextLinesEndAtCarriageReturnsAndTheFileAtCtrlZ) {
         {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
         {"Ctrl-Z mid-line", std::string("ab\x1a" "cd\r\nef"), {"ab"}},
         {"300 characters", std::string(300, 'x') + "\r\nnext", {std::string(255, 'x'), "next"}},
+        // Characters, not bytes: 255 of "é" are 510 bytes; a byte that is no UTF-8 is one.
+        {"300 characters of two bytes", repeat("\xC3\xA9", 300) + "\nnext", {repeat("\xC3\xA9", 255), "next"}},
+        {"no UTF-8", repeat("\xE9", 300) + "\nnext", {repeat("\xE9", 255), "next"}},
+        {"four bytes and stray continuations", repeat("\xF0\x9F\x98\x80\x80", 200),
+         {repeat("\xF0\x9F\x98\x80\x80", 127) + "\xF0\x9F\x98\x80"}},
         {"CR LF across the read buffer", std::string(4095, 'a') + "\r\nnext\r\n",
          {std::string(255, 'a'), "next"}},
         {"empty file", "", {}},
@@ -580,7 +592,7 @@ TEST_F(FilesTest, TextLinesEndAtCarriageReturnsAndTheFileAtCtrlZ) {
         write_file("text", c.content);
         TextFile file;
         ASSERT_EQ(OpenTextFile(file, path("text").c_str()), kIoOk);
-        char line[kTextLineMax + 1];
+        char line[kTextLineBytes];
         for (const std::string& expected : c.lines) {
             ASSERT_EQ(ReadTextLine(file, line), kIoOk);
             EXPECT_EQ(std::string(line), expected);
@@ -637,7 +649,7 @@ TEST_F(FilesTest, AParameterFileReadsAsNameLineThenNumbers) {
     write_file("params", "my icons.dat \t\r\n8 1 10\n 20 0\r\n1 rest of line\nnot read");
     TextFile file;
     ASSERT_EQ(OpenTextFile(file, path("params").c_str()), kIoOk);
-    char line[kTextLineMax + 1];
+    char line[kTextLineBytes];
     ASSERT_EQ(ReadTextLine(file, line), kIoOk);
     EXPECT_STREQ(line, "my icons.dat \t") << "kept unchanged, blanks included";
     ASSERT_EQ(SkipToNextLine(file), kIoOk);
@@ -769,7 +781,7 @@ TEST_F(OddFiles, OpenAtOnceAsFilesWithoutRecordsAndAreNeverWritten) {
 TEST_F(OddFiles, APipeIsATextFile) {
     TextFile file;
     ASSERT_EQ(OpenTextFile(file, path("fifo").c_str()), kIoOk);
-    char line[kTextLineMax + 1];
+    char line[kTextLineBytes];
     EXPECT_EQ(ReadTextLine(file, line), kIoOk);
     EXPECT_STREQ(line, "");
     int32_t value = -1;

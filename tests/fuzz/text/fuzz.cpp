@@ -31,12 +31,12 @@ static void read_as_text_file(const uint8_t* data, size_t size) {
     const int opened = written ? OpenTextFile(file, path) : -1;
     unlink(path);  // the open file stays readable
     if (opened != kIoOk) return;
-    char line[kTextLineMax + 1];
+    char line[kTextLineBytes];
     for (int pass = 0; pass < 3; ++pass) {
         std::memset(line, 'Z', sizeof line);
         check(ReadTextLine(file, line) == kIoOk);
         const size_t length = std::strlen(line);
-        check(length <= size_t(kTextLineMax));
+        check(length < size_t(kTextLineBytes));
         check(std::memchr(line, '\r', length) == nullptr);
         check(std::memchr(line, '\n', length) == nullptr);
         check(std::memchr(line, 26, length) == nullptr);

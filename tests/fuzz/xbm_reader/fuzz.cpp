@@ -11,7 +11,7 @@ static void check(bool holds) {
 }
 
 // A bitmap that reads is written as XBM and reads back as the same icon; one that does not gives
-// a reason. A file of two bitmaps reads as two or not at all.
+// a reason; one read at scale 1 alone is the same as read at any scale.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     const char* text = reinterpret_cast<const char*>(data);
@@ -26,7 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         check(why.text[0] != '\0');
     }
-    IconRecord two[3];
-    if (!ReadXbmIcons(text, int(size), two, 2, why)) check(why.text[0] != '\0');
+    // Asked for scale 1 alone, it reads a bitmap of 24 x 20 as before, and refuses any other with
+    // a reason.
+    IconRecord at_one;
+    if (ReadXbmIcon(text, int(size), at_one, why, 1))
+        check(std::memcmp(record.bytes, at_one.bytes, kIconRecordBytes) == 0);
+    else
+        check(why.text[0] != '\0');
     return 0;
 }
