@@ -26,8 +26,9 @@ build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-
 # weston shows the window of a session without X; SDL draws it there through Mesa's software GL.
 # setfacl, getfacl (acl) and setfattr, getfattr (attr) give and judge what a saved file carries;
 # the Debian packages' test judges them with lintian and reads their copyright file with
-# python3-debian.
-test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri acl attr lintian python3-debian)
+# python3-debian; the desktop's own validators judge the menu entries (desktop-file-utils), the
+# metainfo (appstream) and the MIME type (shared-mime-info, with gio of libglib2.0-bin to ask it).
+test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri acl attr lintian python3-debian desktop-file-utils appstream shared-mime-info libglib2.0-bin)
 # CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file;
 # lintian checks what it made.
 package_packages=(dpkg-dev file lintian)
