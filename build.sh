@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # build.sh -- sets up, builds and runs glyph on Debian 12.
-#   ./build.sh editor [FOLDER] build and run the icon editor glyphwr in FOLDER (default build/),
-#                              where the library it takes on Enter, 'ICONS.$$$', is kept
+#   ./build.sh [-j N] COMMAND  N jobs for every build and test run (default: JOBS, else every core;
+#                              -j N may follow the command too, but for editor)
+# Each command first says which Debian packages it still needs, and how much apt reckons they
+# take, then installs them (through sudo when not run as root) and builds.
+#   ./build.sh editor [FOLDER [FILE]]
+#                              build and run the icon editor glyphwr in FOLDER (default build/),
+#                              where the library it takes on Enter, 'ICONS.$$$', is kept; FILE
+#                              answers its first question
 #   ./build.sh demo            build and run the menu demonstration glyphtry with the sample library
 #   ./build.sh test            build and run every test (also under the sanitizers; the real-window
 #                              runs under ThreadSanitizer too); the last line is the verdict,
@@ -21,14 +27,49 @@ set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"
 
+usage() {
+  echo "usage: ./build.sh [-j N] editor [FOLDER [FILE]] | demo | test | bench | package | web | fuzz [RUNS]" >&2
+  exit 2
+}
+# The jobs of every build and test run: -j N (or -jN) before the command or after it (but not
+# after editor's, whose arguments are glyphwr's), else JOBS, else every core.
+jobs=${JOBS:-$(nproc)}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -j) [ $# -ge 2 ] || usage; jobs=$2; shift 2 ;;
+    -j*) jobs=${1#-j}; shift ;;
+    *) break ;;
+  esac
+done
+command=${1:-}
+# After any command but editor, whose further arguments are glyphwr's, -j N may come too.
+if [ "$command" != editor ] && [ $# -gt 1 ]; then
+  rest=()
+  shift
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      -j) [ $# -ge 2 ] || usage; jobs=$2; shift 2 ;;
+      -j*) jobs=${1#-j}; shift ;;
+      *) rest+=("$1"); shift ;;
+    esac
+  done
+  set -- "$command" ${rest[@]+"${rest[@]}"}
+fi
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "./build.sh: the number of jobs must be a whole number from 1 up, not '$jobs'" >&2
+  usage
+fi
+
 # The window backends build against XCB (its render and shared-memory parts) and SDL's headers.
 build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-setup-linux)
 # weston shows the window of a session without X; SDL draws it there through Mesa's software GL.
 # setfacl, getfacl (acl) and setfattr, getfattr (attr) give and judge what a saved file carries;
 # the Debian packages' test judges them with lintian and reads their copyright file with
 # python3-debian; abidw and abidiff (abigail-tools) hold libglyph.so.1 to the ABI the tree keeps;
-# netpbm's own programs judge glyphlib's PBM.
-test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri acl attr lintian python3-debian abigail-tools netpbm)
+# netpbm's own programs judge glyphlib's PBM; the desktop's own validators judge the menu entries
+# (desktop-file-utils), the metainfo (appstream) and the MIME type (shared-mime-info, with gio of
+# libglib2.0-bin to ask it).
+test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri acl attr lintian python3-debian abigail-tools netpbm desktop-file-utils appstream shared-mime-info libglib2.0-bin)
 # CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file;
 # lintian checks what it made.
 package_packages=(dpkg-dev file lintian)
@@ -40,23 +81,27 @@ bench_packages=(libxcb-damage0-dev libxcb-xtest0-dev x11-apps xvfb xdotool time)
 # its tests.
 web_packages=(emscripten nodejs esbuild brotli chromium)
 
-# Installs the Debian packages that are not installed yet.
+# Installs the Debian packages that are not installed yet, after saying which they are and what
+# apt reckons they need (what is fetched, what the disk takes), with what they bring along.
 install_missing() {
   local missing=() p
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   ((${#missing[@]})) || return 0
-  echo "Installing: ${missing[*]}"
+  echo "./build.sh $command needs these Debian packages, which are not installed: ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install --assume-no "${missing[@]}" 2>/dev/null |
+    grep -E '^(Need to get|After this operation)' || true
+  echo "Installing them (apt-get install)."
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
 build() {
   cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$(nproc)"
+  cmake --build --preset "$1" -j "$jobs"
 }
 
 # The verdict of ./build.sh test: every test of every suite run, and every fuzz target, is counted
@@ -68,7 +113,7 @@ step=
 run_tests() {
   local log summary rc=0
   log=$(mktemp)
-  ctest --preset "$1" -j "$(nproc)" 2>&1 | tee "$log" || rc=$?
+  ctest --preset "$1" -j "$jobs" 2>&1 | tee "$log" || rc=$?
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1) || true
   rm -f "$log"
   local suite_passed=0 suite_failed=0
@@ -119,15 +164,15 @@ build_web() {
   install_missing "${build_packages[@]}" "${web_packages[@]}"
   install_npm_packages
   cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$(nproc)" --target psf2font glyphlib >/dev/null
+  cmake --build --preset "$1" -j "$jobs" --target psf2font glyphlib >/dev/null
   # Debian's emscripten runs its JavaScript tools with the machine's Node, which finds their
   # modules only through NODE_PATH.
   export NODE_PATH=/usr/share/nodejs
   cmake --preset web -DGLYPH_HOST_BUILD="$PWD/build/$1" >/dev/null
-  cmake --build --preset web -j "$(nproc)"
+  cmake --build --preset web -j "$jobs"
 }
 
-case "${1:-}" in
+case "$command" in
   editor)
     shift
     install_missing "${build_packages[@]}"
@@ -153,7 +198,8 @@ case "${1:-}" in
   test)
     trap print_verdict EXIT
     step="Installing the packages"
-    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    # All of them at once, the web build's too, so that one list and one figure come first.
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
     step="The web build"
     build_web ci
     step="The ci build"
@@ -185,9 +231,9 @@ case "${1:-}" in
     tests/fuzz/run.sh --long build/fuzz "${2:-1000000}"
     ;;
   bench)
-    install_missing "${build_packages[@]}" "${bench_packages[@]}"
+    install_missing "${build_packages[@]}" "${bench_packages[@]}" "${web_packages[@]}"
     cmake --preset release -DGLYPH_BENCH=ON >/dev/null
-    cmake --build --preset release -j "$(nproc)"
+    cmake --build --preset release -j "$jobs"
     bench/run.sh build/release
     bench/memory.sh build/release
     build/release/bench/reader_bench tests/fuzz/text_reader/corpus \
@@ -208,7 +254,6 @@ case "${1:-}" in
     lintian --fail-on error,warning $(sed 's|^|build/|' build/package/debian/package_files.txt)
     ;;
   *)
-    echo "usage: ./build.sh editor [FOLDER] | demo | test | bench | package | web | fuzz [RUNS]" >&2
-    exit 2
+    usage
     ;;
 esac

@@ -58,6 +58,14 @@ static void run_demo() {
 }
 
 int GlyphtryMain() {
+    // A name the prompt would cut or could not show is refused before anything is asked.
+    if (CommandLineParamFile && !TypableLine(CommandLineParamFile, kDemoFileNameMax)) {
+        std::fputs(
+            "glyphtry: the file name given cannot answer the parameter file prompt, which "
+            "takes at most 255 characters and no control characters\n",
+            stderr);
+        return 2;
+    }
     std::memset(&DemoParams, 0, sizeof DemoParams);
     std::memset(&DemoLoop, 0, sizeof DemoLoop);
     try {

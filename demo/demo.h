@@ -21,12 +21,17 @@ struct DemoParamsRecord {
 };
 extern DemoParamsRecord DemoParams;
 
-// Explains the parameters on the text console, asks "(A/B/C) ?" and fills DemoParams: A from typed
-// input, B from a demo parameter file (line 1 the library name, then one to five icon numbers and
-// the exit position), C from the built-in set ("glyphtry.dat"; 8, 1, 10, 20; exit at 1). Every
-// number is stored modulo 256; a number that is not one ends the program with the run-time report
-// of error 106. A parameter file that cannot be opened ends the program with exit code 1 after
-// its message and a key press.
+// The parameter file named on the command line (glyphtry FILE): it answers the A/B/C question
+// with B and the file name prompt with itself, as if they had been typed; null: both are asked.
+// Set by main, kept across runs.
+extern const char* CommandLineParamFile;
+
+// Explains the parameters on the text console, asks "(A/B/C) ?" (CommandLineParamFile answers B
+// and the file name prompt) and fills DemoParams: A from typed input, B from a demo parameter file
+// (line 1 the library name, then one to five icon numbers and the exit position), C from the
+// built-in set ("glyphtry.dat"; 8, 1, 10, 20; exit at 1). Every number is stored modulo 256; a
+// number that is not one ends the program with the run-time report of error 106. A parameter file
+// that cannot be opened ends the program with exit code 1 after its message and a key press.
 void ReadDemoParams();
 
 // The demonstration's graphics start-up values and the results of the last selection wait.
@@ -42,6 +47,8 @@ extern DemoLoopState DemoLoop;
 // The whole program: parameters, graphics, the menu, then one report line at text column 20,
 // row 10 of the graphics screen for every mouse press until the menu position ExitPosition is
 // chosen. Returns the exit code: 0 for the normal end and for a closed window; 1 when the
-// parameter file is missing or the display cannot show the graphics screen; an icon menu error's
+// parameter file is missing or the display cannot show the graphics screen; 2 for a
+// CommandLineParamFile longer than 255 characters or holding a control character, told on
+// standard error before anything else; an icon menu error's
 // own code; a run-time report's error number. Starts from fresh state on every call.
 int GlyphtryMain();

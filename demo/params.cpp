@@ -11,6 +11,7 @@
 
 DemoParamsRecord DemoParams = {};
 static_assert(sizeof DemoParams.IconFileName >= kTextLineBytes, "a file's first line fits the name");
+const char* CommandLineParamFile = nullptr;
 
 // Choice B's file name and file. The file record holds a read buffer of several kilobytes, so it
 // lives here rather than on the stack.
@@ -61,7 +62,10 @@ static void read_typed_params() {
 
 static void read_param_file() {
     WriteText("Enter file name with menu parameters : ");
-    ReadLine(param_file.file_name, kDemoFileNameMax);
+    if (CommandLineParamFile)
+        AnswerLine(param_file.file_name, kDemoFileNameMax, CommandLineParamFile);
+    else
+        ReadLine(param_file.file_name, kDemoFileNameMax);
     const char* name = param_file.file_name;
 
     const int error = OpenTextFile(param_file.file, name);
@@ -111,8 +115,9 @@ void ReadDemoParams() {
     write_line("Source for above data can be:");
     WriteText("    A: User input    B: Text file    C: Programmed    (A/B/C) ? ");
 
-    // Any other key is ignored without a word; the console ends the program if input runs out.
-    char choice = ' ';
+    // Any other key is ignored without a word; the console ends the program if input runs out. A
+    // parameter file on the command line is the answer B.
+    char choice = CommandLineParamFile ? 'B' : ' ';
     while (choice != 'A' && choice != 'B' && choice != 'C')
         choice = UpCase(static_cast<char>(ReadKey()));
     WriteChar(choice);

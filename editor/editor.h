@@ -20,6 +20,9 @@ constexpr char kDefaultLibraryName[] = "ICONS.$$$";
 // The current icon library file name: the typed answer or the default; after a save, the name
 // saved to.
 extern char LibraryFileName[kNameAnswerBytes];
+// The library named on the command line (glyphwr FILE), which answers the load prompt as if it
+// had been typed; null: the prompt waits for the user's answer. Set by main, kept across runs.
+extern const char* CommandLineLibrary;
 // The packed icons as loaded and as saved (index 1..32); not kept in step with the edits.
 extern IconRecord IconRecords[kLibraryIcons + 1];
 // The icons being edited (index 1..32); unpacked once from IconRecords when the screen is drawn.
@@ -57,9 +60,11 @@ extern uint16_t WorkingIcon;
 
 // Runs the whole editor: load prompt, graphics, editing, save prompt. Returns the exit code: 0 for
 // the normal ends and the user's N at the new-file question; 1 for a wrong file format, no usable
-// display or no mouse; 128 + signal for an ending signal (after SaveRescueFile, once editing has
-// started, unless the user had chosen EXIT); the error number of the run-time report otherwise.
-// Resets the editor's own state first, so it may run several times in one process.
+// display or no mouse; 2 for a CommandLineLibrary that the load prompt could not take (longer than
+// 67 characters, or holding a control character), told on standard error before anything else;
+// 128 + signal for an ending signal (after SaveRescueFile, once editing has started, unless the
+// user had chosen EXIT); the error number of the run-time report otherwise. Resets the editor's
+// own state first, so it may run several times in one process.
 int GlyphwrMain();
 
 // Registers the display drivers and fonts, then starts the 640 x 350 graphics screen.
@@ -77,9 +82,9 @@ void ForgetLibrary();
 // Makes all 32 IconRecords and IconBitmaps blank.
 void ClearAllIcons();
 
-// Asks for the library file in text mode and loads it (read access is enough), or starts a blank
-// library after Y at the new-file question. Returns only when the editor is to go on; otherwise
-// ends the program.
+// Asks for the library file in text mode (answered by CommandLineLibrary when it is set) and loads
+// it (read access is enough), or starts a blank library after Y at the new-file question. Returns
+// only when the editor is to go on; otherwise ends the program.
 void LoadIconLibrary();
 
 // Asks for the file name to save to (Enter: LibraryFileName) and writes all 32 icons to it. A

@@ -86,7 +86,10 @@ void LoadIconLibrary() {
     ClearScreen();
     WriteLineBreak();
     WriteText(kLoadPrompt);
-    ReadLine(LibraryFileName, kNameAnswerMax);
+    if (CommandLineLibrary)
+        AnswerLine(LibraryFileName, kNameAnswerMax, CommandLineLibrary);
+    else
+        ReadLine(LibraryFileName, kNameAnswerMax);
     if (LibraryFileName[0] == '\0') {
         copy_name(LibraryFileName, kDefaultLibraryName);
     }

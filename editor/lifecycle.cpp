@@ -12,12 +12,18 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+const char* CommandLineLibrary = nullptr;
+
 static const char kNoDisplay[] = "glyphwr: no graphics display could be opened: ";
 static const char kNoFont[] = "glyphwr: the built-in fonts could not be registered\n";
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
+static const char kNameUntypable[] =
+    "glyphwr: the file name given cannot answer the load prompt, which takes at most 67 "
+    "characters and no control characters\n";
 static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";
 
 constexpr int kExitFailure = 1;  // the ends that report something missing
+constexpr int kExitUsage = 2;    // a command line the editor cannot take
 
 static const char* const kDriverNames[] = {"CGA", "EGAVGA", "HERC"};
 static const char* const kFontNames[] = {"Gothic", "Sans Serif", "Small", "Triplex"};
@@ -79,6 +85,12 @@ static void edit_and_save() {
 }
 
 int GlyphwrMain() {
+    // A name the prompt would cut or could not show is refused before anything is asked: it would
+    // open another file than the one named.
+    if (CommandLineLibrary && !TypableLine(CommandLineLibrary, kNameAnswerMax)) {
+        std::fputs(kNameUntypable, stderr);
+        return kExitUsage;
+    }
     try {
         reset_editor_state();
         ClearAllIcons();

@@ -41,6 +41,7 @@ int ExportCommand(const Arguments& arguments);  // convert.cpp
 int ImportCommand(const Arguments& arguments);  // convert.cpp
 int CheckCommand(const Arguments& arguments);   // inspect.cpp
 int DiffCommand(const Arguments& arguments);    // inspect.cpp
+int ThumbnailCommand(const Arguments& arguments);  // thumbnail.cpp
 
 // ---- reporting
 

@@ -107,6 +107,16 @@ static const Command kCommands[] = {
      option_bit(kOptionAscii),
      "  --ascii       rows of \"#\" and \".\" (default on a UTF-8 terminal: half blocks)\n"
      "A or B may be \"-\" for standard input. Exit status: 0 none differ, 1 some do.\n"},
+    {"thumbnail", ThumbnailCommand, "LIBRARY SIZE -o PNG [--force]",
+     "draw the 32 icons as a PNG no larger than SIZE x SIZE, for file managers",
+     option_bit(kOptionOut) | option_bit(kOptionForce),
+     "  SIZE          the largest width and height, 1 to 65535: four columns of eight\n"
+     "                tiles, magnified by the largest whole factor up to 16 that fits, or\n"
+     "                reduced (in grey) below 178\n"
+     "  -o PNG        the picture to write (\"-\": standard output)\n"
+     "  --force       write the PNG to standard output even when that is a terminal\n"
+     "LIBRARY may be \"-\" for standard input, or a file:/// URI. The desktop's thumbnailer\n"
+     "runs \"glyphlib thumbnail %i %s -o %o\".\n"},
 };
 // clang-format on
 

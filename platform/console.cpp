@@ -359,6 +359,22 @@ void ReadLine(char* text, int keep) {
     console.line_pending = false;
 }
 
+void AnswerLine(char* text, int keep, const char* given) {
+    CopyText(text, given, keep);
+    WriteText(text);
+    WriteLineBreak();
+    console.prompted = false;  // the echo is part of the answer, as for a typed line
+}
+
+bool TypableLine(const char* text, int keep) {
+    const int length = static_cast<int>(std::strlen(text));
+    for (int i = 0; i < length; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (ch < 32 || ch == 127) return false;
+    }
+    return character_bytes(text, length, keep < 0 ? 0 : keep) == length;
+}
+
 int32_t ReadNumber() {
     for (;;) {
         if (!console.line_pending && !take_line(false, kConsoleLineMax)) return 0;  // the input has ended

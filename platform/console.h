@@ -45,6 +45,15 @@ int ReadKey();
 // the line is dropped. At the end of input the line is empty.
 void ReadLine(char* text, int keep);
 
+// Answers a ReadLine with `given` (a name from the command line), as if it had been typed: writes
+// it and a line break where a typed line's echo goes and stores its first `keep` characters in
+// `text`, which holds keep * kCharBytesMax + 1 bytes. Nothing is read.
+void AnswerLine(char* text, int keep, const char* given);
+
+// True when `text` is a line that could be typed at a prompt taking `keep` characters: at most
+// that many, and none of them a control character (codes 0 to 31 and 127).
+bool TypableLine(const char* text, int keep);
+
 // Skips characters 0..32 (continuing on later typed lines), then takes the run of characters above
 // 32: optional "+" or "-", then decimal digits, or "$" and hexadecimal digits, as a signed 32-bit
 // value. Anything else ends the program with the run-time report of error 106. At the end of input

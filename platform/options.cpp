@@ -20,7 +20,18 @@ static int finish_output() {
     return 1;
 }
 
-int AnswerOptions(int argc, const char* const* argv, const char* usage, const char* version) {
+// Names the wrong argument, then the usage, on standard error: the usage error's exit code.
+static int refuse(const char* argument, const char* usage) {
+    if (argument[0] == '-' && argument[1] != '\0')
+        std::fprintf(stderr, "%s: unknown option '%s'\n", ProgramName(), argument);
+    else
+        std::fprintf(stderr, "%s: unexpected argument '%s'\n", ProgramName(), argument);
+    std::fputs(usage, stderr);
+    return kExitUsage;
+}
+
+int AnswerOptions(int argc, const char* const* argv, const char* usage, const char* version,
+                  const char** operand) {
     if (argc < 2) return -1;
     const char* argument = argv[1];
     if (std::strcmp(argument, "--help") == 0) {
@@ -31,13 +42,24 @@ int AnswerOptions(int argc, const char* const* argv, const char* usage, const ch
         std::printf("%s %s\n", ProgramName(), version);
         return finish_output();
     }
-    // The programs take no file names on the command line: they ask for them.
-    if (argument[0] == '-' && argument[1] != '\0')
-        std::fprintf(stderr, "%s: unknown option '%s'\n", ProgramName(), argument);
-    else
-        std::fprintf(stderr, "%s: unexpected argument '%s'\n", ProgramName(), argument);
-    std::fputs(usage, stderr);
-    return kExitUsage;
+    if (!operand) return refuse(argument, usage);
+    // One file name, after "--" when it starts with "-". "-" names no file: the programs read
+    // their answers, not their files, from standard input.
+    int at = 1;
+    if (std::strcmp(argument, "--") == 0) {
+        if (argc == 2) return -1;
+        ++at;
+    }
+    const char* name = argv[at];
+    if (at == 1 && name[0] == '-') return refuse(name, usage);
+    if (std::strcmp(name, "-") == 0) return refuse(name, usage);
+    if (argc > at + 1) return refuse(argv[at + 1], usage);
+    *operand = name;
+    return -1;
+}
+
+int AnswerOptions(int argc, const char* const* argv, const char* usage, const char* version) {
+    return AnswerOptions(argc, argv, usage, version, nullptr);
 }
 
 }  // namespace glyph

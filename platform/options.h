@@ -14,5 +14,11 @@ namespace glyph {
 // before PlatformStart.
 int AnswerOptions(int argc, const char* const* argv, const char* usage, const char* version);
 
+// The same for a program that also takes one file name: an argument that is no option (or the one
+// after "--") is stored in *operand and the run goes on (-1); a second one, or "-", is an
+// unexpected argument. *operand is left alone when none is given.
+int AnswerOptions(int argc, const char* const* argv, const char* usage, const char* version,
+                  const char** operand);
+
 }  // namespace glyph
 #pragma GCC visibility pop

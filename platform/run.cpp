@@ -26,9 +26,9 @@ void PlatformShutdown() {
 }
 
 int RunProgram(const char* name, int argc, char** argv, const char* usage, const char* version,
-               int (*body)()) {
+               int (*body)(), const char** operand) {
     SetProgramName(name);
-    const int answered = AnswerOptions(argc, argv, usage, version);
+    const int answered = AnswerOptions(argc, argv, usage, version, operand);
     if (answered >= 0) return answered;
     int code = 0;
     try {
@@ -47,6 +47,11 @@ int RunProgram(const char* name, int argc, char** argv, const char* usage, const
     }
     PlatformShutdown();
     return code;
+}
+
+int RunProgram(const char* name, int argc, char** argv, const char* usage, const char* version,
+               int (*body)()) {
+    return RunProgram(name, argc, argv, usage, version, body, nullptr);
 }
 
 }  // namespace glyph

@@ -23,5 +23,10 @@ void PlatformShutdown();
 int RunProgram(const char* name, int argc, char** argv, const char* usage, const char* version,
                int (*body)());
 
+// The same for a program that takes one file name, which is stored in *operand before body runs
+// (AnswerOptions).
+int RunProgram(const char* name, int argc, char** argv, const char* usage, const char* version,
+               int (*body)(), const char** operand);
+
 }  // namespace glyph
 #pragma GCC visibility pop

@@ -157,8 +157,9 @@ turns them into text, PNG, XBM or a C++ header and back, and checks them.
 The programs open their window on an X display, or through SDL in a session
 with no X display; the terminal they start from is their text console.
 
-This package holds the programs, their manual pages and the sample icon
-library.")
+This package holds the programs, their manual pages, the sample icon
+library, and what the desktop reads: the menu entries, the icons, the
+MIME type of icon libraries and their thumbnailer.")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${GLYPH_DEBIAN_PACKAGE_library})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "demo/demo.h"
 #include "demo_fixture.h"
@@ -255,6 +256,79 @@ TEST_F(ParamsTest, EachRunStartsFromFreshParameters) {
     RunDemo("aother\n7 0\n3\n");
     EXPECT_STREQ(DemoParams.IconFileName, "other");
     EXPECT_EQ(List(), "7,0,0,0,0, exit 3");
+}
+
+// glyphtry FILE: the parameter file from the command line answers B and the file name prompt.
+// Each case runs twice, typed and given: the transcripts, the exit codes and the parameters are
+// the same.
+TEST_F(ParamsTest, AGivenParameterFileAnswersBAsIfTyped) {
+    WriteTestLibrary("icons.lib");
+    WriteFile("menu.par", Path("icons.lib") + "\r\n3 17 0\r\n2\r\n");
+    WriteFile("bad.par", "LIB\r\n8 x\r\n");
+    mkdir(Path("folder").c_str(), 0755);
+    // The second icon of the menu, then the first: the exit position 2 ends it.
+    const std::vector<ScriptStep> clicks = {Reading(20, 20, 1), Reading(20, 20, 0),
+                                            Reading(20, 45, 1), Reading(20, 45, 0)};
+    struct Case {
+        std::string name;
+        const char* rest;  // typed after the name
+        std::vector<ScriptStep> script;
+    } const cases[] = {
+        {  Path("menu.par"),  "", clicks},
+        {Path("absent.par"), "k",     {}},
+        {   Path("bad.par"),  "",     {}},
+        {    Path("folder"), "k",     {}},
+        {                "", "k",     {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessReset();
+        const int typed_code = RunDemo("b" + c.name + "\n" + c.rest, c.script);
+        const std::string typed = HeadlessTranscript();
+        const std::string typed_params = std::string(DemoParams.IconFileName) + " " + List();
+        HeadlessReset();
+        CommandLineParamFile = c.name.c_str();
+        const int given_code = RunDemo(c.rest, c.script);
+        CommandLineParamFile = nullptr;
+        EXPECT_EQ(given_code, typed_code);
+        EXPECT_EQ(std::string(HeadlessTranscript()), typed);
+        EXPECT_EQ(std::string(DemoParams.IconFileName) + " " + List(), typed_params);
+    }
+    // The menu's run: icons 3 and 17, the second chosen.
+    HeadlessReset();
+    CommandLineParamFile = cases[0].name.c_str();
+    EXPECT_EQ(RunDemo("", clicks), 0);
+    CommandLineParamFile = nullptr;
+    EXPECT_EQ(List(), "3,17,0,0,0, exit 2");
+    EXPECT_EQ(std::string(HeadlessTranscript()),
+              kDialogueHead + "B\nEnter file name with menu parameters : " + cases[0].name +
+                  "\n@3@17@0\n");
+}
+
+// A name of up to 255 characters is taken, more than a typed line holds; a longer one, or one with
+// a control character, is refused with exit code 2 before anything is asked.
+TEST_F(ParamsTest, AGivenParameterFileNameIsTakenWholeOrRefused) {
+    const std::string fits = Path(std::string(255 - Path("").size(), 'p'));
+    ASSERT_EQ(fits.size(), 255u);
+    HeadlessReset();
+    CommandLineParamFile = fits.c_str();
+    EXPECT_EQ(RunDemo("k"), 1);
+    CommandLineParamFile = nullptr;
+    EXPECT_EQ(std::string(HeadlessTranscript()),
+              kDialogueHead + "B\nEnter file name with menu parameters : " + fits + "\n" +
+                  "No such file. Aborting program.  Press any key .. ");
+    for (const std::string& name :
+         {fits + "p", std::string("menu\x1b[2J.par"), std::string("menu\r.par")}) {
+        HeadlessReset();
+        CommandLineParamFile = name.c_str();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunDemo("k"), 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "glyphtry: the file name given cannot answer the parameter file prompt, which "
+                  "takes at most 255 characters and no control characters\n");
+        CommandLineParamFile = nullptr;
+        EXPECT_EQ(std::string(HeadlessTranscript()), "");
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 # Usage: window_test.sh SCENARIO GLYPHWR HEADLESS_RUN WINDOW_PROBE
 #   edit_and_save      two icons edited with both buttons and a pick, SAVE with Enter: the file
 #                      holds exactly the edits, and the window shows what the headless run shows
+#   file_argument      glyphwr lib.icn: the name answers the load prompt, the library loads and
+#                      an edit is saved to it
 #   new_file_unechoed  the new-file question reads its keys unechoed; a new library starts blank
 #                      (in a screenshot), and EXIT leaves without a save prompt
 #   display_lost_server_ends, display_lost_client_killed, display_lost_window_destroyed
@@ -171,12 +173,14 @@ headless_picture() {
 # process number goes to "pid", its exit code to "rc", the terminal's modes before and after it to
 # "modes.before" and "modes.after", and "END" is printed after it, where the shell's prompt would
 # come. Its standard error goes to the terminal, or with $2 = err to the file "err".
+# `editor_arguments` (words without blanks or quotes) follow the program's name.
+editor_arguments=
 start_editor() {
     local errors=
     [ "${2:-}" != err ] || errors="2> err"
     # A server just told to end may still hold its socket for a moment: try again then.
     wait_for "the terminal to start" start_pane \
-        "cd '$folder' && stty -g > modes.before; ${1:-} DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' sh -c 'echo \$\$ > pid; exec \"$glyphwr\"' $errors; echo \$? > rc; stty -g > modes.after; printf END; exec sleep 600"
+        "cd '$folder' && stty -g > modes.before; ${1:-} DISPLAY=$DISPLAY LSAN_OPTIONS=suppressions='$leaks' sh -c 'echo \$\$ > pid; exec \"$glyphwr\" $editor_arguments' $errors; echo \$? > rc; stty -g > modes.after; printf END; exec sleep 600"
 }
 
 load_prompt="Enter file name of icons to retrieve :"
@@ -274,6 +278,27 @@ case "$scenario" in
         expect_exit_code 0
         write_library "$work/expected.icn" "${test_library[@]}" "1,5,6" "-2,1,1" "2,24,20"
         same_bytes "$folder/lib.icn" "$work/expected.icn" || fail "lib.icn does not hold exactly the edits"
+        ;;
+    file_argument)
+        # glyphwr lib.icn: the name answers the load prompt as if typed, and the library loads.
+        mkdir "$work/headless"
+        cp "$work/test.icn" "$work/headless/lib.icn"
+        headless_picture "$work/headless" 'lib.icn\n' loaded.ppm 600,300,0
+        [ "$headless_code" = 250 ] || fail "the headless run ended with $headless_code, not at the end of its readings"
+        cp "$work/test.icn" "$folder/lib.icn"
+        editor_arguments=lib.icn
+        start_editor
+        wait_for "the window" find_window '^glyphwr'
+        pane_has "$load_prompt lib.icn" || fail "the load prompt does not show its answer"
+        point_at 600 300
+        wait_for "the window to show the library" picture_shows "$work/loaded.ppm"
+        click_all "$(cell_x 4),$(cell_y 5),1"
+        click_at "$save_x" "$save_y"
+        wait_for "the save prompt" pane_has "$(save_prompt lib.icn)"
+        press_enter
+        expect_exit_code 0
+        write_library "$work/expected.icn" "${test_library[@]}" "1,4,5"
+        same_bytes "$folder/lib.icn" "$work/expected.icn" || fail "lib.icn does not hold exactly the edit"
         ;;
     new_file_unechoed)
         start_at_the_new_file_question

@@ -161,6 +161,13 @@ in_package() {
 in_package glyph usr/bin/glyphwr usr/bin/glyphtry usr/bin/glyphlib usr/share/man/man1/glyphwr.1.gz \
     usr/share/man/man1/glyphtry.1.gz usr/share/man/man1/glyphlib.1.gz usr/share/man/man5/glyph.5.gz \
     usr/share/glyph/glyphtry.dat 'usr/share/doc/glyph/changelog(\.Debian)?\.gz'
+# ... with GLYPHMNU.DOC, and what the desktop reads.
+in_package glyph usr/share/doc/glyph/GLYPHMNU.DOC \
+    usr/share/applications/io.github.glyph.glyphwr.desktop \
+    usr/share/applications/io.github.glyph.glyphtry.desktop \
+    usr/share/metainfo/io.github.glyph.glyphwr.metainfo.xml usr/share/mime/packages/glyph.xml \
+    usr/share/thumbnailers/glyph.thumbnailer \
+    usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/io.github.glyph.glyph{wr,try}.png
 in_package libglyph-dev usr/include/glyph/glyph.hpp usr/include/glyph/common/icon_menu.h \
     usr/include/glyph/platform/screen.h 'usr/lib/[^/]+/libglyph\.a' \
     'usr/lib/[^/]+/cmake/glyph/glyphConfig\.cmake' 'usr/lib/[^/]+/pkgconfig/glyph\.pc' \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # options_test.sh -- the command-line manners of each program: --help and --version on standard
-# output with exit code 0, anything else the usage on standard error with exit code 2, and a help
-# text that cannot be written is a failure.
+# output with exit code 0, one file name at most, anything else the usage on standard error with
+# exit code 2, and a help text that cannot be written is a failure.
 # Usage: options_test.sh VERSION PROGRAM...
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -34,18 +34,23 @@ for program in "$@"; do
     [ "$rc" = 0 ] && [ "$(cat "$work/out")" = "$name $version" ] && [ ! -s "$work/err" ] ||
         fail "$name --version: exit $rc, printed '$(cat "$work/out")'"
 
-    # Each wrong argument, with the first line that must name it.
-    while IFS='|' read -r argument first_line; do
-        run "$argument"
+    # Each wrong command line (its words split at blanks), with the first line that must name the
+    # wrong argument. One file name is taken, after "--" when it starts with "-"; a second is not.
+    while IFS='|' read -r arguments first_line; do
+        read -r -a words <<<"$arguments"
+        run "${words[@]}"
         [ "$rc" = 2 ] && [ ! -s "$work/out" ] && [ "$(head -n 1 "$work/err")" = "$first_line" ] &&
             grep -qxF -- "$usage_line" "$work/err" ||
-            fail "$name $argument: exit $rc, stderr '$(head -n 2 "$work/err")', stdout '$(head -c 80 "$work/out")'"
+            fail "$name $arguments: exit $rc, stderr '$(head -n 2 "$work/err")', stdout '$(head -c 80 "$work/out")'"
     done <<LIST
 --bogus|$name: unknown option '--bogus'
 -h|$name: unknown option '-h'
 --help=yes|$name: unknown option '--help=yes'
-ICONS.\$\$\$|$name: unexpected argument 'ICONS.\$\$\$'
+ICONS.\$\$\$ other|$name: unexpected argument 'other'
+-- ICONS.\$\$\$ other|$name: unexpected argument 'other'
+ICONS.\$\$\$ --help|$name: unknown option '--help'
 -|$name: unexpected argument '-'
+-- -|$name: unexpected argument '-'
 LIST
 
     # The first argument decides: the help is given even when more follow.
