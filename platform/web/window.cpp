@@ -16,7 +16,8 @@
 #include "platform/screen.h"
 #include "platform/web/web.h"
 
-// The page's side of each operation is in host.js, which every program's module carries.
+// The page's side of each operation is in host/ (bundled into host.js), which every program's
+// module carries: screen.mjs the canvas, pointer.mjs its events, waits.mjs the waits.
 
 EM_JS(int, web_canvas_present, (void), { return glyphHost.hasCanvas() ? 1 : 0; });
 EM_JS(void, web_open_canvas, (const char* title), { glyphHost.openCanvas(UTF8ToString(title)); });
@@ -45,7 +46,7 @@ namespace {
 constexpr int kIdleWaitMs = 10;
 constexpr int kLongestIdleWaitMs = 250;
 
-// Kinds of pointer event, as host.js queues them.
+// Kinds of pointer event, as host/pointer.mjs queues them.
 enum PointerEventKind : int {
     kNoEvent = 0,
     kAbsolute = 1,  // window pixel x, y and the buttons
