@@ -19,12 +19,12 @@ import { canvas, listening } from './page.mjs';
 import { HOME, isLeaving, keepTouched, keptLastTime, lastWritten, mountHome, startLeaving,
          synced } from './storage.mjs';
 import { pictureLayout, screenOpen } from './screen.mjs';
-import { pointerEventsSeen, queue } from './pointer.mjs';
+import { CLOSE, pointerEventsSeen, queue } from './pointer.mjs';
 import { lastReport } from './lines.mjs';
 import { raise, stopWaiting, waiting } from './waits.mjs';
 
 export { closeCanvas, fitCanvas, noteLayout, openCanvas, putPixels, resized } from './screen.mjs';
-export { dropMotion, takePointerEvent } from './pointer.mjs';
+export { takePointerEvent } from './pointer.mjs';
 export { bytesQueued, discardTyped, takeByte, write } from './lines.mjs';
 export { takeSignal, wait } from './waits.mjs';
 
@@ -85,7 +85,7 @@ Module['glyph'] = {
   pointerEvents: pointerEventsSeen,
   // Closes the screen as a window's close button does: the program decides what that means.
   closeScreen: function () {
-    if (screenOpen) queue([4, 0, 0, 0]);
+    if (screenOpen) queue([CLOSE, 0, 0, 0]);
   },
   // Ctrl-C, as the desktop's terminal sends it.
   interrupt: function () { raise(2); },
