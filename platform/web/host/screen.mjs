@@ -53,11 +53,17 @@ export function closeCanvas() {
   if (Module['glyphScreenShown']) Module['glyphScreenShown'](false);
 }
 
-// Gives the canvas a backing store of its displayed size in device pixels; returns w * 65536 + h.
+// Gives the canvas a backing store of exactly the device pixels it covers, its edges snapped to
+// device pixels as the browser paints it, so that it shows pixel for pixel, unscaled (at 1.25 or
+// 1.5 device pixels a page pixel too, where another size would be resampled and thin lines
+// blurred); returns w * 65536 + h.
 export function fitCanvas() {
   var ratio = window.devicePixelRatio || 1;
-  var w = Math.max(1, Math.min(8192, Math.round(canvas.clientWidth * ratio)));
-  var h = Math.max(1, Math.min(8192, Math.round(canvas.clientHeight * ratio)));
+  var box = canvas.getBoundingClientRect();
+  var w = Math.round(box.right * ratio) - Math.round(box.left * ratio);
+  var h = Math.round(box.bottom * ratio) - Math.round(box.top * ratio);
+  w = Math.max(1, Math.min(8192, w));
+  h = Math.max(1, Math.min(8192, h));
   if (canvas.width !== w) canvas.width = w;
   if (canvas.height !== h) canvas.height = h;
   resizedFlag = false;
