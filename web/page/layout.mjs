@@ -140,7 +140,7 @@ function plans(W, H, phone) {
     var across = layout === 'narrow' ? W : W - 2 * pad;
     var m = measured(layout, layout === 'narrow' ? W - 16 : across);
     var vpad = layout === 'narrow' ? 8 : pad, vgap = layout === 'narrow' ? 8 : gap;
-    var t = terminalFor(across, least, 16);
+    var t = terminalFor(across, least, LARGEST_FONT);
     var panel = panelLeast(layout, across - (layout === 'narrow' ? 16 : 0));
     var rowsLeast = layout === 'narrow' ? 6 : 8;
     var termLeast = rowsLeast * rowHeight(t.font) + TERM_FRAME;
