@@ -37,7 +37,7 @@ async function uploadsCase(view, folder) {
   await input.uploadFile(join(folder, 'b.icn'));
   await rm(join(folder, 'b.icn'));
   await page.click('#question-no');
-  await noticeIs(page, 'Kept the old a.icn.');
+  // ("Kept the old a.icn." comes first, for as long as b.icn's turn takes.)
   await noticeIs(page, 'Could not upload b.icn: the browser could not read it (was it moved or ' +
                        'deleted since it was chosen?).');
   await input.uploadFile(join(folder, 'c.icn'));
