@@ -38,7 +38,22 @@ function clamp(value, low, high) { return Math.max(low, Math.min(high, value)); 
 
 var TERM_FRAME = 12;  // the terminal's padding and border, both sides
 var rowHeights = {};  // font size -> the height of a terminal row as the terminal drew it
-function rowHeight(font) { return rowHeights[font] || Math.ceil(cellRatio.h * font); }
+// As the terminal works it out: the height of a line of its font at that size (which small
+// sizes round), up to whole device pixels.
+var lineHeights = {};
+function rowHeight(font) {
+  if (rowHeights[font]) return rowHeights[font];
+  if (!lineHeights[font]) {
+    var probe = document.createElement('span');
+    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;line-height:normal;' +
+                          'font-size:' + font + 'px;font-family:' + TERM_FONT;
+    probe.textContent = 'W';
+    body.appendChild(probe);
+    lineHeights[font] = probe.getBoundingClientRect().height;
+    probe.remove();
+  }
+  return Math.ceil(lineHeights[font] * ratio()) / ratio();
+}
 function termWidth(cols, font) { return Math.ceil(cols * cellRatio.w * font) + TERM_FRAME + 2; }
 // The font that fits `cols` columns into `width`, in hundredths of a pixel.
 function fitFont(width, cols) { return Math.floor((width - TERM_FRAME - 2) * 100 / (cols * cellRatio.w)) / 100; }
@@ -236,6 +251,8 @@ export function layOut() {
     screenBox.removeAttribute('aria-label');
   }
   zoom.hidden = !narrow;
+  // The terminal's box has its height from the start, so nothing moves when the terminal arrives.
+  $('terminal').style.height = rows * rowHeight(plan.term.font) + TERM_FRAME - 2 + 'px';
   if (term && term.options.fontSize !== plan.term.font) term.options.fontSize = plan.term.font;
   if (term && (term.rows !== rows || term.cols !== plan.term.cols)) term.resize(plan.term.cols, rows);
   $('terminal-pane').style.width = plan.layout === 'wide' || plan.layout === 'short' ? plan.termWidth + 'px' : '';
@@ -266,8 +283,9 @@ function noteRowHeight(font) {
   if (!screen || !term.rows) return;
   var height = screen.getBoundingClientRect().height / term.rows;
   if (!(height > 0)) return;
+  var guessed = rowHeight(font);
   rowHeights[font] = height;
-  if (Math.abs(height - Math.ceil(cellRatio.h * font)) > 0.01) {
+  if (Math.abs(height - guessed) > 0.01) {
     laidOut = '';
     layOut();
   }
