@@ -144,15 +144,16 @@ export function serveSite(folder, port, host = '127.0.0.1') {
         ETag: etag,
         'Cache-Control': kHashedName.test(file) ? kLongCache : kRevalidate,
         Vary: 'Accept-Encoding',
-        ...kSecurity,
       };
-      if (extname(file) === '.html') {
-        const plain = encoding ? await readFile(file) : body;
-        headers['Content-Security-Policy'] = pageSecurityPolicy(plain);
-      }
+      // A 304 leaves the browser the headers it keeps with the file, the policy among them.
       if (matches(request.headers['if-none-match'], etag)) {
         response.writeHead(304, headers).end();
         return;
+      }
+      Object.assign(headers, kSecurity);
+      if (extname(file) === '.html') {
+        const plain = encoding ? await readFile(file) : body;
+        headers['Content-Security-Policy'] = pageSecurityPolicy(plain);
       }
       headers['Content-Type'] = kTypes[extname(file)] || 'application/octet-stream';
       headers['Content-Length'] = body.length;
