@@ -1,5 +1,5 @@
 // terminal.cpp -- the console's terminal in a web page: a terminal element beside the canvas shows
-// the output, and host.js edits typed lines there as a terminal's line mode does
+// the output, and host/lines.mjs edits typed lines there as a terminal's line mode does
 // SPDX-License-Identifier: MIT
 #include <emscripten.h>
 
