@@ -4,6 +4,14 @@
 
 namespace glyph {
 
+// Opens each of standard input, output and error that is closed on /dev/null, for reading only,
+// so that no file the program opens later takes its number (its prompts would be read back as
+// its answers, its output written into its own pipe): a closed input then reads as an input that
+// has ended, and every write to a closed output fails, which the program reports. The first thing
+// a program does, before anything opens a file; RunProgram does it. Ends the program with exit
+// code 127, on standard error where that is open, when not even /dev/null can be opened.
+void KeepStandardDescriptorsOpen();
+
 // Prepares the console (terminal mode, Ctrl-C handling). Called once by main before anything
 // else; the headless stand-in needs no call.
 void PlatformStart();
@@ -17,7 +25,7 @@ void PlatformShutdown();
 // --help and --version from `usage` and `version` (AnswerOptions), and otherwise starts the
 // platform, runs `body` and shuts the platform down on every way out. Returns the exit code:
 // body's, a ProgramEnd's, 128 + the signal for a SignalEnd, and 1 for any other failure, which is
-// told on standard error as "NAME: what went wrong".
+// told on standard error as "NAME: what went wrong". KeepStandardDescriptorsOpen comes first.
 int RunProgram(const char* name, int argc, char** argv, const char* usage, const char* version,
                int (*body)());
 

@@ -117,9 +117,24 @@ void SignalsReset() {
     }
 }
 
+// A descriptor of the self-pipe moved above standard input, output and error, which a program
+// calling the kit may have closed: the pipe must never pass for one of them.
+static int above_standard(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+}
+
 void SignalsStart() {
-    if (signals.wake[0] < 0 && pipe2(signals.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        signals.wake[0] = signals.wake[1] = -1;
+    if (signals.wake[0] < 0 && pipe2(signals.wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        signals.wake[0] = above_standard(signals.wake[0]);
+        signals.wake[1] = above_standard(signals.wake[1]);
+        if (signals.wake[0] < 0 || signals.wake[1] < 0) {
+            if (signals.wake[0] >= 0) close(signals.wake[0]);
+            if (signals.wake[1] >= 0) close(signals.wake[1]);
+            signals.wake[0] = signals.wake[1] = -1;
+        }
     }
     struct sigaction action;
     std::memset(&action, 0, sizeof action);

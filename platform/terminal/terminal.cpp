@@ -196,14 +196,26 @@ bool TerminalEchoesInput() {
     return input_is_tty();
 }
 
-void TerminalWrite(const char* bytes, int length) {
+bool TerminalWrite(const char* bytes, int length) {
     while (length > 0) {
         const ssize_t n = write(STDOUT_FILENO, bytes, size_t(length));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere left to show it
+        if (n < 0 && errno == EAGAIN) {
+            // An output that another program has made non-blocking: wait until it takes more.
+            struct pollfd room = {STDOUT_FILENO, POLLOUT, 0};
+            poll(&room, 1, -1);
+            continue;
+        }
+        if (n <= 0) {
+            const int error_number = n == 0 ? EIO : errno;
+            if (terminal_hung_up()) NoteEndingSignal(SIGHUP);
+            errno = error_number;
+            return false;
+        }
         bytes += n;
         length -= int(n);
     }
+    return true;
 }
 
 bool TerminalUsesUtf8() {

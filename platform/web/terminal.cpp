@@ -69,8 +69,9 @@ bool TerminalEchoesInput() {
     return true;
 }
 
-void TerminalWrite(const char* bytes, int length) {
+bool TerminalWrite(const char* bytes, int length) {
     if (length > 0) web_write(bytes, length);
+    return true;
 }
 
 // The page's terminal shows UTF-8, and its typed characters arrive as UTF-8.
