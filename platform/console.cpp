@@ -36,9 +36,10 @@ static struct {
     bool input_ended;
     int end_key_reads;                  // key reads answered since the input ended
     bool prompted;                      // something was written since the last read began
+    int line_refused;                   // characters of the last line past its limit, not edited
     bool output_failed;                 // standard output refused a write, which was reported
     bool ending;                        // the program is ending: a failed write ends nothing
-} console = {1, 1, 1, kLightGrey, {}, 0, 0, false, false, false, 0, false, false, false};
+} console = {1, 1, 1, kLightGrey, {}, 0, 0, false, false, false, 0, false, 0, false, false};
 
 // In a UTF-8 terminal a character is a lead byte and the continuation bytes after it; elsewhere
 // every byte is a character.
@@ -305,8 +306,10 @@ static bool take_back_character(int& characters) {
 // used. On a terminal the console edits the line itself (each key echoed as it is taken, Backspace
 // and Ctrl-U take characters back, Ctrl-D on an empty line ends the input); elsewhere the line
 // is echoed at its end. Returns false when the input had already ended, so that no line was typed
-// at all; `echo_at_end` then still echoes the empty line's line break.
-static bool take_line(bool echo_at_end, int limit) {
+// at all; `echo_at_end` then still echoes the empty line's line break. With `whole`, a line that
+// is not edited and runs past the limit is echoed as far as it is held, with "..." for the rest,
+// and `console.line_refused` says how many characters went past.
+static bool take_line(bool echo_at_end, int limit, bool whole = false) {
     begin_read();
     console.line_length = 0;
     console.line_position = 0;
@@ -379,7 +382,8 @@ static bool take_line(bool echo_at_end, int limit) {
         next_row();
     } else if (!TerminalEchoesInput() || to_graphics()) {
         write_bytes(console.line, console.line_length);
-        for (int n = 0; n < refused && n < kConsoleLineMax; ++n) WriteChar(7);
+        if (whole && refused > 0) WriteText("...");
+        for (int n = 0; !whole && n < refused && n < kConsoleLineMax; ++n) WriteChar(7);
         WriteLineBreak();
     } else {
         // The terminal echoed the line and the Enter that ended it.
@@ -388,7 +392,29 @@ static bool take_line(bool echo_at_end, int limit) {
         next_row();
     }
     console.prompted = false;  // the echo is part of the read
+    console.line_refused = refused;
     return typed;
+}
+
+bool ReadWholeLine(char* text, int keep) {
+    if (console.line_pending) {
+        ReadLine(text, keep);
+        return true;
+    }
+    take_line(true, keep, true);
+    if (console.line_refused == 0) {
+        ReadLine(text, keep);
+        return true;
+    }
+    console.line_pending = false;
+    text[0] = '\0';
+    char said[96];
+    std::snprintf(said, sizeof said,
+                  "The answer is longer than the %d characters it may have, and is not used.",
+                  keep < kConsoleLineMax ? keep : kConsoleLineMax);
+    WriteText(said);
+    WriteLineBreak();
+    return false;
 }
 
 void ReadLine(char* text, int keep) {
@@ -473,6 +499,7 @@ void ConsoleReset() {
     console.skip_lf = false;
     console.input_ended = false;
     console.end_key_reads = 0;
+    console.line_refused = 0;
     console.output_failed = false;
     console.ending = false;
 }

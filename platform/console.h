@@ -43,6 +43,14 @@ int ReadKey();
 // the line is dropped. At the end of input the line is empty.
 void ReadLine(char* text, int keep);
 
+// The same for an answer that names something (a file), which must never be cut into a shorter
+// name: on a terminal, which the console edits, characters past `keep` are refused as they are
+// typed; a line that comes whole (from a pipe or a file) and runs past `keep` characters, or past
+// the kConsoleLineMax held, is refused whole. Its echo ends in "...", a line says so ("The answer
+// is longer than the 67 characters it may have, and is not used."), `text` is empty and the
+// result false: the caller asks again. True otherwise.
+bool ReadWholeLine(char* text, int keep);
+
 // Skips characters 0..32 (continuing on later typed lines), then takes the run of characters above
 // 32: optional "+" or "-", then decimal digits, or "$" and hexadecimal digits, as a signed 32-bit
 // value. Anything else ends the program with the run-time report of error 106. At the end of input

@@ -6,6 +6,10 @@
 #   closed_descriptors  a closed input is an end of input and a closed output a write error said
 #                       on standard error, with a non-zero exit, in every program; nothing hangs
 #                       and no program reads its own prompt or writes into its own pipe
+#   long_name           a piped answer longer than a prompt takes is refused whole and asked
+#                       again, from a pipe and from a named pipe: "P.bak" of 71 characters never
+#                       saves over the "P" of 67 (the editor, in a real window), nor does a cut
+#                       name of the demonstration's open another file
 # Quiet when it passes.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -113,6 +117,62 @@ case "$scenario" in
         # A closed input does not disturb a command that reads none.
         expect_code 0 sh -c "exec '$glyphlib' dump lib.icn <&-"
         [ "$(grep -c '^icon ' out)" = 32 ] || fail "the dump with its input closed: $(head -c 300 out)"
+        ;;
+    long_name)
+        p67=$(printf 'p%.0s' {1..60})0123456
+        [ "${#p67}" = 67 ]
+        head -c 1920 /dev/urandom >"$p67"
+        cp "$p67" other.icn
+        refused="The answer is longer than the 67 characters it may have, and is not used."
+        start_xvfb 1280x1024
+        for kind in pipe fifo; do
+            rm -f out err out.icn
+            answers="lib.icn\n$p67.bak\nout.icn\n"
+            if [ "$kind" = pipe ]; then
+                # shellcheck disable=SC2059 # the answers hold their own line breaks
+                printf "$answers" | "$glyphwr" >out 2>err &
+            else
+                rm -f answers && mkfifo answers
+                "$glyphwr" <answers >out 2>err &
+                # shellcheck disable=SC2059
+                exec 4>answers && printf "$answers" >&4
+            fi
+            editor=$!
+            wait_for "the window ($kind)" find_window '^glyphwr'
+            sleep 0.3
+            click_at 310 280  # SAVE
+            code=0
+            wait "$editor" || code=$?
+            [ "$kind" = pipe ] || exec 4>&-
+            [ "$code" = 0 ] || fail "$kind: the editor ended with $code"
+            cmp -s "$p67" other.icn || fail "$kind: the 67-character name was saved over"
+            [ ! -e "$p67.bak" ] || fail "$kind: the long name was saved under"
+            [ "$(stat -c %s out.icn 2>/dev/null)" = 1920 ] || fail "$kind: the next answer did not save"
+            [ "$(grep -c "^$refused\$" out)" = 1 ] || fail "$kind: no refusal in words"
+            [ "$(grep -o 'Enter path & file name to save' out | wc -l)" = 2 ] ||
+                fail "$kind: the save prompt did not come again"
+        done
+        stop_xvfb
+        # The demonstration's name, past the 126 characters a line holds, from a pipe and a named
+        # pipe: cut, it would be the 126-character library that is there. (No display: after its
+        # parameters the program ends, saying so.)
+        cut=$(printf 'n%.0s' {1..126})
+        cp lib.icn "$cut"
+        for kind in pipe fifo; do
+            answers="a${cut}m\nabsent\n4 0\n1\n"
+            if [ "$kind" = pipe ]; then
+                # shellcheck disable=SC2059
+                printf "$answers" | env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$glyphtry" >out 2>err || true
+            else
+                rm -f answers && mkfifo answers
+                # shellcheck disable=SC2059
+                (printf "$answers" >answers &)
+                env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$glyphtry" <answers >out 2>err || true
+            fi
+            grep -q "^The answer is longer than the 126 characters it may have, and is not used.\$" out ||
+                fail "$kind: glyphtry did not refuse the long name"
+            grep -q "^Enter icon file name : absent\$" out || fail "$kind: glyphtry did not ask again"
+        done
         ;;
     *)
         echo "streams_test: unknown scenario $scenario" >&2
