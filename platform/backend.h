@@ -69,5 +69,8 @@ bool TerminalUsesUtf8();
 bool TerminalOutputIsTty();
 // Puts the terminal back as it was at start. Safe to call more than once, and from a signal.
 void TerminalRestore();
+// Gives the terminal back to a program that goes on without the kit: its modes, the action of
+// Ctrl-Z as it had it, and nothing kept of them, so that the next read takes them afresh.
+void TerminalGiveBack();
 
 }  // namespace glyph

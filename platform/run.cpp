@@ -51,6 +51,11 @@ void PlatformShutdown() {
     FilesRemoveTempFiles();
 }
 
+int PlatformGiveBack() {
+    TerminalGiveBack();
+    return SignalsStop();
+}
+
 int RunProgram(const char* name, int argc, char** argv, const char* usage, const char* version,
                int (*body)()) {
     SetProgramName(name);

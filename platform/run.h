@@ -21,6 +21,14 @@ void PlatformStart();
 // it on every way out.
 void PlatformShutdown();
 
+// Gives a program that goes on without the kit what PlatformStart and the terminal took: the
+// actions it had for every signal the kit catches (INT, TERM, HUP, QUIT, XFSZ, PIPE, SEGV, ABRT),
+// its signal stack, the action of Ctrl-Z and the terminal's modes; the next PlatformStart takes
+// them afresh. Call it after PlatformShutdown. Returns the ending signal that arrived meanwhile
+// and was never acted on (no SignalEnd was thrown for it), or 0, for the caller to raise once
+// its own actions are back. The kit's own programs end instead.
+int PlatformGiveBack();
+
 // The whole of a program's main, the same for every program: names it (SetProgramName), answers
 // --help and --version from `usage` and `version` (AnswerOptions), and otherwise starts the
 // platform, runs `body` and shuts the platform down on every way out. Returns the exit code:

@@ -82,6 +82,8 @@ bool TerminalOutputIsTty() {
 
 void TerminalRestore() {}
 
+void TerminalGiveBack() {}
+
 void HeadlessSetInput(const char* bytes) {
     terminal.input = bytes ? bytes : "";
     terminal.position = 0;

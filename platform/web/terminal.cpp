@@ -86,4 +86,6 @@ bool TerminalOutputIsTty() {
 
 void TerminalRestore() {}
 
+void TerminalGiveBack() {}
+
 }  // namespace glyph
