@@ -27,7 +27,6 @@ static struct {
     int column;                         // the cursor, counted from 1
     int row;
     int terminal_column;                // where the terminal's own cursor stands in its line, from 1
-    uint8_t colour;                     // text colour on the graphics screen
     char line[kConsoleLineMax * kCharBytesMax + 1];  // the current typed line
     int line_length;                    // in bytes
     int line_position;                  // next byte of the line to be read
@@ -39,7 +38,7 @@ static struct {
     int line_refused;                   // characters of the last line past its limit, not edited
     bool output_failed;                 // standard output refused a write, which was reported
     bool ending;                        // the program is ending: a failed write ends nothing
-} console = {1, 1, 1, kLightGrey, {}, 0, 0, false, false, false, 0, false, 0, false, false};
+} console = {1, 1, 1, {}, 0, 0, false, false, false, 0, false, 0, false, false};
 
 // In a UTF-8 terminal a character is a lead byte and the continuation bytes after it; elsewhere
 // every byte is a character.
@@ -141,7 +140,7 @@ static void put_graphics(unsigned char ch) {
         if (!TerminalWrite("\a", 1)) output_failed();  // the bell sounds; nothing is drawn
     } else if (ch != 8 && ch != 10 && ch != 13) {
         DrawConsoleCell(kCellWidth * (console.column - 1), kCellHeight * (console.row - 1), ch,
-                        console.colour, kBlack);
+                        kLightGrey, kBlack);
     }
     advance_cursor(ch, false);
 }
@@ -204,21 +203,12 @@ void MoveCursor(int column, int row) {
     }
 }
 
-void SetTextColour(int colour) {
-    console.colour = static_cast<uint8_t>(colour & 0x0F);
-}
-
 void WriteText(const char* text) {
     if (text) write_bytes(text, static_cast<int>(std::strlen(text)));
 }
 
 void WriteChar(char ch) {
     write_bytes(&ch, 1);
-}
-
-void WriteInt(int32_t value) {
-    char digits[16];
-    write_bytes(digits, std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(value)));
 }
 
 void WriteUInt(uint32_t value) {
@@ -491,7 +481,6 @@ void ConsoleReset() {
     console.row = 1;
     console.terminal_column = 1;
     console.prompted = false;
-    console.colour = kLightGrey;
     console.line_length = 0;
     console.line_position = 0;
     console.line[0] = '\0';

@@ -7,7 +7,7 @@ namespace glyph {
 
 // True after start-up: text goes to the terminal. False: while the graphics screen is shown,
 // every character is drawn into the framebuffer at the console cursor in an 8 x 14 cell
-// (column c, row r at pixel (8(c - 1), 14(r - 1))), set pixels in the text colour, others black.
+// (column c, row r at pixel (8(c - 1), 14(r - 1))), set pixels light grey, others black.
 // While no graphics screen is shown, text goes to the terminal either way.
 extern bool DirectScreenOutput;
 
@@ -18,11 +18,9 @@ constexpr int kCharBytesMax = 4;
 
 void ClearScreen();                     // cursor to column 1, row 1
 void MoveCursor(int column, int row);   // counted from 1
-void SetTextColour(int colour);         // light grey (7) at start
 void WriteText(const char* text);       // at the cursor, no line break
 void WriteChar(char ch);                // BEL sounds, BS, CR and LF act as controls
-void WriteInt(int32_t value);           // decimal, as many digits as needed
-void WriteUInt(uint32_t value);
+void WriteUInt(uint32_t value);         // decimal, as many digits as needed
 void WriteLineBreak();
 // Writes a line break on the terminal unless its cursor stands at the start of a line, so that
 // what follows (a prompt, a message on standard error, the shell's prompt) has a line of its own.
