@@ -1,7 +1,8 @@
 // give_back_probe.cpp -- a program that calls the kit as a stranger's would, on a real display and
 // a terminal of its own (a pty): its own actions for the signals, its own terminal modes, then two
-// sessions, each reading a key in the key mode and taking a signal that no menu reports; after
-// each, everything is as the program had it, and its own handlers get what comes
+// sessions, each reading a key in the key mode and taking a signal that no menu reports, and one
+// that cannot open; after each, everything is as the program had it, and its own handlers get
+// what comes
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <signal.h>
@@ -124,6 +125,16 @@ int main() {
     quit.sa_flags = SA_SIGINFO | SA_RESTART;
     sigaction(SIGQUIT, &quit, nullptr);
 
+    // A session that cannot open (a display nobody serves) leaves everything as it was too.
+    {
+        const Snapshot before = take();
+        const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        setenv("DISPLAY", ":65000", 1);
+        std::string why;
+        expect(!glyph::Session::open("give_back_probe", &why), "a session opened on no display");
+        setenv("DISPLAY", display.c_str(), 1);
+        expect_same(before, "a session that could not open");
+    }
     for (int round = 1; round <= 2; ++round) {
         const std::string when = "session " + std::to_string(round);
         const Snapshot before = take();
