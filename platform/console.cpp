@@ -37,7 +37,7 @@ static struct {
     bool prompted;                      // something was written since the last read began
     int line_refused;                   // characters of the last line past its limit, not edited
     bool output_failed;                 // standard output refused a write, which was reported
-    bool ending;                        // the program is ending: a failed write ends nothing
+    bool ending;                        // the program's last line break: a failed write ends nothing
 } console = {1, 1, 1, {}, 0, 0, false, false, false, 0, false, 0, false, false};
 
 // In a UTF-8 terminal a character is a lead byte and the continuation bytes after it; elsewhere
@@ -473,6 +473,7 @@ void ConsoleGraphicsClosed() {
 void ConsoleEndProgram() {
     console.ending = true;
     BeginLine();
+    console.ending = false;  // a program that calls the kit goes on after a session
 }
 
 void ConsoleReset() {
