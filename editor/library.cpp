@@ -85,11 +85,15 @@ static void keep_library_records() {
 void LoadIconLibrary() {
     ClearScreen();
     WriteLineBreak();
-    WriteText(kLoadPrompt);
-    if (CommandLineLibrary)
+    if (CommandLineLibrary) {
+        WriteText(kLoadPrompt);
         AnswerLine(LibraryFileName, kNameAnswerMax, CommandLineLibrary);
-    else
-        ReadLine(LibraryFileName, kNameAnswerMax);
+    } else {
+        // A name too long is refused whole, never cut into another one: the prompt comes again.
+        do {
+            WriteText(kLoadPrompt);
+        } while (!ReadWholeLine(LibraryFileName, kNameAnswerMax));
+    }
     if (LibraryFileName[0] == '\0') {
         copy_name(LibraryFileName, kDefaultLibraryName);
     }
@@ -155,7 +159,9 @@ void SaveIconLibrary() {
         WriteText(QuoteName(LibraryFileName, quoted));
         WriteText(kSavePromptEnd);
         char name[kNameAnswerBytes];
-        ReadLine(name, kNameAnswerMax);
+        if (!ReadWholeLine(name, kNameAnswerMax)) {
+            continue;  // too long: refused whole, and asked again
+        }
         if (name[0] == '\0' && ConsoleInputEnded() && IconsDifferFromLibrary()) {
             // No one is there to give a name: the edits go to a rescue file, as on a hang-up.
             BeginLine();

@@ -69,8 +69,9 @@ bool TerminalEchoesInput() {
     return true;
 }
 
-void TerminalWrite(const char* bytes, int length) {
+bool TerminalWrite(const char* bytes, int length) {
     if (length > 0) web_write(bytes, length);
+    return true;
 }
 
 // The page's terminal shows UTF-8, and its typed characters arrive as UTF-8.
@@ -84,5 +85,7 @@ bool TerminalOutputIsTty() {
 }
 
 void TerminalRestore() {}
+
+void TerminalGiveBack() {}
 
 }  // namespace glyph
