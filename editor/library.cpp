@@ -13,6 +13,7 @@
 #include "platform/quote.h"
 
 char LibraryFileName[kNameAnswerBytes];
+const char* CommandLineLibrary = nullptr;
 IconRecord IconRecords[kLibraryIcons + 1];
 IconBitmap IconBitmaps[kLibraryIcons + 1];
 IconRecord LibraryRecords[kLibraryIcons + 1];
