@@ -207,7 +207,7 @@ static void present() {
 }
 
 static bool picture_changed() {
-    return x11.need_full || FrameOutdated(pr.frame.stamp);
+    return x11.exposed && (x11.need_full || FrameOutdated(pr.frame.stamp));
 }
 
 void X11PresentIfDue() {

@@ -151,6 +151,14 @@ static void pump() {
     PipeGuard guard;
     X11ReadEvents();
     bool news = X11TakeEvents();
+    // The first poll after the window opened returns at once, as a status call on a PC does: the
+    // program has not yet had a chance to answer the mouse (by choosing its cursor, say), and a
+    // frame shown now would be followed by its own correction a display frame later.
+    if (!x11.polled) {
+        x11.polled = true;
+        if (x11.lost) throw DisplayLost{};
+        return;
+    }
     X11PresentIfDue();
     // Nothing new: sleep until the server or a signal has something, or the next frame is due.
     while (!news && !x11.lost) {
@@ -178,8 +186,10 @@ static void warp(int x, int y) {
     if (!PlanWarp(x11.pointer, x11.layout, x11.pointer_known, x11.pointer_wx, x11.pointer_wy, x,
                   y, wx, wy))
         return;
-    xcb_warp_pointer(x11.connection, XCB_NONE, x11.window, 0, 0, 0, 0, static_cast<int16_t>(wx),
-                     static_cast<int16_t>(wy));
+    x11.warp_sequence = xcb_warp_pointer(x11.connection, XCB_NONE, x11.window, 0, 0, 0, 0,
+                                         static_cast<int16_t>(wx), static_cast<int16_t>(wy))
+                            .sequence;
+    x11.warp_sent = true;
     x11.pointer_known = true;
     x11.pointer_wx = wx;
     x11.pointer_wy = wy;
@@ -343,6 +353,9 @@ static void open_window(const char* title) {
     x11.open = true;
     x11.lost = false;
     x11.need_full = true;
+    x11.exposed = false;
+    x11.polled = false;
+    x11.warp_sent = false;
     FramePacingStart(x11.pacing, 0);
     PointerTrackStart(x11.pointer);
     x11.pointer_known = false;
