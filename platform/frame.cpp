@@ -274,8 +274,8 @@ bool FrameOutdated(const FrameStamp& stamp) {
 }
 
 // Makes the rows y with rows[y] set (all when `rows` is null) of `picture` the screen's with the
-// cursor over them, writing only the pixels that differ (all when `full`); gives the rectangle
-// written. False when nothing was.
+// cursor over them, writing only the pixels that differ; gives the rectangle that changed (the
+// whole screen when `full`). False when nothing did.
 static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* picture, int& x0,
                   int& y0, int& x1, int& y1) {
     const uint8_t* screen = ScreenPixels();
@@ -287,12 +287,19 @@ static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* 
         compose_cursor_row(view, y, row);
         uint8_t* out = picture + y * kScreenWidth;
         int l = 0, r = kScreenWidth;
-        if (!full) {
-            if (std::memcmp(out, row, sizeof row) == 0) continue;
+        if (std::memcmp(out, row, sizeof row) != 0) {
             while (out[l] == row[l]) ++l;
             while (out[r - 1] == row[r - 1]) --r;
+            // Even a whole frame writes only what differs: a page of the picture that stays black
+            // from the start is never touched, and costs no memory.
+            std::memcpy(out + l, row + l, static_cast<size_t>(r - l));
+        } else if (!full) {
+            continue;
         }
-        std::memcpy(out + l, row + l, static_cast<size_t>(r - l));
+        if (full) {
+            l = 0;
+            r = kScreenWidth;
+        }
         if (first < 0) first = y;
         last = y;
         left = std::min(left, l);

@@ -15,14 +15,18 @@ const uint32_t kEgaPalette[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The picture, apart from the rest so that it starts as zeros the system hands over unallocated,
+// like the rest of a program's uninitialised data, rather than as 224 kB of the program file.
+static_assert(kBlack == 0, "a blank screen is all zeros");
+static uint8_t screen_pixels[kScreenHeight][kScreenWidth];
+
 static struct {
-    uint8_t pixels[kScreenHeight][kScreenWidth];
     uint8_t colour;
     uint8_t fill_colour;
     bool active;
     uint32_t generation;
     uint32_t row_generation[kScreenHeight];  // the generation of each row's last change
-} screen = {{}, kWhite, kWhite, false, 0, {}};
+} screen = {kWhite, kWhite, false, 0, {}};
 
 static uint8_t palette_index(int colour) {
     return static_cast<uint8_t>(colour & 0x0F);
@@ -30,6 +34,15 @@ static uint8_t palette_index(int colour) {
 
 static int min_of(int a, int b) { return a < b ? a : b; }
 static int max_of(int a, int b) { return a > b ? a : b; }
+
+// Makes the whole picture black, writing only the rows that are not: a page of it that was never
+// drawn on is never touched, and costs the program no memory (of 224 kB; the demonstration's menu
+// and report line leave most of it black).
+static void blank_picture() {
+    static const uint8_t kBlackRow[kScreenWidth] = {};
+    for (auto& row : screen_pixels)
+        if (std::memcmp(row, kBlackRow, sizeof row) != 0) std::memset(row, kBlack, sizeof row);
+}
 
 // A change of the picture in rows top..bottom (possibly off the screen, or none when bottom < top).
 static void note_change(int top, int bottom) {
@@ -45,7 +58,7 @@ static void fill_clipped(int x1, int y1, int x2, int y2, uint8_t colour) {
     x2 = min_of(x2, kScreenWidth - 1);
     y2 = min_of(y2, kScreenHeight - 1);
     if (x1 > x2 || y1 > y2) return;
-    for (int y = y1; y <= y2; ++y) std::memset(&screen.pixels[y][x1], colour, size_t(x2 - x1 + 1));
+    for (int y = y1; y <= y2; ++y) std::memset(&screen_pixels[y][x1], colour, size_t(x2 - x1 + 1));
 }
 
 int RegisterDriver(const char* name) {
@@ -67,7 +80,7 @@ int RegisterFont(const char* name) {
 
 void ScreenModeSet(bool active) {
     if (active) {
-        std::memset(screen.pixels, kBlack, sizeof screen.pixels);
+        blank_picture();
         screen.colour = kWhite;
         screen.fill_colour = kWhite;
         note_change(0, kScreenHeight - 1);
@@ -92,7 +105,7 @@ void PutPixel(int x, int y, int colour) {
     ++screen.generation;
     // A program may draw its picture pixel by pixel, so the one row is noted without a loop.
     if (unsigned(x) < unsigned(kScreenWidth) && unsigned(y) < unsigned(kScreenHeight)) {
-        screen.pixels[y][x] = palette_index(colour);
+        screen_pixels[y][x] = palette_index(colour);
         screen.row_generation[y] = screen.generation;
     }
 }
@@ -124,7 +137,7 @@ void OutTextXY(int x, int y, const char* text) {
         for (int row = row_first; row <= row_last; ++row) {
             const uint8_t bits = glyph[row];
             if (!bits) continue;
-            uint8_t* line = screen.pixels[y + row];
+            uint8_t* line = screen_pixels[y + row];
             for (int bit = 0; bit < 8; ++bit) {
                 const int px = left + bit;
                 if ((bits & (0x80 >> bit)) && unsigned(px) < unsigned(kScreenWidth)) line[px] = screen.colour;
@@ -142,19 +155,19 @@ void DrawConsoleCell(int x, int y, unsigned char ch, int fg, int bg) {
         for (int bit = 0; bit < 8; ++bit) {
             const int px = x + bit;
             if (unsigned(px) < unsigned(kScreenWidth))
-                screen.pixels[py][px] = (glyph[row] & (0x80 >> bit)) ? on : off;
+                screen_pixels[py][px] = (glyph[row] & (0x80 >> bit)) ? on : off;
         }
     }
     note_change(y, y + 13);
 }
 
 const uint8_t* ScreenPixels() {
-    return &screen.pixels[0][0];
+    return &screen_pixels[0][0];
 }
 
 uint8_t GetPixel(int x, int y) {
     if (unsigned(x) >= unsigned(kScreenWidth) || unsigned(y) >= unsigned(kScreenHeight)) return 0;
-    return screen.pixels[y][x];
+    return screen_pixels[y][x];
 }
 
 uint32_t ScreenGeneration() {
@@ -180,13 +193,14 @@ void ScreenRowsChangedSince(uint32_t generation, int& y0, int& y1) {
 void ScreenScrollUp(int rows) {
     if (rows <= 0) return;
     if (rows < kScreenHeight)
-        std::memmove(screen.pixels[0], screen.pixels[rows], size_t(kScreenHeight - rows) * kScreenWidth);
+        std::memmove(screen_pixels[0], screen_pixels[rows],
+                     size_t(kScreenHeight - rows) * kScreenWidth);
     fill_clipped(0, max_of(0, kScreenHeight - rows), kScreenWidth - 1, kScreenHeight - 1, kBlack);
     note_change(0, kScreenHeight - 1);
 }
 
 void ScreenReset() {
-    std::memset(screen.pixels, kBlack, sizeof screen.pixels);
+    blank_picture();
     screen.colour = kWhite;
     screen.fill_colour = kWhite;
     screen.active = false;
