@@ -273,11 +273,41 @@ bool FrameOutdated(const FrameStamp& stamp) {
            MouseCursorGeneration() != stamp.cursor_generation;
 }
 
-// Makes the rows y with rows[y] set (all when `rows` is null) of `picture` the screen's with the
-// cursor over them, writing only the pixels that differ; gives the rectangle that changed (the
-// whole screen when `full`). False when nothing did.
-static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* picture, int& x0,
-                  int& y0, int& x1, int& y1) {
+// Writes the composed `row` (640 palette indices) over row y of `picture`, one index a byte or,
+// when `packed`, two (the left one in the low nibble), writing only what differs, so that a page
+// of the picture that stays black from the start is never touched and costs no memory. Gives the
+// columns l <= x < r that differ; false when none do.
+static bool store_row(uint8_t* picture, bool packed, int y, const uint8_t* row, int& l, int& r) {
+    if (!packed) {
+        uint8_t* out = picture + y * kScreenWidth;
+        if (std::memcmp(out, row, kScreenWidth) == 0) return false;
+        l = 0;
+        r = kScreenWidth;
+        while (out[l] == row[l]) ++l;
+        while (out[r - 1] == row[r - 1]) --r;
+        std::memcpy(out + l, row + l, static_cast<size_t>(r - l));
+        return true;
+    }
+    constexpr int kBytes = kScreenWidth / 2;
+    uint8_t pairs[kBytes];
+    for (int i = 0; i < kBytes; ++i)
+        pairs[i] = static_cast<uint8_t>(row[2 * i] | row[2 * i + 1] << 4);
+    uint8_t* out = picture + y * kBytes;
+    if (std::memcmp(out, pairs, kBytes) == 0) return false;
+    int first = 0, end = kBytes;
+    while (out[first] == pairs[first]) ++first;
+    while (out[end - 1] == pairs[end - 1]) --end;
+    l = 2 * first + ((out[first] & 0x0F) == (pairs[first] & 0x0F) ? 1 : 0);
+    r = 2 * end - ((out[end - 1] >> 4) == (pairs[end - 1] >> 4) ? 1 : 0);
+    std::memcpy(out + first, pairs + first, static_cast<size_t>(end - first));
+    return true;
+}
+
+// Makes the rows y with rows[y] set (all when `rows` is null) of `picture` (packed or not, as
+// store_row) the screen's with the cursor over them; gives the rectangle that changed (the whole
+// screen when `full`). False when nothing did.
+static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* picture,
+                  bool packed, int& x0, int& y0, int& x1, int& y1) {
     const uint8_t* screen = ScreenPixels();
     int first = -1, last = -1, left = kScreenWidth, right = 0;
     uint8_t row[kScreenWidth];
@@ -285,17 +315,8 @@ static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* 
         if (rows && !rows[y]) continue;
         std::memcpy(row, screen + y * kScreenWidth, kScreenWidth);
         compose_cursor_row(view, y, row);
-        uint8_t* out = picture + y * kScreenWidth;
         int l = 0, r = kScreenWidth;
-        if (std::memcmp(out, row, sizeof row) != 0) {
-            while (out[l] == row[l]) ++l;
-            while (out[r - 1] == row[r - 1]) --r;
-            // Even a whole frame writes only what differs: a page of the picture that stays black
-            // from the start is never touched, and costs no memory.
-            std::memcpy(out + l, row + l, static_cast<size_t>(r - l));
-        } else if (!full) {
-            continue;
-        }
+        if (!store_row(picture, packed, y, row, l, r) && !full) continue;
         if (full) {
             l = 0;
             r = kScreenWidth;
@@ -336,7 +357,22 @@ bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, 
     bool rows[kScreenHeight] = {};
     const CursorView view = MouseCursorView();
     restamp(picture.stamp, view, rows);
-    return paint(view, full ? nullptr : rows, full, picture.pixels, x0, y0, x1, y1);
+    return paint(view, full ? nullptr : rows, full, picture.pixels, false, x0, y0, x1, y1);
+}
+
+bool TakeNextFrame(PackedFramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1) {
+    bool rows[kScreenHeight] = {};
+    const CursorView view = MouseCursorView();
+    restamp(picture.stamp, view, rows);
+    return paint(view, full ? nullptr : rows, full, picture.pairs, true, x0, y0, x1, y1);
+}
+
+void UnpackFrameRow(const PackedFramePicture& picture, int y, uint8_t* row) {
+    const uint8_t* pairs = picture.pairs + y * (kScreenWidth / 2);
+    for (int i = 0; i < kScreenWidth / 2; ++i) {
+        row[2 * i] = pairs[i] & 0x0F;
+        row[2 * i + 1] = pairs[i] >> 4;
+    }
 }
 
 }  // namespace glyph
