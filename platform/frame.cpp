@@ -290,8 +290,22 @@ static bool store_row(uint8_t* picture, bool packed, int y, const uint8_t* row, 
     }
     constexpr int kBytes = kScreenWidth / 2;
     uint8_t pairs[kBytes];
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight indices at a time: byte k of the word is index k, and (index 2j + 1) << 4 | index 2j
+    // ends up as byte j of its low half.
+    static_assert(kScreenWidth % 8 == 0, "a row is whole words");
+    for (int i = 0; i < kScreenWidth; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, row + i, 8);
+        v = (v | v >> 4) & 0x00FF00FF00FF00FFu;
+        v = (v | v >> 8) & 0x0000FFFF0000FFFFu;
+        const uint32_t four = static_cast<uint32_t>(v | v >> 16);
+        std::memcpy(pairs + i / 2, &four, 4);
+    }
+#else
     for (int i = 0; i < kBytes; ++i)
         pairs[i] = static_cast<uint8_t>(row[2 * i] | row[2 * i + 1] << 4);
+#endif
     uint8_t* out = picture + y * kBytes;
     if (std::memcmp(out, pairs, kBytes) == 0) return false;
     int first = 0, end = kBytes;
