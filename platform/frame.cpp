@@ -274,46 +274,34 @@ bool FrameOutdated(const FrameStamp& stamp) {
 }
 
 // Writes the composed `row` (640 palette indices) over row y of `picture`, one index a byte or,
-// when `packed`, two (the left one in the low nibble), writing only what differs, so that a page
-// of the picture that stays black from the start is never touched and costs no memory. Gives the
-// columns l <= x < r that differ; false when none do.
-static bool store_row(uint8_t* picture, bool packed, int y, const uint8_t* row, int& l, int& r) {
-    if (!packed) {
-        uint8_t* out = picture + y * kScreenWidth;
-        if (std::memcmp(out, row, kScreenWidth) == 0) return false;
-        l = 0;
-        r = kScreenWidth;
-        while (out[l] == row[l]) ++l;
-        while (out[r - 1] == row[r - 1]) --r;
-        std::memcpy(out + l, row + l, static_cast<size_t>(r - l));
-        return true;
+// when `packed`, two (the left one in the low nibble). A row the same as before is not written, so
+// that a page of the picture that stays black from the start is never touched and costs no memory.
+// False when the row is the same; otherwise, when `span`, gives the columns l <= x < r that differ
+// and writes only those.
+static bool store_row(uint8_t* picture, bool packed, int y, const uint8_t* row, bool span, int& l,
+                      int& r) {
+    const int bytes = packed ? kScreenWidth / 2 : kScreenWidth;
+    uint8_t pairs[kScreenWidth / 2];
+    const uint8_t* in = row;
+    if (packed) {
+        for (int i = 0; i < kScreenWidth / 2; ++i)
+            pairs[i] = static_cast<uint8_t>(row[2 * i] | row[2 * i + 1] << 4);
+        in = pairs;
     }
-    constexpr int kBytes = kScreenWidth / 2;
-    uint8_t pairs[kBytes];
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight indices at a time: byte k of the word is index k, and (index 2j + 1) << 4 | index 2j
-    // ends up as byte j of its low half.
-    static_assert(kScreenWidth % 8 == 0, "a row is whole words");
-    for (int i = 0; i < kScreenWidth; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, row + i, 8);
-        v = (v | v >> 4) & 0x00FF00FF00FF00FFu;
-        v = (v | v >> 8) & 0x0000FFFF0000FFFFu;
-        const uint32_t four = static_cast<uint32_t>(v | v >> 16);
-        std::memcpy(pairs + i / 2, &four, 4);
+    uint8_t* out = picture + y * bytes;
+    if (std::memcmp(out, in, static_cast<size_t>(bytes)) == 0) return false;
+    int first = 0, end = bytes;
+    if (span) {
+        while (out[first] == in[first]) ++first;
+        while (out[end - 1] == in[end - 1]) --end;
+        l = first;
+        r = end;
+        if (packed) {
+            l = 2 * first + ((out[first] & 0x0F) == (in[first] & 0x0F) ? 1 : 0);
+            r = 2 * end - ((out[end - 1] >> 4) == (in[end - 1] >> 4) ? 1 : 0);
+        }
     }
-#else
-    for (int i = 0; i < kBytes; ++i)
-        pairs[i] = static_cast<uint8_t>(row[2 * i] | row[2 * i + 1] << 4);
-#endif
-    uint8_t* out = picture + y * kBytes;
-    if (std::memcmp(out, pairs, kBytes) == 0) return false;
-    int first = 0, end = kBytes;
-    while (out[first] == pairs[first]) ++first;
-    while (out[end - 1] == pairs[end - 1]) --end;
-    l = 2 * first + ((out[first] & 0x0F) == (pairs[first] & 0x0F) ? 1 : 0);
-    r = 2 * end - ((out[end - 1] >> 4) == (pairs[end - 1] >> 4) ? 1 : 0);
-    std::memcpy(out + first, pairs + first, static_cast<size_t>(end - first));
+    std::memcpy(out + first, in + first, static_cast<size_t>(end - first));
     return true;
 }
 
@@ -330,11 +318,7 @@ static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* 
         std::memcpy(row, screen + y * kScreenWidth, kScreenWidth);
         compose_cursor_row(view, y, row);
         int l = 0, r = kScreenWidth;
-        if (!store_row(picture, packed, y, row, l, r) && !full) continue;
-        if (full) {
-            l = 0;
-            r = kScreenWidth;
-        }
+        if (!store_row(picture, packed, y, row, !full, l, r) && !full) continue;
         if (first < 0) first = y;
         last = y;
         left = std::min(left, l);
