@@ -273,6 +273,30 @@ bool FrameOutdated(const FrameStamp& stamp) {
            MouseCursorGeneration() != stamp.cursor_generation;
 }
 
+// The first byte at which a and b, which differ somewhere in their n bytes, differ; and one past
+// the last. Eight bytes are compared at a step, as a change is mostly a small part of a row.
+static int first_difference(const uint8_t* a, const uint8_t* b, int n) {
+    int i = 0;
+    for (uint64_t x, y; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (a[i] == b[i]) ++i;
+    return i;
+}
+
+static int end_of_difference(const uint8_t* a, const uint8_t* b, int n) {
+    int end = n;
+    for (uint64_t x, y; end >= 8; end -= 8) {
+        std::memcpy(&x, a + end - 8, 8);
+        std::memcpy(&y, b + end - 8, 8);
+        if (x != y) break;
+    }
+    while (a[end - 1] == b[end - 1]) --end;
+    return end;
+}
+
 // Writes the composed `row` (640 palette indices) over row y of `picture`, one index a byte or,
 // when `packed`, two (the left one in the low nibble). A row the same as before is not written, so
 // that a page of the picture that stays black from the start is never touched and costs no memory.
@@ -292,8 +316,8 @@ static bool store_row(uint8_t* picture, bool packed, int y, const uint8_t* row, 
     if (std::memcmp(out, in, static_cast<size_t>(bytes)) == 0) return false;
     int first = 0, end = bytes;
     if (span) {
-        while (out[first] == in[first]) ++first;
-        while (out[end - 1] == in[end - 1]) --end;
+        first = first_difference(out, in, bytes);
+        end = end_of_difference(out, in, bytes);
         l = first;
         r = end;
         if (packed) {
