@@ -15,18 +15,21 @@ const uint32_t kEgaPalette[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-// The picture, apart from the rest so that it starts as zeros the system hands over unallocated,
-// like the rest of a program's uninitialised data, rather than as 224 kB of the program file.
+// The picture and what notes its changes start as zeros, uninitialised data that the system hands
+// over unallocated, so that a page of the picture never drawn on costs nothing (an initialiser
+// would put all 224 kB in the program file); the pens, which start white, are apart.
 static_assert(kBlack == 0, "a blank screen is all zeros");
-static uint8_t screen_pixels[kScreenHeight][kScreenWidth];
+static struct {
+    uint8_t pixels[kScreenHeight][kScreenWidth];
+    bool active;
+    uint32_t generation;
+    uint32_t row_generation[kScreenHeight];  // the generation of each row's last change
+} screen;
 
 static struct {
     uint8_t colour;
     uint8_t fill_colour;
-    bool active;
-    uint32_t generation;
-    uint32_t row_generation[kScreenHeight];  // the generation of each row's last change
-} screen = {kWhite, kWhite, false, 0, {}};
+} pen = {kWhite, kWhite};
 
 static uint8_t palette_index(int colour) {
     return static_cast<uint8_t>(colour & 0x0F);
@@ -40,7 +43,7 @@ static int max_of(int a, int b) { return a > b ? a : b; }
 // and report line leave most of it black).
 static void blank_picture() {
     static const uint8_t kBlackRow[kScreenWidth] = {};
-    for (auto& row : screen_pixels)
+    for (auto& row : screen.pixels)
         if (std::memcmp(row, kBlackRow, sizeof row) != 0) std::memset(row, kBlack, sizeof row);
 }
 
@@ -58,7 +61,7 @@ static void fill_clipped(int x1, int y1, int x2, int y2, uint8_t colour) {
     x2 = min_of(x2, kScreenWidth - 1);
     y2 = min_of(y2, kScreenHeight - 1);
     if (x1 > x2 || y1 > y2) return;
-    for (int y = y1; y <= y2; ++y) std::memset(&screen_pixels[y][x1], colour, size_t(x2 - x1 + 1));
+    for (int y = y1; y <= y2; ++y) std::memset(&screen.pixels[y][x1], colour, size_t(x2 - x1 + 1));
 }
 
 int RegisterDriver(const char* name) {
@@ -81,8 +84,8 @@ int RegisterFont(const char* name) {
 void ScreenModeSet(bool active) {
     if (active) {
         blank_picture();
-        screen.colour = kWhite;
-        screen.fill_colour = kWhite;
+        pen.colour = kWhite;
+        pen.fill_colour = kWhite;
         note_change(0, kScreenHeight - 1);
     }
     screen.active = active;
@@ -93,19 +96,19 @@ bool GraphicsActive() {
 }
 
 void SetColour(int colour) {
-    screen.colour = palette_index(colour);
+    pen.colour = palette_index(colour);
 }
 
 void SetFillStyle(int pattern, int colour) {
     (void)pattern;  // always solid
-    screen.fill_colour = palette_index(colour);
+    pen.fill_colour = palette_index(colour);
 }
 
 void PutPixel(int x, int y, int colour) {
     ++screen.generation;
     // A program may draw its picture pixel by pixel, so the one row is noted without a loop.
     if (unsigned(x) < unsigned(kScreenWidth) && unsigned(y) < unsigned(kScreenHeight)) {
-        screen_pixels[y][x] = palette_index(colour);
+        screen.pixels[y][x] = palette_index(colour);
         screen.row_generation[y] = screen.generation;
     }
 }
@@ -113,15 +116,15 @@ void PutPixel(int x, int y, int colour) {
 void Rectangle(int x1, int y1, int x2, int y2) {
     const int left = min_of(x1, x2), right = max_of(x1, x2);
     const int top = min_of(y1, y2), bottom = max_of(y1, y2);
-    fill_clipped(left, top, right, top, screen.colour);
-    fill_clipped(left, bottom, right, bottom, screen.colour);
-    fill_clipped(left, top, left, bottom, screen.colour);
-    fill_clipped(right, top, right, bottom, screen.colour);
+    fill_clipped(left, top, right, top, pen.colour);
+    fill_clipped(left, bottom, right, bottom, pen.colour);
+    fill_clipped(left, top, left, bottom, pen.colour);
+    fill_clipped(right, top, right, bottom, pen.colour);
     note_change(top, bottom);
 }
 
 void Bar(int x1, int y1, int x2, int y2) {
-    fill_clipped(min_of(x1, x2), min_of(y1, y2), max_of(x1, x2), max_of(y1, y2), screen.fill_colour);
+    fill_clipped(min_of(x1, x2), min_of(y1, y2), max_of(x1, x2), max_of(y1, y2), pen.fill_colour);
     note_change(min_of(y1, y2), max_of(y1, y2));
 }
 
@@ -137,10 +140,11 @@ void OutTextXY(int x, int y, const char* text) {
         for (int row = row_first; row <= row_last; ++row) {
             const uint8_t bits = glyph[row];
             if (!bits) continue;
-            uint8_t* line = screen_pixels[y + row];
+            uint8_t* line = screen.pixels[y + row];
             for (int bit = 0; bit < 8; ++bit) {
                 const int px = left + bit;
-                if ((bits & (0x80 >> bit)) && unsigned(px) < unsigned(kScreenWidth)) line[px] = screen.colour;
+                if ((bits & (0x80 >> bit)) && unsigned(px) < unsigned(kScreenWidth))
+                    line[px] = pen.colour;
             }
         }
     }
@@ -155,19 +159,19 @@ void DrawConsoleCell(int x, int y, unsigned char ch, int fg, int bg) {
         for (int bit = 0; bit < 8; ++bit) {
             const int px = x + bit;
             if (unsigned(px) < unsigned(kScreenWidth))
-                screen_pixels[py][px] = (glyph[row] & (0x80 >> bit)) ? on : off;
+                screen.pixels[py][px] = (glyph[row] & (0x80 >> bit)) ? on : off;
         }
     }
     note_change(y, y + 13);
 }
 
 const uint8_t* ScreenPixels() {
-    return &screen_pixels[0][0];
+    return &screen.pixels[0][0];
 }
 
 uint8_t GetPixel(int x, int y) {
     if (unsigned(x) >= unsigned(kScreenWidth) || unsigned(y) >= unsigned(kScreenHeight)) return 0;
-    return screen_pixels[y][x];
+    return screen.pixels[y][x];
 }
 
 uint32_t ScreenGeneration() {
@@ -193,7 +197,7 @@ void ScreenRowsChangedSince(uint32_t generation, int& y0, int& y1) {
 void ScreenScrollUp(int rows) {
     if (rows <= 0) return;
     if (rows < kScreenHeight)
-        std::memmove(screen_pixels[0], screen_pixels[rows],
+        std::memmove(screen.pixels[0], screen.pixels[rows],
                      size_t(kScreenHeight - rows) * kScreenWidth);
     fill_clipped(0, max_of(0, kScreenHeight - rows), kScreenWidth - 1, kScreenHeight - 1, kBlack);
     note_change(0, kScreenHeight - 1);
@@ -201,8 +205,8 @@ void ScreenScrollUp(int rows) {
 
 void ScreenReset() {
     blank_picture();
-    screen.colour = kWhite;
-    screen.fill_colour = kWhite;
+    pen.colour = kWhite;
+    pen.fill_colour = kWhite;
     screen.active = false;
     note_change(0, kScreenHeight - 1);
 }
