@@ -226,16 +226,18 @@ static int startup(char** args) {
     const Clock::time_point forked = Clock::now();
     Child child = start(input, command);
     double map_ms = -1, shown_ms = -1;
+    int terminal = child.terminal;  // -1 once the program has let go of it
     for (;;) {
         const double now_ms = ms_since(forked);
         const double left_ms = map_ms < 0 ? 10000 - now_ms : map_ms + 1000 - now_ms;
         if (left_ms <= 0) break;
         struct pollfd waits[2] = {
             {xcb_get_file_descriptor(o.c), POLLIN, 0},
-            {              child.terminal, POLLIN, 0}
+            {                    terminal, POLLIN, 0}
         };
         poll(waits, 2, static_cast<int>(left_ms) + 1);
         if (waits[1].revents & POLLIN) drain_terminal(child);
+        if (waits[1].revents & (POLLHUP | POLLERR)) terminal = -1;
         while (xcb_generic_event_t* event = xcb_poll_for_event(o.c)) {
             const int type = event->response_type & 0x7F;
             if (type == XCB_MAP_NOTIFY && map_ms < 0) map_ms = ms_since(forked);
