@@ -21,8 +21,9 @@ set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"
 
-# The window backends build against XCB (its render and shared-memory parts) and SDL's headers.
-build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-setup-linux)
+# The window backends build against XCB (its render and shared-memory parts) and SDL's headers;
+# the window tests count a window's frames through XCB's damage extension.
+build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-shm0-dev libxcb-damage0-dev libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-setup-linux)
 # weston shows the window of a session without X; SDL draws it there through Mesa's software GL.
 # setfacl, getfacl (acl) and setfattr, getfattr (attr) give and judge what a saved file carries;
 # the Debian packages' test judges them with lintian and reads their copyright file with
