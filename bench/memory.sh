@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # memory.sh -- where the resident memory of an idle mapped window lies: glyphwr with the sample
-# library and glyphtry with its built-in parameters, each on an Xvfb of its own, two seconds after
-# they start; every mapping's resident kilobytes (and how many of them are clean pages shared with
-# other processes), largest first, after the process's peak and its anonymous, file and shared
-# memory. Usage: bench/memory.sh build/release
+# library, glyphtry with its built-in parameters and the bare XCB window (bench/bare_window.cpp)
+# beside them, each on an Xvfb of its own, two seconds after they start; every mapping's resident
+# kilobytes (and how many of them are clean pages shared with other processes), largest first,
+# after the process's peak and its anonymous, file and shared memory.
+# Usage: bench/memory.sh build/release
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 build=$(realpath "${1:?usage: bench/memory.sh BUILD_FOLDER}")
@@ -51,3 +52,4 @@ measure() {
 }
 measure "$build/editor/glyphwr" 'glyphtry.dat\n'
 measure "$build/demo/glyphtry" 'c'
+measure "$build/bench/bare_window" ''

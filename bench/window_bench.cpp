@@ -1,7 +1,12 @@
 // window_bench.cpp -- measures programs in real windows on an X display, from outside: the time to
-// a mapped window, its memory, its idle CPU, and the time from a press to the frame that shows it
-//   window_bench startup [--input TEXT] CMD...   ms from fork to the window's MapNotify, and the
-//                                                peak RSS in kB one second after
+// a window showing its first picture, its memory, its idle CPU, and the time from a press to the
+// frame that shows it
+//   window_bench startup [--input TEXT] CMD...   as a user starts the program from a terminal, its
+//                                                answers piped in: ms from fork to the window's
+//                                                MapNotify, ms from fork to its first picture
+//                                                shown whole (the last change of the window in
+//                                                the second after it was mapped), and the peak
+//                                                RSS in kB at the end of that second
 //   window_bench idle SECONDS [--input TEXT] CMD...    CPU ticks of the mapped, idle window
 //   window_bench latency COUNT CLICKS [--input TEXT] CMD...
 //                                                COUNT presses at the screen pixels of CLICKS
@@ -12,12 +17,14 @@
 //                                                every press, for latency; with MARK (also given
 //                                                to latency as GLYPH_BENCH_POLL_MARK) the time
 //                                                from its poll to the frame is measured too
-// The presses are made by the server's test extension, and the frame is seen through its damage
+// The presses are made by the server's test extension, and the frames are seen through its damage
 // extension, so the program measured is the real one, with nothing of this tool inside it.
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/damage.h>
@@ -56,24 +63,35 @@ static void pause_ms(int ms) {
     std::exit(1);
 }
 
-// The program under measurement, started with TEXT (if any) as its standard input and its output
-// thrown away.
+// The program under measurement, started as from a terminal with TEXT (if any) piped in: its
+// output goes to a terminal of its own, 80 x 24, which this tool reads and throws away, so the
+// program finds a terminal where a user's would be.
 struct Child {
     pid_t pid = -1;
+    int terminal = -1;  // the terminal's other side
 };
 
 static Child start(const char* input, char** command) {
     int fds[2];
     if (pipe(fds) != 0) die("no pipe");
     Child child;
+    child.terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (child.terminal < 0 || grantpt(child.terminal) != 0 || unlockpt(child.terminal) != 0)
+        die("no terminal for the program");
+    const std::string side = ptsname(child.terminal);
     child.pid = fork();
     if (child.pid == 0) {
+        setsid();  // the terminal becomes the program's own, as a shell's job's
+        const int tty = open(side.c_str(), O_RDWR);
+        if (tty < 0) _exit(126);
+        const struct winsize size = {24, 80, 0, 0};
+        ioctl(tty, TIOCSWINSZ, &size);
         dup2(fds[0], 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
         close(fds[0]);
         close(fds[1]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
+        close(tty);
         execvp(command[0], command);
         _exit(127);
     }
@@ -87,11 +105,22 @@ static Child start(const char* input, char** command) {
     return child;
 }
 
+// Throws away what the program wrote to its terminal so far.
+static void drain_terminal(const Child& child) {
+    char text[4096];
+    struct pollfd ready = {child.terminal, POLLIN, 0};
+    while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) &&
+           read(child.terminal, text, sizeof text) > 0) {
+    }
+}
+
 static void stop(Child& child) {
     if (child.pid <= 0) return;
     kill(child.pid, SIGKILL);
     waitpid(child.pid, nullptr, 0);
     child.pid = -1;
+    close(child.terminal);
+    child.terminal = -1;
 }
 
 static long status_kb(pid_t pid, const char* field) {
@@ -184,14 +213,46 @@ static int startup(char** args) {
     const char* input;
     char** command = command_after(args, input);
     Observer o = observe();
+    // Every drawing into any window of the display is reported, rectangle by rectangle.
+    const xcb_query_extension_reply_t* damage_ext = xcb_get_extension_data(o.c, &xcb_damage_id);
+    if (!damage_ext || !damage_ext->present) die("the display lacks the damage extension");
+    free(xcb_damage_query_version_reply(o.c, xcb_damage_query_version(o.c, 1, 1), nullptr));
+    const uint8_t damage_notify = damage_ext->first_event + XCB_DAMAGE_NOTIFY;
+    xcb_damage_create(o.c, xcb_generate_id(o.c), o.screen->root,
+                      XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    free(xcb_get_input_focus_reply(o.c, xcb_get_input_focus(o.c), nullptr));
+    drain(o);
+
     const Clock::time_point forked = Clock::now();
     Child child = start(input, command);
-    wait_for_map(o);
-    const double map_ms = ms_since(forked);
-    pause_ms(1000);  // idle and mapped
+    double map_ms = -1, shown_ms = -1;
+    int terminal = child.terminal;  // -1 once the program has let go of it
+    for (;;) {
+        const double now_ms = ms_since(forked);
+        const double left_ms = map_ms < 0 ? 10000 - now_ms : map_ms + 1000 - now_ms;
+        if (left_ms <= 0) break;
+        struct pollfd waits[2] = {
+            {xcb_get_file_descriptor(o.c), POLLIN, 0},
+            {                    terminal, POLLIN, 0}
+        };
+        poll(waits, 2, static_cast<int>(left_ms) + 1);
+        if (waits[1].revents & POLLIN) drain_terminal(child);
+        if (waits[1].revents & (POLLHUP | POLLERR)) terminal = -1;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(o.c)) {
+            const int type = event->response_type & 0x7F;
+            if (type == XCB_MAP_NOTIFY && map_ms < 0) map_ms = ms_since(forked);
+            // What the window shows changed: the last change is its first picture shown whole.
+            if (type == damage_notify && map_ms >= 0) shown_ms = ms_since(forked);
+            free(event);
+        }
+        if (xcb_connection_has_error(o.c)) die("the display went away");
+        if (map_ms < 0 && waitpid(child.pid, nullptr, WNOHANG) == child.pid)
+            die("the program ended before its window was mapped");
+    }
+    if (map_ms < 0) die("no window was mapped within 10 s");
     const long kb = status_kb(child.pid, "VmHWM:");
     stop(child);
-    std::printf("%.2f %ld\n", map_ms, kb);
+    std::printf("%.2f %.2f %ld\n", map_ms, shown_ms, kb);
     return 0;
 }
 

@@ -269,11 +269,67 @@ bool FrameOutdated(const FrameStamp& stamp) {
            MouseCursorGeneration() != stamp.cursor_generation;
 }
 
-// Makes the rows y with rows[y] set (all when `rows` is null) of `picture` the screen's with the
-// cursor over them, writing only the pixels that differ (all when `full`); gives the rectangle
-// written. False when nothing was.
-static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* picture, int& x0,
-                  int& y0, int& x1, int& y1) {
+// The first byte at which a and b, which differ somewhere in their n bytes, differ; and one past
+// the last. Eight bytes are compared at a step, as a change is mostly a small part of a row.
+static int first_difference(const uint8_t* a, const uint8_t* b, int n) {
+    int i = 0;
+    for (uint64_t x, y; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (a[i] == b[i]) ++i;
+    return i;
+}
+
+static int end_of_difference(const uint8_t* a, const uint8_t* b, int n) {
+    int end = n;
+    for (uint64_t x, y; end >= 8; end -= 8) {
+        std::memcpy(&x, a + end - 8, 8);
+        std::memcpy(&y, b + end - 8, 8);
+        if (x != y) break;
+    }
+    while (a[end - 1] == b[end - 1]) --end;
+    return end;
+}
+
+// Writes the composed `row` (640 palette indices) over row y of `picture`, one index a byte or,
+// when `packed`, two (the left one in the low nibble). A row the same as before is not written, so
+// that a page of the picture that stays black from the start is never touched and costs no memory.
+// False when the row is the same; otherwise, when `span`, gives the columns l <= x < r that differ
+// and writes only those.
+static bool store_row(uint8_t* picture, bool packed, int y, const uint8_t* row, bool span, int& l,
+                      int& r) {
+    const int bytes = packed ? kScreenWidth / 2 : kScreenWidth;
+    uint8_t pairs[kScreenWidth / 2];
+    const uint8_t* in = row;
+    if (packed) {
+        for (int i = 0; i < kScreenWidth / 2; ++i)
+            pairs[i] = static_cast<uint8_t>(row[2 * i] | row[2 * i + 1] << 4);
+        in = pairs;
+    }
+    uint8_t* out = picture + y * bytes;
+    if (std::memcmp(out, in, static_cast<size_t>(bytes)) == 0) return false;
+    int first = 0, end = bytes;
+    if (span) {
+        first = first_difference(out, in, bytes);
+        end = end_of_difference(out, in, bytes);
+        l = first;
+        r = end;
+        if (packed) {
+            l = 2 * first + ((out[first] & 0x0F) == (in[first] & 0x0F) ? 1 : 0);
+            r = 2 * end - ((out[end - 1] >> 4) == (in[end - 1] >> 4) ? 1 : 0);
+        }
+    }
+    std::memcpy(out + first, in + first, static_cast<size_t>(end - first));
+    return true;
+}
+
+// Makes the rows y with rows[y] set (all when `rows` is null) of `picture` (packed or not, as
+// store_row) the screen's with the cursor over them; gives the rectangle that changed (the whole
+// screen when `full`). False when nothing did.
+static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* picture,
+                  bool packed, int& x0, int& y0, int& x1, int& y1) {
     const uint8_t* screen = ScreenPixels();
     int first = -1, last = -1, left = kScreenWidth, right = 0;
     uint8_t row[kScreenWidth];
@@ -281,14 +337,8 @@ static bool paint(const CursorView& view, const bool* rows, bool full, uint8_t* 
         if (rows && !rows[y]) continue;
         std::memcpy(row, screen + y * kScreenWidth, kScreenWidth);
         compose_cursor_row(view, y, row);
-        uint8_t* out = picture + y * kScreenWidth;
         int l = 0, r = kScreenWidth;
-        if (!full) {
-            if (std::memcmp(out, row, sizeof row) == 0) continue;
-            while (out[l] == row[l]) ++l;
-            while (out[r - 1] == row[r - 1]) --r;
-        }
-        std::memcpy(out + l, row + l, static_cast<size_t>(r - l));
+        if (!store_row(picture, packed, y, row, !full, l, r) && !full) continue;
         if (first < 0) first = y;
         last = y;
         left = std::min(left, l);
@@ -325,7 +375,22 @@ bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, 
     bool rows[kScreenHeight] = {};
     const CursorView view = MouseCursorView();
     restamp(picture.stamp, view, rows);
-    return paint(view, full ? nullptr : rows, full, picture.pixels, x0, y0, x1, y1);
+    return paint(view, full ? nullptr : rows, full, picture.pixels, false, x0, y0, x1, y1);
+}
+
+bool TakeNextFrame(PackedFramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1) {
+    bool rows[kScreenHeight] = {};
+    const CursorView view = MouseCursorView();
+    restamp(picture.stamp, view, rows);
+    return paint(view, full ? nullptr : rows, full, picture.pairs, true, x0, y0, x1, y1);
+}
+
+void UnpackFrameRow(const PackedFramePicture& picture, int y, uint8_t* row) {
+    const uint8_t* pairs = picture.pairs + y * (kScreenWidth / 2);
+    for (int i = 0; i < kScreenWidth / 2; ++i) {
+        row[2 * i] = pairs[i] & 0x0F;
+        row[2 * i + 1] = pairs[i] >> 4;
+    }
 }
 
 }  // namespace glyph

@@ -178,4 +178,17 @@ struct FramePicture {
 // and no pixel changed. The caller then presents the picture.
 bool TakeNextFrame(FramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1);
 
+// The same picture two pixels a byte, the left one in the low nibble: half the memory, for a
+// presenter that only reads it back to send the rows that changed (the X backend's).
+struct PackedFramePicture {
+    FrameStamp stamp;
+    uint8_t pairs[kScreenWidth / 2 * kScreenHeight];
+};
+
+// TakeNextFrame for the packed picture: the same rectangle, the same pixels.
+bool TakeNextFrame(PackedFramePicture& picture, bool full, int& x0, int& y0, int& x1, int& y1);
+
+// Row y of the packed picture as 640 palette indices, into `row`.
+void UnpackFrameRow(const PackedFramePicture& picture, int y, uint8_t* row);
+
 }  // namespace glyph

@@ -14,14 +14,21 @@ const uint32_t kEgaPalette[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The picture and what notes its changes start as zeros, uninitialised data that the system hands
+// over unallocated, so that a page of the picture never drawn on costs nothing (an initialiser
+// would put all 224 kB in the program file); the pens, which start white, are apart.
+static_assert(kBlack == 0, "a blank screen is all zeros");
 static struct {
     uint8_t pixels[kScreenHeight][kScreenWidth];
-    uint8_t colour;
-    uint8_t fill_colour;
     bool active;
     uint32_t generation;
     uint32_t row_generation[kScreenHeight];  // the generation of each row's last change
-} screen = {{}, kWhite, kWhite, false, 0, {}};
+} screen;
+
+static struct {
+    uint8_t colour;
+    uint8_t fill_colour;
+} pen = {kWhite, kWhite};
 
 static uint8_t palette_index(int colour) {
     return static_cast<uint8_t>(colour & 0x0F);
@@ -29,6 +36,15 @@ static uint8_t palette_index(int colour) {
 
 static int min_of(int a, int b) { return a < b ? a : b; }
 static int max_of(int a, int b) { return a > b ? a : b; }
+
+// Makes the whole picture black, writing only the rows that are not: a page of it that was never
+// drawn on is never touched, and costs the program no memory (of 224 kB; the demonstration's menu
+// and report line leave most of it black).
+static void blank_picture() {
+    static const uint8_t kBlackRow[kScreenWidth] = {};
+    for (auto& row : screen.pixels)
+        if (std::memcmp(row, kBlackRow, sizeof row) != 0) std::memset(row, kBlack, sizeof row);
+}
 
 // A change of the picture in rows top..bottom (possibly off the screen, or none when bottom < top).
 static void note_change(int top, int bottom) {
@@ -66,9 +82,9 @@ int RegisterFont(const char* name) {
 
 void ScreenModeSet(bool active) {
     if (active) {
-        std::memset(screen.pixels, kBlack, sizeof screen.pixels);
-        screen.colour = kWhite;
-        screen.fill_colour = kWhite;
+        blank_picture();
+        pen.colour = kWhite;
+        pen.fill_colour = kWhite;
         note_change(0, kScreenHeight - 1);
     }
     screen.active = active;
@@ -79,12 +95,12 @@ bool GraphicsActive() {
 }
 
 void SetColour(int colour) {
-    screen.colour = palette_index(colour);
+    pen.colour = palette_index(colour);
 }
 
 void SetFillStyle(int pattern, int colour) {
     (void)pattern;  // always solid
-    screen.fill_colour = palette_index(colour);
+    pen.fill_colour = palette_index(colour);
 }
 
 void PutPixel(int x, int y, int colour) {
@@ -99,15 +115,15 @@ void PutPixel(int x, int y, int colour) {
 void Rectangle(int x1, int y1, int x2, int y2) {
     const int left = min_of(x1, x2), right = max_of(x1, x2);
     const int top = min_of(y1, y2), bottom = max_of(y1, y2);
-    fill_clipped(left, top, right, top, screen.colour);
-    fill_clipped(left, bottom, right, bottom, screen.colour);
-    fill_clipped(left, top, left, bottom, screen.colour);
-    fill_clipped(right, top, right, bottom, screen.colour);
+    fill_clipped(left, top, right, top, pen.colour);
+    fill_clipped(left, bottom, right, bottom, pen.colour);
+    fill_clipped(left, top, left, bottom, pen.colour);
+    fill_clipped(right, top, right, bottom, pen.colour);
     note_change(top, bottom);
 }
 
 void Bar(int x1, int y1, int x2, int y2) {
-    fill_clipped(min_of(x1, x2), min_of(y1, y2), max_of(x1, x2), max_of(y1, y2), screen.fill_colour);
+    fill_clipped(min_of(x1, x2), min_of(y1, y2), max_of(x1, x2), max_of(y1, y2), pen.fill_colour);
     note_change(min_of(y1, y2), max_of(y1, y2));
 }
 
@@ -126,7 +142,8 @@ void OutTextXY(int x, int y, const char* text) {
             uint8_t* line = screen.pixels[y + row];
             for (int bit = 0; bit < 8; ++bit) {
                 const int px = left + bit;
-                if ((bits & (0x80 >> bit)) && unsigned(px) < unsigned(kScreenWidth)) line[px] = screen.colour;
+                if ((bits & (0x80 >> bit)) && unsigned(px) < unsigned(kScreenWidth))
+                    line[px] = pen.colour;
             }
         }
     }
@@ -179,15 +196,16 @@ void ScreenRowsChangedSince(uint32_t generation, int& y0, int& y1) {
 void ScreenScrollUp(int rows) {
     if (rows <= 0) return;
     if (rows < kScreenHeight)
-        std::memmove(screen.pixels[0], screen.pixels[rows], size_t(kScreenHeight - rows) * kScreenWidth);
+        std::memmove(screen.pixels[0], screen.pixels[rows],
+                     size_t(kScreenHeight - rows) * kScreenWidth);
     fill_clipped(0, max_of(0, kScreenHeight - rows), kScreenWidth - 1, kScreenHeight - 1, kBlack);
     note_change(0, kScreenHeight - 1);
 }
 
 void ScreenReset() {
-    std::memset(screen.pixels, kBlack, sizeof screen.pixels);
-    screen.colour = kWhite;
-    screen.fill_colour = kWhite;
+    blank_picture();
+    pen.colour = kWhite;
+    pen.fill_colour = kWhite;
     screen.active = false;
     note_change(0, kScreenHeight - 1);
 }

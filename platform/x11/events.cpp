@@ -80,6 +80,7 @@ static void note_event(const xcb_generic_event_t& event) {
     switch (event_type(event)) {
         case XCB_EXPOSE:
             x11.need_full = true;
+            if (reinterpret_cast<const xcb_expose_event_t&>(event).count == 0) x11.exposed = true;
             break;
         case XCB_CONFIGURE_NOTIFY: {
             const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
@@ -101,6 +102,12 @@ static void note_event(const xcb_generic_event_t& event) {
         case XCB_LEAVE_NOTIFY: {
             const xcb_motion_notify_event_t e = pointer_event(event);
             if (e.event != x11.window) break;
+            const bool press_or_release =
+                event_type(event) == XCB_BUTTON_PRESS || event_type(event) == XCB_BUTTON_RELEASE;
+            // A place from before the last warp is no longer where the pointer is.
+            if (!press_or_release && x11.warp_sent &&
+                static_cast<int32_t>(event.full_sequence - x11.warp_sequence) < 0)
+                break;
             // A pointer that enters or leaves moves to where it crossed: one that jumps out of the
             // window leaves the cursor at the picture's edge nearest to it, mostly off the screen,
             // as a move there would. A crossing made by the window changing under a pointer that

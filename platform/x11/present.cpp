@@ -28,8 +28,12 @@ constexpr int kStripRows = 16;
 // A server on this machine reads them from memory shared with it instead: two strips of this many
 // rows, one filled while the server reads the other. (The whole pixmap in shared memory, 875 kB,
 // would save the server its copy of each strip, but weighs 330 kB more than the program's own
-// picture and these strips together.)
-constexpr int kSharedStripRows = 64;
+// picture and these strips together.) A whole picture goes up in six strips, the fewest rows that
+// take (64 would take six as well, for 25 kB more).
+constexpr int kSharedStripRows = 59;
+static_assert((kScreenHeight + kSharedStripRows - 1) / kSharedStripRows == 6 &&
+                  (kScreenHeight + kSharedStripRows - 2) / (kSharedStripRows - 1) == 7,
+              "the fewest rows that send a whole picture in six strips");
 constexpr size_t kSharedStripBytes = size_t{kScreenWidth} * kSharedStripRows * 4;
 
 // The server side of the picture: a 640 x 350 pixmap with a picture on it that samples the nearest
@@ -57,7 +61,8 @@ struct Presenter {
     std::vector<int> columns;
     xcb_gcontext_t window_gc;
     int vx0, vx1, vy0, vy1;
-    FramePicture frame;                         // the picture shown
+    PackedFramePicture frame;                   // the picture shown
+    uint32_t pair_colours[256][2];              // two pixels of it in the pixmap's colours
     uint32_t strip[kScreenWidth * kStripRows];  // rows on their way to the server's pixmap
 };
 
@@ -76,6 +81,19 @@ static int take_shared_strip() {
     return strip;
 }
 
+// Pixels x0 <= x < x1 of row y of the picture in the pixmap's colours, into `out`, two at a time.
+static void pixmap_row(int y, int x0, int x1, uint32_t* out) {
+    const uint8_t* pairs = pr.frame.pairs + y * (kScreenWidth / 2);
+    int x = x0;
+    if (x & 1) *out++ = x11.pixmap_colours[pairs[x++ >> 1] >> 4];
+    for (; x + 1 < x1; x += 2, out += 2) {
+        const uint32_t* two = pr.pair_colours[pairs[x >> 1]];
+        out[0] = two[0];
+        out[1] = two[1];
+    }
+    if (x < x1) *out = x11.pixmap_colours[pairs[x >> 1] & 0x0F];
+}
+
 // Sends the screen rectangle x0 <= x < x1, y0 <= y < y1 of the picture, in the pixmap's colours,
 // to the server's pixmap, a strip of rows at a time.
 static void upload_rows(int x0, int y0, int x1, int y1) {
@@ -86,11 +104,7 @@ static void upload_rows(int x0, int y0, int x1, int y1) {
         const int rows = std::min(strip_rows, y1 - y);
         const int strip = s.shared ? take_shared_strip() : 0;
         uint32_t* const pixels = s.shared ? s.shared + strip * (kSharedStripBytes / 4) : pr.strip;
-        for (int r = 0; r < rows; ++r) {
-            const uint8_t* src = pr.frame.pixels + (y + r) * kScreenWidth + x0;
-            uint32_t* out = pixels + r * width;
-            for (int x = 0; x < width; ++x) out[x] = x11.pixmap_colours[src[x] & 0x0F];
-        }
+        for (int r = 0; r < rows; ++r) pixmap_row(y + r, x0, x1, pixels + r * width);
         if (!s.shared) {
             xcb_put_image(x11.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, s.gc,
                           static_cast<uint16_t>(width), static_cast<uint16_t>(rows),
@@ -212,7 +226,8 @@ static void scale_band(const int* screen_x, int width, int r0, int r1, uint32_t*
             continue;
         }
         last_screen_row = screen_row;
-        const uint8_t* src = pr.frame.pixels + screen_row * kScreenWidth;
+        uint8_t src[kScreenWidth];
+        UnpackFrameRow(pr.frame, screen_row, src);
         for (int i = 0; i < width; ++i)
             line[i] = screen_x[i] < 0 ? x11.colours[kBlack] : x11.colours[src[screen_x[i]] & 0x0F];
     }
@@ -273,7 +288,7 @@ static void present() {
 }
 
 static bool picture_changed() {
-    return x11.need_full || FrameOutdated(pr.frame.stamp);
+    return x11.exposed && (x11.need_full || FrameOutdated(pr.frame.stamp));
 }
 
 void X11PresentIfDue() {
@@ -410,6 +425,10 @@ static bool start_server_picture(xcb_visualid_t visual) {
 }
 
 void X11StartPicture(xcb_visualid_t visual) {
+    for (int pair = 0; pair < 256; ++pair) {
+        pr.pair_colours[pair][0] = x11.pixmap_colours[pair & 0x0F];
+        pr.pair_colours[pair][1] = x11.pixmap_colours[pair >> 4];
+    }
     if (start_server_picture(visual)) return;
     pr.window_gc = xcb_generate_id(x11.connection);
     xcb_create_gc(x11.connection, pr.window_gc, x11.window, 0, nullptr);

@@ -162,6 +162,16 @@ static void pump() {
     // finds news at once.
     CheckSignal();
     PipeGuard guard;
+    // The first poll after the window opened returns at once, as a status call on a PC does: the
+    // program has not yet had a chance to answer the mouse (by choosing its cursor, say), and a
+    // frame shown now would be followed by its own correction a display frame later.
+    if (!x11.polled) {
+        X11ReadEvents();
+        X11TakeEvents();
+        x11.polled = true;
+        if (x11.lost) throw DisplayLost{};
+        return;
+    }
     bool news = take_events_and_present();
     // Nothing new: sleep until the server or a signal has something, or the next frame is due.
     while (!news && !x11.lost) {
@@ -188,8 +198,9 @@ static void warp(int x, int y) {
                   y, wx, wy))
         return;
     if (wx <= kMostStart && wy <= kMostStart) {
-        xcb_warp_pointer(x11.connection, XCB_NONE, x11.window, 0, 0, 0, 0, static_cast<int16_t>(wx),
-                         static_cast<int16_t>(wy));
+        x11.warp_sequence = xcb_warp_pointer(x11.connection, XCB_NONE, x11.window, 0, 0, 0, 0,
+                                             static_cast<int16_t>(wx), static_cast<int16_t>(wy))
+                                .sequence;
     } else {
         // A window coordinate past 16 bits: the point on the root window, from the window's place
         // there, which does fit.
@@ -197,11 +208,13 @@ static void warp(int x, int y) {
             x11.connection,
             xcb_translate_coordinates(x11.connection, x11.window, x11.screen->root, 0, 0), nullptr);
         if (!at) return;
-        xcb_warp_pointer(x11.connection, XCB_NONE, x11.screen->root, 0, 0, 0, 0,
-                         static_cast<int16_t>(at->dst_x + wx),
-                         static_cast<int16_t>(at->dst_y + wy));
+        x11.warp_sequence = xcb_warp_pointer(x11.connection, XCB_NONE, x11.screen->root, 0, 0, 0, 0,
+                                             static_cast<int16_t>(at->dst_x + wx),
+                                             static_cast<int16_t>(at->dst_y + wy))
+                                .sequence;
         std::free(at);
     }
+    x11.warp_sent = true;
     x11.pointer_known = true;
     x11.pointer_wx = wx;
     x11.pointer_wy = wy;
@@ -366,6 +379,9 @@ static void open_window(const char* title) {
     x11.open = true;
     x11.lost = false;
     x11.need_full = true;
+    x11.exposed = false;
+    x11.polled = false;
+    x11.warp_sent = false;
     FramePacingStart(x11.pacing, 0);
     PointerTrackStart(x11.pointer);
     x11.pointer_known = false;

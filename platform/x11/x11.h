@@ -22,12 +22,22 @@ struct X11Window {
     uint32_t pixmap_colours[16];  // the same for the server's 24-bit pixmap
     FrameLayout layout;
     bool need_full;  // an exposure or a resize: the next frame is drawn whole
+    // The server has shown the window (its first exposure came): no frame is sent before, so the
+    // first one shows what the program drew by the time the window could be seen, not a moment of
+    // its start-up that the exposure's own frame would redraw a display frame later.
+    bool exposed;
+    // The program has polled the window since it opened: the first poll only reads what came.
+    bool polled;
     FramePacing pacing;
     PointerTrack pointer;  // as fed to the driver, buttons held, the warp whose echo is not news
     // Where the newest event read put the pointer, in window pixels and on the root window.
     bool pointer_known;
     int pointer_wx, pointer_wy;
     int pointer_root_x, pointer_root_y;
+    // The last warp asked for, when there was one: the pointer's moves and crossings that the
+    // server reported before it read that request tell where the pointer was before the warp.
+    bool warp_sent;
+    uint32_t warp_sequence;
 };
 
 // One record for the three files, none of which owns it more than the others.

@@ -3,7 +3,7 @@
 # pane of its own, with clicks made by xdotool: the saved bytes, the unechoed key reads, the
 # window against the headless screen in a screenshot, and the ending signals.
 #
-# Usage: window_test.sh SCENARIO GLYPHWR HEADLESS_RUN WINDOW_PROBE
+# Usage: window_test.sh SCENARIO GLYPHWR HEADLESS_RUN WINDOW_PROBE WINDOW_CHANGES
 #   edit_and_save      two icons edited with both buttons and a pick, SAVE with Enter: the file
 #                      holds exactly the edits, and the window shows what the headless run shows
 #   file_argument      glyphwr lib.icn: the name answers the load prompt, the library loads and
@@ -28,6 +28,8 @@
 #                      SIGTERM keeps the edits
 #   signals_no_edits   nothing changed, nothing written
 #   no_display         no display at all: the reason on standard error, exit code 1
+#   first_picture      the window's first picture comes in one frame, with the editor's own
+#                      cursor, not in a frame of its start followed by the picture
 # Quiet when it passes. On failure it says what went wrong and shows the terminal, the editor's
 # standard error and the last screenshot's mismatches. Its folder is removed either way;
 # GLYPH_KEEP=1 keeps it, with the screenshots, for a look.
@@ -38,6 +40,7 @@ scenario=$1
 glyphwr=$(realpath "$2")
 headless_run=$(realpath "$3")
 probe=$(realpath "$4")
+changes=$(realpath "$5")
 support="$(dirname "$(realpath "$0")")/../support"
 # Under the sanitizers, a leak in the system's display libraries is not glyphwr's.
 leaks="$(dirname "$(realpath "$0")")/../system_leaks.supp"
@@ -301,6 +304,29 @@ case "$scenario" in
         expect_exit_code 0
         write_library "$work/expected.icn" "${test_library[@]}" "1,4,5"
         same_bytes "$folder/lib.icn" "$work/expected.icn" || fail "lib.icn does not hold exactly the edit"
+        ;;
+    first_picture)
+        # The window changes twice: the server paints its background as it maps it, and the first
+        # frame comes, the whole picture with the editor's cursor. A frame of the editor's start
+        # before it (the driver's own arrow, or the pointer where it was before the editor moved
+        # it) would be followed by the picture a display frame later, and counted here.
+        mkdir "$work/headless"
+        cp "$work/test.icn" "$work/headless/lib.icn"
+        # The pointer stays where the editor put it, on the grid's first cell.
+        headless_picture "$work/headless" 'lib.icn\n' first.ppm 281,11,0
+        [ "$headless_code" = 250 ] || fail "the headless run ended with $headless_code, not at the end of its readings"
+        "$changes" >"$work/changes" 2>&1 &
+        changes_pid=$!
+        wait_for "the watch on the window" grep -q '^watching$' "$work/changes"
+        cp "$work/test.icn" "$folder/lib.icn"
+        start_editor
+        open_in_the_window lib.icn
+        wait_for "the window to show the headless run's picture" picture_shows "$work/first.ppm"
+        sleep 1  # a frame after it would come within one display frame
+        kill -TERM "$changes_pid"
+        wait "$changes_pid" || fail "the watch failed: $(cat "$work/changes")"
+        grep -qx 'changes 2' "$work/changes" ||
+            fail "the window changed other than twice: $(tail -n 1 "$work/changes")"
         ;;
     new_file_unechoed)
         start_at_the_new_file_question

@@ -502,11 +502,29 @@ protected:
                 ADD_FAILURE() << what << ": pixel (" << i % kScreenWidth << ", "
                               << i / kScreenWidth << ")";
         EXPECT_FALSE(FrameOutdated(picture->stamp)) << what;
+        // The packed picture gives the same rectangle and, unpacked, the same pixels.
+        int px0 = -1, py0 = -1, px1 = -1, py1 = -1;
+        ASSERT_EQ(want, TakeNextFrame(*packed, full, px0, py0, px1, py1)) << what << ", packed";
+        if (want) {
+            EXPECT_EQ(want_x0, px0) << what << ", packed";
+            EXPECT_EQ(want_y0, py0) << what << ", packed";
+            EXPECT_EQ(want_x1, px1) << what << ", packed";
+            EXPECT_EQ(want_y1, py1) << what << ", packed";
+        }
+        uint8_t row[kScreenWidth];
+        for (int y = 0; y < kScreenHeight && wrong < 3; ++y) {
+            UnpackFrameRow(*packed, y, row);
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (row[x] != now[size_t(y) * kScreenWidth + x] && wrong++ < 3)
+                    ADD_FAILURE() << what << ": packed pixel (" << x << ", " << y << ")";
+        }
+        EXPECT_FALSE(FrameOutdated(packed->stamp)) << what << ", packed";
         before = now;
     }
 
     MaskBlock block = lopsided_masks();
     std::unique_ptr<FramePicture> picture = std::make_unique<FramePicture>();
+    std::unique_ptr<PackedFramePicture> packed = std::make_unique<PackedFramePicture>();
     std::vector<uint8_t> before = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0xFF);
 };
 
