@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 #include "platform/screen.h"
 
 const char* CommandLineLibrary = nullptr;
@@ -19,7 +20,8 @@ static const char kNoFont[] = "glyphwr: the built-in fonts could not be register
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
 static const char kNameUntypable[] =
     "glyphwr: the file name given cannot answer the load prompt, which takes at most 67 "
-    "characters and no control characters\n";
+    "characters and none that a terminal would act on (control characters, direction marks, "
+    "bytes that are no UTF-8)\n";
 static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";
 
 constexpr int kExitFailure = 1;  // the ends that report something missing
@@ -86,8 +88,10 @@ static void edit_and_save() {
 
 int GlyphwrMain() {
     // A name the prompt would cut or could not show is refused before anything is asked: it would
-    // open another file than the one named.
-    if (CommandLineLibrary && !TypableLine(CommandLineLibrary, kNameAnswerMax)) {
+    // open another file than the one named, or its echo would act on the terminal (a file
+    // manager passes any name a stranger gave a download).
+    if (CommandLineLibrary &&
+        (!TypableLine(CommandLineLibrary, kNameAnswerMax) || NameNeedsQuoting(CommandLineLibrary))) {
         std::fputs(kNameUntypable, stderr);
         return kExitUsage;
     }

@@ -103,8 +103,8 @@ TEST_F(FileArgumentTest, TheNameAnswersTheLoadPromptAsIfTyped) {
 }
 
 // A name that typing could not give is refused before the prompt, with exit code 2: one the
-// prompt would cut to 67 characters (another file), or one holding a control character, which
-// would reach the terminal as a control.
+// prompt would cut to 67 characters (another file), or one holding a control character, a
+// direction mark or a byte that is no UTF-8, which its echo would give the terminal to act on.
 TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
     const std::string accented = "\xc3\xa9";
     std::string accented_68;
@@ -122,6 +122,15 @@ TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
         {                                                     "a tab",           "a\tb.icn", false      },
         {                                              "a line break",           "a\nb.icn", false      },
         {                                                     "a DEL",          "a\x7f.icn", false      },
+        // What the echo would give the terminal to act on: C1 as UTF-8 and as a byte, the
+        // direction's override and isolate, a line separator, bytes that are no UTF-8.
+        {"CSI as U+009B", "a\xc2\x9b" "2Jb.icn", true},
+        {"CSI as a byte", "a\x9b" "2Jb.icn", false},
+        {"U+202E", "evil\xe2\x80\xaegnp.icn", true},
+        {"U+2066", "a\xe2\x81\xa6" "b.icn", true},
+        {"U+2028", "a\xe2\x80\xa8" "b.icn", true},
+        {"an overlong slash", "a\xc0\xaf" "b.icn", true},
+        {"a stray byte", "a\xff.icn", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,7 +140,8 @@ TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
         EXPECT_EQ(outcome.transcript, "");
         EXPECT_EQ(outcome.errors,
                   "glyphwr: the file name given cannot answer the load prompt, which takes at most "
-                  "67 characters and no control characters\n");
+                  "67 characters and none that a terminal would act on (control characters, "
+                  "direction marks, bytes that are no UTF-8)\n");
         EXPECT_EQ(outcome.files, std::vector<std::string>{"lib.icn"});
         EXPECT_EQ(outcome.saved, TestLibrary().bytes);
     }
