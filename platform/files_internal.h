@@ -91,7 +91,7 @@ bool truncate_to(int fd, off_t length);
 // `write_passed_limit`) and puts the mask back as it was.
 struct SizeSignalHeld {
     sigset_t before;
-    bool waiting_before;  // one was waiting already: the program's own, left to it
+    bool waiting_before;  // one was waiting for this thread already: the program's own, left to it
 };
 void hold_size_signal(SizeSignalHeld& held);
 void let_size_signal_through(const SizeSignalHeld& held, bool write_passed_limit);
