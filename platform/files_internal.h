@@ -46,7 +46,8 @@ int open_error(int error, const char* path, bool creating);
 // device could act upon). Returns 0 with `info` set, or an error number.
 int look_at(const char* name, struct stat& info, bool creating);
 // Opens the regular file `name` with `flags`, never waiting, and makes sure that what was opened is
-// the file `expected` (when given) and regular. Sets `fd` on success.
+// the file `expected` (when given) and regular. Sets `fd` on success; otherwise error 5, with
+// last_errno kNotAFile for what is not a regular file and EAGAIN for another file than `expected`.
 int open_regular(const char* name, int flags, const struct stat* expected, int& fd);
 
 // The kernel's rule for links in shared folders (fs.protected_symlinks), which the kernel cannot

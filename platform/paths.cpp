@@ -100,8 +100,11 @@ int open_regular(const char* name, int flags, const struct stat* expected, int& 
     struct stat info;
     if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) ||
         (expected && (info.st_dev != expected->st_dev || info.st_ino != expected->st_ino))) {
+        // It changed under us: into a device, pipe or socket (which holds no records), or into
+        // another file than the one we mean to write.
+        last_errno = fstat(opened, &info) == 0 && !S_ISREG(info.st_mode) ? kNotAFile : EAGAIN;
         close(opened);
-        return kIoAccessDenied;  // it changed under us into something we do not write
+        return kIoAccessDenied;
     }
     fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
     fd = opened;
