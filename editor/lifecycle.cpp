@@ -90,8 +90,8 @@ int GlyphwrMain() {
     // A name the prompt would cut or could not show is refused before anything is asked: it would
     // open another file than the one named, or its echo would act on the terminal (a file
     // manager passes any name a stranger gave a download).
-    if (CommandLineLibrary &&
-        (!TypableLine(CommandLineLibrary, kNameAnswerMax) || NameNeedsQuoting(CommandLineLibrary))) {
+    if (CommandLineLibrary && (!TypableLine(CommandLineLibrary, kNameAnswerMax) ||
+                               NameNeedsQuoting(CommandLineLibrary))) {
         std::fputs(kNameUntypable, stderr);
         return kExitUsage;
     }

@@ -40,6 +40,10 @@ int folder_length_of(const char* path);
 void folder_of(const char* path, char (&folder)[kPathMax]);
 bool folder_exists(const char* path);
 
+// A number that another user cannot foresee (the system's random bytes; where it has none, the
+// clock's nanoseconds), for a name that such a user could otherwise take first.
+unsigned long unforeseeable_number();
+
 // The error number of a failed open or create of `path`, with errno `error` noted.
 int open_error(int error, const char* path, bool creating);
 // What `name` is, without opening it for reading or writing (which a pipe would wait on and a

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -64,6 +65,16 @@ bool folder_exists(const char* path) {
     folder[length] = '\0';
     struct stat info;
     return stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+unsigned long unforeseeable_number() {
+    unsigned long number = 0;
+    if (getentropy(&number, sizeof number) != 0) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        number = (unsigned long)(now.tv_nsec) * 2654435761u ^ (unsigned long)(now.tv_sec);
+    }
+    return number;
 }
 
 int open_error(int error, const char* path, bool creating) {

@@ -285,15 +285,18 @@ static int create_temp(int slot, const struct stat* existing) {
     const mode_t create_mode = existing ? 0600 : 0666;
     // Each slot has names of its own, so that two saves of one target in this process never meet
     // on one: the first slot's first name is the pid alone. A name in use (a live save of another
-    // process whose pid namespace gives it the same pid) or just freed sends the save to the next.
+    // process whose pid namespace gives it the same pid, a file another user planted in a shared
+    // folder) or just freed sends the save to the next; past eight, to names none can foresee.
     int fd = -1;
-    for (int tried = 0; tried < 8 && fd < 0; ++tried) {
-        const int number = slot + 1 + tried * kSaveSlots;
+    for (int tried = 0; tried < 16 && fd < 0; ++tried) {
+        const long number = tried < 8
+                                ? slot + 1 + tried * kSaveSlots
+                                : long(unforeseeable_number() % 1000000000) + 8 * kSaveSlots + 1;
         char owner[32];
         if (number == 1)
             std::snprintf(owner, sizeof owner, "%ld", long(getpid()));
         else
-            std::snprintf(owner, sizeof owner, "%ld-%d", long(getpid()), number);
+            std::snprintf(owner, sizeof owner, "%ld-%ld", long(getpid()), number);
         if (!temp_name_for(save.target_path, owner, save.temp_path)) return kIoPathNotFound;
         set_state(slot, kSaveTemp);
         fd = create_locked(save.temp_path, create_mode, slot);

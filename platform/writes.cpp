@@ -30,7 +30,8 @@ static bool size_signal_waits_for_thread() {
     char text[4096];
     size_t length = 0;
     ssize_t n;
-    while (length < sizeof text - 1 && (n = read(fd, text + length, sizeof text - 1 - length)) != 0) {
+    while (length < sizeof text - 1 &&
+           (n = read(fd, text + length, sizeof text - 1 - length)) != 0) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         length += size_t(n);
@@ -48,7 +49,7 @@ static bool size_signal_waits_for_thread() {
     const char* digit = end - 1 - bit / 4;
     if (digit < at) return false;
     const int value = std::isdigit(static_cast<unsigned char>(*digit)) ? *digit - '0'
-                                                                        : (*digit | 0x20) - 'a' + 10;
+                                                                       : (*digit | 0x20) - 'a' + 10;
     return (value >> (bit % 4) & 1) != 0;
 }
 #endif

@@ -319,7 +319,7 @@ TEST_F(ParamsTest, AGivenParameterFileNameIsTakenWholeOrRefused) {
                   "No such file. Aborting program.  Press any key .. ");
     for (const std::string& name :
          {fits + "p", std::string("menu\x1b[2J.par"), std::string("menu\r.par"),
-          std::string("menu\xc2\x9b" "2J.par"), std::string("menu\xe2\x80\xae.par"),
+          std::string("menu\302\2332J.par"), std::string("menu\xe2\x80\xae.par"),
           std::string("menu\xff.par")}) {
         HeadlessReset();
         CommandLineParamFile = name.c_str();

@@ -114,23 +114,21 @@ TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
         std::string name;
         bool utf8;
     } const cases[] = {
-        {                                             "68 characters",       std::string(68,  'x'),false},
-        {                                "68 characters of two bytes",          accented_68,  true      },
-        {"34 characters of two bytes, where each byte is a character", accented_68.substr(0,   68),
+        {                                             "68 characters",            std::string(68,  'x'),false},
+        {                                "68 characters of two bytes",               accented_68,  true      },
+        {"34 characters of two bytes, where each byte is a character",      accented_68.substr(0,   68),
          false},
-        {                                        "an escape sequence",      "a\x1b[2Jb.icn", false      },
-        {                                                     "a tab",           "a\tb.icn", false      },
-        {                                              "a line break",           "a\nb.icn", false      },
-        {                                                     "a DEL",          "a\x7f.icn", false      },
-        // What the echo would give the terminal to act on: C1 as UTF-8 and as a byte, the
-        // direction's override and isolate, a line separator, bytes that are no UTF-8.
-        {"CSI as U+009B", "a\xc2\x9b" "2Jb.icn", true},
-        {"CSI as a byte", "a\x9b" "2Jb.icn", false},
-        {"U+202E", "evil\xe2\x80\xaegnp.icn", true},
-        {"U+2066", "a\xe2\x81\xa6" "b.icn", true},
-        {"U+2028", "a\xe2\x80\xa8" "b.icn", true},
-        {"an overlong slash", "a\xc0\xaf" "b.icn", true},
-        {"a stray byte", "a\xff.icn", true},
+        {                                        "an escape sequence",           "a\x1b[2Jb.icn", false      },
+        {                                                     "a tab",                "a\tb.icn", false      },
+        {                                              "a line break",                "a\nb.icn", false      },
+        {                                                     "a DEL",               "a\x7f.icn", false      },
+        {                                             "CSI as U+009B",        "a\302\2332Jb.icn",  true      },
+        {                                             "CSI as a byte",            "a\2332Jb.icn", false      },
+        {                                                    "U+202E", "evil\xe2\x80\xaegnp.icn",  true      },
+        {                                                    "U+2066",      "a\342\201\246b.icn",  true      },
+        {                                                    "U+2028",      "a\342\200\250b.icn",  true      },
+        {                                         "an overlong slash",          "a\300\257b.icn",  true      },
+        {                                              "a stray byte",               "a\xff.icn",  true      },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -137,7 +137,8 @@ TEST(SizeLimit, ASavePastTheFileSizeLimitReturnsFalseAndEndsNothing) {
     for (bool in_place : {false, true}) {
         for (Handling handling :
              {kDefault, kIgnored, kOwnHandler, kBlockedWithOneRaised, kBlockedWithOneSent}) {
-            const bool blocked = handling == kBlockedWithOneRaised || handling == kBlockedWithOneSent;
+            const bool blocked =
+                handling == kBlockedWithOneRaised || handling == kBlockedWithOneSent;
             SCOPED_TRACE(std::to_string(int(handling)) + (in_place ? " in place" : " new file"));
             TempFolder folder{"size_limit"};
             const std::string name = folder.File("lib.icn");

@@ -1,10 +1,9 @@
 // races_test.cpp -- files changed under the program by other programs and other saves: a reader
 // while the library is replaced, leftovers of killed saves whatever pid namespace they ran in
 // SPDX-License-Identifier: MIT
-#include <gtest/gtest.h>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,8 +131,8 @@ TEST(Races, ASaveRemovesLeftoversNamedWithItsOwnPid) {
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
-    const std::string command = std::string("unshare --pid --fork ") + GLYPH_PLATFORM_HELPER +
-                                " save '" + lib + "' 66";
+    const std::string command =
+        std::string("unshare --pid --fork ") + GLYPH_PLATFORM_HELPER + " save '" + lib + "' 66";
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(entries(folder.Path()),
               (std::vector<std::string>{".lib.icn.glyph-save-1-3.tmp", "lib.icn"}));
@@ -143,6 +142,92 @@ TEST(Races, ASaveRemovesLeftoversNamedWithItsOwnPid) {
     EXPECT_EQ(read(fd, &first, 1), 1);
     close(fd);
     EXPECT_EQ(first, 'B');
+}
+
+// In a folder that all may write to (sticky, 1777), another user (nobody) has taken every name a
+// save of the library by this process could foresee for its temporary file, before the save:
+// links to a private file of the saving user's, named pipes, or files held by a lock as a live
+// save holds its own. Root's save, of a new library and over an old one, passes them by for a name
+// none could foresee, follows no link, opens no pipe and leaves nobody's files as they were (was:
+// a new library was refused as "file exists"; an old one was written in place).
+TEST(Races, ASaveNeverUsesATemporaryNameThatAnotherUserTookFirst) {
+    if (geteuid() != 0) GTEST_SKIP() << "the planted names are another user's: run as root";
+    TempFolder folder{"races"};
+    ASSERT_EQ(chmod(folder.Path().c_str(), 01777), 0);
+    const std::string secret = folder.File("private");
+    write_whole(secret, "secret");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    enum Planted { kLinks, kPipes, kLockedFiles };
+    for (Planted planted : {kLinks, kPipes, kLockedFiles}) {
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(planted)) + (existing ? " over an old library" : ""));
+            const std::string lib = folder.File("lib.icn");
+            unlink(lib.c_str());
+            if (existing) write_whole(lib, std::string(1920, 'o'));
+            int told[2];
+            ASSERT_EQ(pipe(told), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(told[0]);
+                // The names of the first slot's tries: the pid, then the pid and 65, 129, ...
+                for (int tried = 0; tried < 8; ++tried) {
+                    const std::string owner = std::to_string(getpid()) +
+                                              (tried ? "-" + std::to_string(1 + tried * 64) : "");
+                    const std::string name = folder.File(".lib.icn.glyph-save-" + owner + ".tmp");
+                    bool made = false;
+                    if (planted == kLinks) made = symlink(secret.c_str(), name.c_str()) == 0;
+                    if (planted == kPipes) made = mkfifo(name.c_str(), 0666) == 0;
+                    if (planted == kLockedFiles) {
+                        const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+                        struct flock lock = {};
+                        lock.l_type = F_WRLCK;
+                        lock.l_whence = SEEK_SET;
+                        made = fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) == 0;  // held till the end
+                        if (made) made = fchown(fd, 65534, 65534) == 0;
+                    }
+                    if (!made || lchown(name.c_str(), 65534, 65534) != 0) _exit(100);
+                }
+                RecordFile file;
+                int error = OpenRecordFileReplacing(file, lib.c_str());
+                const char record[kRecordSize] = {'n'};
+                for (int n = 0; error == kIoOk && n < 32; ++n) error = WriteRecord(file, record);
+                if (error == kIoOk) error = CloseRecordFile(file);
+                const char* words = error == kIoOk ? "" : FileErrorText(error);
+                if (write(told[1], words, std::strlen(words)) < 0) _exit(101);
+                _exit(error);
+            }
+            close(told[1]);
+            char words[512] = {};
+            const ssize_t said = read(told[0], words, sizeof words - 1);
+            close(told[0]);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << status << ": " << (said > 0 ? words : "");
+            int fd = open(lib.c_str(), O_RDONLY | O_CLOEXEC);
+            char first = 0;
+            EXPECT_EQ(read(fd, &first, 1), 1);
+            close(fd);
+            EXPECT_EQ(first, 'n');
+            std::vector<std::string> planted_names;
+            for (const std::string& name : entries(folder.Path())) {
+                if (name.find(".glyph-save-" + std::to_string(child)) == std::string::npos) continue;
+                struct stat info;
+                ASSERT_EQ(lstat(folder.File(name).c_str(), &info), 0);
+                EXPECT_EQ(info.st_uid, 65534u) << name << ": not one that nobody planted";
+                planted_names.push_back(name);
+                unlink(folder.File(name).c_str());
+            }
+            EXPECT_EQ(planted_names.size(), 8u);
+            EXPECT_EQ(entries(folder.Path()), (std::vector<std::string>{"lib.icn", "private"}));
+        }
+    }
+    int fd = open(secret.c_str(), O_RDONLY | O_CLOEXEC);
+    char bytes[16] = {};
+    EXPECT_EQ(read(fd, bytes, sizeof bytes), 6);
+    close(fd);
+    EXPECT_STREQ(bytes, "secret");
 }
 
 }  // namespace
