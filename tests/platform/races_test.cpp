@@ -144,6 +144,62 @@ TEST(Races, ASaveRemovesLeftoversNamedWithItsOwnPid) {
     EXPECT_EQ(first, 'B');
 }
 
+// Eight threads save the same library at once, over and over, each its own byte: by a new file,
+// and in place for a library with a second name. Every save succeeds, none meets another's
+// temporary file, and at the end the library is one thread's whole, under both names, with no
+// temporary file left.
+TEST(Races, SavesOfOneLibraryFromManyThreadsAtOnceEachLandWhole) {
+    for (bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "in place" : "by a new file");
+        TempFolder folder{"races"};
+        const std::string lib = folder.File("lib.icn");
+        write_whole(lib, std::string(1920, '0'));
+        if (in_place) {
+            ASSERT_EQ(link(lib.c_str(), folder.File("hard.icn").c_str()), 0);
+        }
+        constexpr int kThreads = 8;
+        std::vector<std::string> failures[kThreads];
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                char record[kRecordSize];
+                std::memset(record, 'a' + t, sizeof record);
+                for (int round = 0; round < 100 && failures[t].size() < 3; ++round) {
+                    RecordFile file;
+                    int error = OpenRecordFileReplacing(file, lib.c_str());
+                    for (int n = 0; error == kIoOk && n < 32; ++n)
+                        error = WriteRecord(file, record);
+                    if (error == kIoOk)
+                        error = CloseRecordFile(file);
+                    else
+                        AbandonRecordFile(file);
+                    if (error != kIoOk) failures[t].push_back(FileErrorText(error));
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (int t = 0; t < kThreads; ++t)
+            for (const std::string& failure : failures[t])
+                ADD_FAILURE() << "thread " << t << ": " << failure;
+        std::string bytes(1920, '\0');
+        const int fd = open(lib.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(read(fd, bytes.data(), bytes.size() + 1), 1920);
+        close(fd);
+        EXPECT_TRUE(bytes[0] >= 'a' && bytes[0] < 'a' + kThreads);
+        EXPECT_EQ(bytes, std::string(1920, bytes[0]));
+        const std::vector<std::string> names = in_place
+                                                   ? std::vector<std::string>{"hard.icn", "lib.icn"}
+                                                   : std::vector<std::string>{"lib.icn"};
+        EXPECT_EQ(entries(folder.Path()), names);
+        struct stat one, two;
+        if (in_place) {
+            ASSERT_EQ(stat(lib.c_str(), &one), 0);
+            ASSERT_EQ(stat(folder.File("hard.icn").c_str(), &two), 0);
+            EXPECT_EQ(one.st_ino, two.st_ino);
+        }
+    }
+}
+
 // In a folder that all may write to (sticky, 1777), another user (nobody) has taken every name a
 // save of the library by this process could foresee for its temporary file, before the save:
 // links to a private file of the saving user's, named pipes, or files held by a lock as a live
@@ -212,7 +268,8 @@ TEST(Races, ASaveNeverUsesATemporaryNameThatAnotherUserTookFirst) {
             EXPECT_EQ(first, 'n');
             std::vector<std::string> planted_names;
             for (const std::string& name : entries(folder.Path())) {
-                if (name.find(".glyph-save-" + std::to_string(child)) == std::string::npos) continue;
+                if (name.find(".glyph-save-" + std::to_string(child)) == std::string::npos)
+                    continue;
                 struct stat info;
                 ASSERT_EQ(lstat(folder.File(name).c_str(), &info), 0);
                 EXPECT_EQ(info.st_uid, 65534u) << name << ": not one that nobody planted";
