@@ -89,6 +89,10 @@ bool keep_metadata(int fd, const char* path, const struct stat& old);
 // the file size limit is only that: the SIGXFSZ it raises is taken here, in the calling thread,
 // and the program's own handling of the signal is never reached.
 int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset);
+// A write that failed with errno `why` (an fsync's or a close's as much as a write's): notes the
+// cause, which says more than "is the disk full?" (an input/output error of a failing disk, a
+// quota), and returns the write error.
+int write_failed(int why);
 // Cuts the file to `length`, which a file size limit below it refuses as it refuses a write.
 bool truncate_to(int fd, off_t length);
 // The same hold on SIGXFSZ around any other writing: held back in this thread from

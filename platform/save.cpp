@@ -458,12 +458,12 @@ static bool take_back_temp(int slot, int fd, std::vector<unsigned char>& bytes) 
 static int close_by_rename(int slot) {
     Save& save = saves_under_way[slot];
     int error = save.failed ? kIoWriteError : kIoOk;
-    if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
+    if (error == kIoOk && fsync(save.fd) != 0) error = write_failed(errno);
     // A second descriptor reads the bytes back should the rename fail, and keeps the file's lock
     // until the rename is done; the close of the first still reports what a file system reports
     // only at a close.
     const int reread = fcntl(save.fd, F_DUPFD_CLOEXEC, 0);
-    if (close(save.fd) != 0 && errno != EINTR && error == kIoOk) error = kIoWriteError;
+    if (close(save.fd) != 0 && errno != EINTR && error == kIoOk) error = write_failed(errno);
     save.fd = -1;
     if (error == kIoOk && rename(save.temp_path, save.target_path) != 0) {
         const int why = errno;
@@ -519,7 +519,7 @@ static int close_in_place(int slot) {
         error = write_all(save.fd, bytes.data(), allowed, 0);
         if (error == kIoOk && allowed < bytes.size()) error = kIoWriteError;
         if (error == kIoOk && !truncate_to(save.fd, off_t(bytes.size()))) error = kIoWriteError;
-        if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
+        if (error == kIoOk && fsync(save.fd) != 0) error = write_failed(errno);
         if (error != kIoOk) {
             const int why = last_errno;
             SizeSignalHeld held;

@@ -114,6 +114,11 @@ int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset) {
     return error;
 }
 
+int write_failed(int why) {
+    last_errno = why;
+    return kIoWriteError;
+}
+
 // A cut to `length`, which a file size limit below it refuses as a write would.
 bool truncate_to(int fd, off_t length) {
     SizeSignalHeld held;
