@@ -43,8 +43,10 @@ static void write_line(const char* text) {
 
 static void read_typed_params() {
     write_line("Careful. These data inputs are NOT bullet-proof.");
-    WriteText("Enter icon file name : ");
-    ReadLine(DemoParams.IconFileName, kDemoFileNameMax);
+    // A name too long is refused whole, never cut into another one: the prompt comes again.
+    do {
+        WriteText("Enter icon file name : ");
+    } while (!ReadWholeLine(DemoParams.IconFileName, kDemoFileNameMax));
 
     // The list may run across several typed lines; whatever follows its end on the last one is
     // dropped, so a stray number cannot become the exit position.
@@ -61,11 +63,15 @@ static void read_typed_params() {
 }
 
 static void read_param_file() {
-    WriteText("Enter file name with menu parameters : ");
-    if (CommandLineParamFile)
+    if (CommandLineParamFile) {
+        WriteText("Enter file name with menu parameters : ");
         AnswerLine(param_file.file_name, kDemoFileNameMax, CommandLineParamFile);
-    else
-        ReadLine(param_file.file_name, kDemoFileNameMax);
+    } else {
+        // A name too long is refused whole, never cut into another one: the prompt comes again.
+        do {
+            WriteText("Enter file name with menu parameters : ");
+        } while (!ReadWholeLine(param_file.file_name, kDemoFileNameMax));
+    }
     const char* name = param_file.file_name;
 
     const int error = OpenTextFile(param_file.file, name);

@@ -13,6 +13,7 @@
 #include "platform/quote.h"
 
 char LibraryFileName[kNameAnswerBytes];
+const char* CommandLineLibrary = nullptr;
 IconRecord IconRecords[kLibraryIcons + 1];
 IconBitmap IconBitmaps[kLibraryIcons + 1];
 IconRecord LibraryRecords[kLibraryIcons + 1];
@@ -85,11 +86,15 @@ static void keep_library_records() {
 void LoadIconLibrary() {
     ClearScreen();
     WriteLineBreak();
-    WriteText(kLoadPrompt);
-    if (CommandLineLibrary)
+    if (CommandLineLibrary) {
+        WriteText(kLoadPrompt);
         AnswerLine(LibraryFileName, kNameAnswerMax, CommandLineLibrary);
-    else
-        ReadLine(LibraryFileName, kNameAnswerMax);
+    } else {
+        // A name too long is refused whole, never cut into another one: the prompt comes again.
+        do {
+            WriteText(kLoadPrompt);
+        } while (!ReadWholeLine(LibraryFileName, kNameAnswerMax));
+    }
     if (LibraryFileName[0] == '\0') {
         copy_name(LibraryFileName, kDefaultLibraryName);
     }
@@ -159,7 +164,9 @@ void SaveIconLibrary() {
         WriteText(QuoteName(LibraryFileName, quoted));
         WriteText(kSavePromptEnd);
         char name[kNameAnswerBytes];
-        ReadLine(name, kNameAnswerMax);
+        if (!ReadWholeLine(name, kNameAnswerMax)) {
+            continue;  // too long: refused whole, and asked again
+        }
         if (name[0] == '\0' && ConsoleInputEnded() && IconsDifferFromLibrary()) {
             // No one is there to give a name: the edits go to a rescue file, as on a hang-up.
             BeginLine();

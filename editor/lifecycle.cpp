@@ -13,8 +13,6 @@
 #include "platform/quote.h"
 #include "platform/screen.h"
 
-const char* CommandLineLibrary = nullptr;
-
 static const char kNoDisplay[] = "glyphwr: no graphics display could be opened: ";
 static const char kNoFont[] = "glyphwr: the built-in fonts could not be registered\n";
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";

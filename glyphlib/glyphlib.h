@@ -51,10 +51,8 @@ void WriteTextLibrary(const IconLibrary& library);
 
 // ---- XBM, the X11 bitmap: within a byte the leftmost pixel is the least significant bit
 
-// Which picture an import file holds, judged by its content.
-enum ImageKind { kImageUnknown, kImagePng, kImageXbm, kImagePbm };
-ImageKind ImageKindOf(const unsigned char* bytes, int length);
-
+// Whether the bytes start as an XBM file does (a #define).
+bool IsXbmImage(const unsigned char* bytes, int length);
 // Reads the one bitmap of an XBM file into `record`: of 24 x 20, or of 24K x 20K (K = 2..16, a
 // magnified icon) whose blocks of K x K pixels are its cells, a cell set when at least half its
 // block is. `scale` 0 takes any such K, else only that one. False, with the line or the reason,
@@ -64,6 +62,9 @@ bool ReadXbmIcon(const char* text, int length, IconRecord& record, Reason& why, 
 void WriteXbmIcon(const IconRecord& record, const char* name);
 
 // ---- PNG, through libpng
+
+// Whether the bytes start with PNG's signature.
+bool IsPngImage(const unsigned char* bytes, int length);
 
 // Reads a PNG image of 24 x 20 pixels, or of 24K x 20K (K = 2..16, a magnified icon, as
 // WritePngIcon makes it) whose blocks of K x K pixels are its cells: a cell darker than
@@ -77,14 +78,6 @@ bool WritePngIcon(const IconRecord& record, int scale, Reason& why);
 // Appends all 32 as a contact sheet laid out like the editor's thumbnails: four columns of eight,
 // numbered down each column in the 8 x 8 font, black on white, magnified by `scale`.
 bool WritePngSheet(const IconLibrary& library, int scale, Reason& why);
-// Size in pixels of the contact sheet at scale 1.
-constexpr int kSheetWidth = 255;
-constexpr int kSheetHeight = 295;
-
-// The contact sheet of WritePngSheet at scale 1: kSheetWidth x kSheetHeight pixels, row by row,
-// 1 for ink, 0 for paper. Valid until the next call.
-const uint8_t* SheetPixels(const IconLibrary& library);
-
 // ---- PBM, netpbm's bitmap: raw (P4, eight pixels to a byte, the leftmost the most significant
 // bit) or plain (P1, "0" and "1"); a 1 is black, ink
 
@@ -100,6 +93,26 @@ bool ReadPbmIcon(const unsigned char* bytes, int length, IconRecord& record, Rea
 void WritePbmIcon(const IconRecord& record, int scale, bool plain);
 // Appends the contact sheet of all 32, as WritePngSheet draws it, magnified `scale` times.
 void WritePbmSheet(const IconLibrary& library, int scale, bool plain);
+
+// ---- the pictures the image forms encode (sheet.cpp), at scale 1, row by row, one byte a pixel:
+// 1 for ink, 0 for paper; each valid until the next call
+
+// Size in pixels of the contact sheet at scale 1.
+constexpr int kSheetWidth = 255;
+constexpr int kSheetHeight = 295;
+// One icon: kIconColumns x kIconRows pixels.
+const uint8_t* IconPixels(const IconRecord& record);
+// The contact sheet: kSheetWidth x kSheetHeight pixels, the thumbnails and their numbers where
+// the editor draws them, with a margin of 10 all round.
+const uint8_t* SheetPixels(const IconLibrary& library);
+
+// Which picture an import file holds, judged by its content.
+enum ImageKind { kImageUnknown, kImagePng, kImageXbm, kImagePbm };
+inline ImageKind ImageKindOf(const unsigned char* bytes, int length) {
+    if (IsPngImage(bytes, length)) return kImagePng;
+    if (IsPbmImage(bytes, length)) return kImagePbm;
+    return IsXbmImage(bytes, length) ? kImageXbm : kImageUnknown;
+}
 
 // ---- the C++ header for the icon bar library
 

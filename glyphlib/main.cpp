@@ -275,12 +275,13 @@ static void out_of_memory() {
 }
 
 int main(int argc, char** argv) {
-    std::set_new_handler(out_of_memory);
     SetProgramName("glyphlib");
+    KeepStandardDescriptorsOpen();
+    std::set_new_handler(out_of_memory);
     PlatformStart();  // an interrupted write leaves no new file beside its target
     const int code = run(argc, argv);
     errno = 0;
-    if (std::fflush(stdout) != 0 && code != kExitTrouble) {
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && code != kExitTrouble) {
         std::fprintf(stderr, "glyphlib: standard output: %s\n",
                      errno ? SystemErrorWords(errno) : "write error");
         PlatformShutdown();

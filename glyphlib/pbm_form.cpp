@@ -186,13 +186,7 @@ static void write_pbm(const uint8_t* cells, int width, int height, int scale, bo
 }
 
 void WritePbmIcon(const IconRecord& record, int scale, bool plain) {
-    IconBitmap bitmap;
-    UnpackIcon(record, bitmap);
-    uint8_t cells[kIconCells];
-    for (int row = 1; row <= kIconRows; ++row)
-        for (int column = 1; column <= kIconColumns; ++column)
-            cells[(row - 1) * kIconColumns + column - 1] = IconCell(bitmap, column, row) ? 1 : 0;
-    write_pbm(cells, kIconColumns, kIconRows, scale, plain);
+    write_pbm(IconPixels(record), kIconColumns, kIconRows, scale, plain);
 }
 
 void WritePbmSheet(const IconLibrary& library, int scale, bool plain) {

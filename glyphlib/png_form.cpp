@@ -8,28 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/thumbnails.h"
 #include "glyphlib/glyphlib.h"
-#include "platform/screen.h"
 
 constexpr int kScaleMax = 16;
 
-// The contact sheet is the editor's thumbnail area: its thumbnails and numbers stand where the
-// editor draws them (common/thumbnails.h), four columns of eight numbered down each column, with
-// a margin of 10 pixels all round. Sheet row 0 is the editor's screen row 10.
-constexpr int kSheetTop = 10;
-static_assert(kSheetHeight == ThumbnailNumberTop(8) + 8 + 10 - kSheetTop,
-              "the sheet ends 10 below the last number");
-static_assert(kSheetWidth == ThumbnailLeft(32) + 24 + 1 + 10,
-              "the sheet ends 10 right of the last thumbnail");
-
-// Colour indices of the image's two-entry palette.
-constexpr uint8_t kPaper = 0;
-constexpr uint8_t kInk = 1;  // SheetPixels gives 1 for ink
-
-// One palette index per pixel, row by row, of the picture at scale 1 (the sheet is the largest);
-// the encoder magnifies it a row at a time, so no picture is ever held at its magnified size.
-static uint8_t pixels[kSheetWidth * kSheetHeight];
+// Colour indices of the image's two-entry palette: the pictures' 0 and 1.
+constexpr uint8_t kInk = 1;
 
 // A PNG being read, cut down to the chunks of its picture. The largest picture an icon may be
 // read from, 24 x 20 at scale 16 in 16-bit RGBA, needs 983,360 bytes of filtered rows; stored
@@ -43,31 +27,6 @@ static bool scale_fits(int scale, Reason& why) {
     if (scale >= 1 && scale <= kScaleMax) return true;
     std::snprintf(why.text, sizeof why.text, "scale %d is outside 1 to 16", scale);
     return false;
-}
-
-// Sets pixel (x, y) of the picture, `width` pixels wide.
-static void put(int x, int y, int width, uint8_t index) {
-    pixels[y * width + x] = index;
-}
-
-static void draw_icon(const IconRecord& record, int left, int top, int width) {
-    IconBitmap bitmap;
-    UnpackIcon(record, bitmap);
-    for (int row = 1; row <= kIconRows; ++row)
-        for (int column = 1; column <= kIconColumns; ++column)
-            if (IconCell(bitmap, column, row)) put(left + column - 1, top + row - 1, width, kInk);
-}
-
-// The number in the 8 x 8 font with its top-left corner at (x, y), only its set pixels drawn.
-static void draw_number(int n, int x, int y, int width) {
-    char text[4];
-    const int length = std::snprintf(text, sizeof text, "%d", n);
-    for (int i = 0; i < length; ++i) {
-        const uint8_t* glyph = kFont8x8[static_cast<unsigned char>(text[i])];
-        for (int gy = 0; gy < 8; ++gy)
-            for (int gx = 0; gx < 8; ++gx)
-                if (glyph[gy] & (0x80 >> gx)) put(x + 8 * i + gx, y + gy, width, kInk);
-    }
 }
 
 // What libpng said when it gave up, for the reason.
@@ -90,9 +49,9 @@ static void append_to_output(png_structp, png_bytep bytes, size_t length) {
 
 static void flush_nothing(png_structp) {}
 
-// Encodes the picture in `pixels` (width x height at scale 1), magnified `scale` times, as a
-// 1-bit palette PNG appended to the output: black ink on white paper.
-static bool encode(int width, int height, int scale, Reason& why) {
+// Encodes `pixels` (width x height at scale 1, 1 for ink), magnified `scale` times, as a 1-bit
+// palette PNG appended to the output: black ink on white paper.
+static bool encode(const uint8_t* pixels, int width, int height, int scale, Reason& why) {
     static PngTrouble trouble;
     trouble.message[0] = '\0';
     png_structp png =
@@ -117,7 +76,7 @@ static bool encode(int width, int height, int scale, Reason& why) {
     png_color palette[2] = {
         {255, 255, 255},
         {  0,   0,   0}
-    };  // kPaper white, kInk black
+    };  // 0 white paper, 1 black ink
     png_set_PLTE(png, info, palette, 2);
     png_write_info(png, info);
     for (int y = 0; y < height * scale; ++y) {
@@ -139,27 +98,18 @@ static bool encode(int width, int height, int scale, Reason& why) {
 bool WritePngIcon(const IconRecord& record, int scale, Reason& why) {
     why.text[0] = '\0';
     if (!scale_fits(scale, why)) return false;
-    std::memset(pixels, kPaper, size_t(kIconCells));
-    draw_icon(record, 0, 0, kIconColumns);
-    return encode(kIconColumns, kIconRows, scale, why);
-}
-
-const uint8_t* SheetPixels(const IconLibrary& library) {
-    std::memset(pixels, kPaper, sizeof pixels);
-    for (int n = 1; n <= kLibraryIcons; ++n) {
-        // The thumbnail's pixels start one right of and one below its origin.
-        draw_icon(library.records[n], ThumbnailLeft(n) + 1, ThumbnailTop(n) + 1 - kSheetTop,
-                  kSheetWidth);
-        draw_number(n, ThumbnailLeft(n), ThumbnailNumberTop(n) - kSheetTop, kSheetWidth);
-    }
-    return pixels;
+    return encode(IconPixels(record), kIconColumns, kIconRows, scale, why);
 }
 
 bool WritePngSheet(const IconLibrary& library, int scale, Reason& why) {
     why.text[0] = '\0';
     if (!scale_fits(scale, why)) return false;
-    SheetPixels(library);
-    return encode(kSheetWidth, kSheetHeight, scale, why);
+    return encode(SheetPixels(library), kSheetWidth, kSheetHeight, scale, why);
+}
+
+bool IsPngImage(const unsigned char* bytes, int length) {
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return length >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0;
 }
 
 static uint32_t big_endian(const unsigned char* bytes) {
@@ -175,7 +125,7 @@ static uint32_t big_endian(const unsigned char* bytes) {
 static bool keep_picture_chunks(const unsigned char* bytes, int length, int& kept, Reason& why) {
     static const char kPictureChunks[][5] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS",
                                              "gAMA", "cHRM", "sRGB", "sBIT"};
-    if (ImageKindOf(bytes, length) != kImagePng) {
+    if (!IsPngImage(bytes, length)) {
         std::snprintf(why.text, sizeof why.text, "not a PNG image");
         return false;
     }

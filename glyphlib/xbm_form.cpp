@@ -301,12 +301,9 @@ void WriteXbmIcon(const IconRecord& record, const char* name) {
     }
 }
 
-ImageKind ImageKindOf(const unsigned char* bytes, int length) {
-    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (length >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0) return kImagePng;
-    if (IsPbmImage(bytes, length)) return kImagePbm;
+bool IsXbmImage(const unsigned char* bytes, int length) {
     XbmReader reader = {
         reinterpret_cast<const char*>(bytes), length, 0, 1, kTokenEnd, {}, 0, {}, 0};
     next_token(reader);
-    return reader.kind == kTokenDefine ? kImageXbm : kImageUnknown;
+    return reader.kind == kTokenDefine;
 }

@@ -3,7 +3,10 @@
 // SPDX-License-Identifier: MIT
 #include "glyph/glyph.hpp"
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -249,19 +252,33 @@ void Library::clear(int icon) {
     std::memset(records_[icon - 1], 0, sizeof records_[icon - 1]);
 }
 
+// Closes the window and gives the program back its signals' actions and its terminal; returns
+// the ending signal that came meanwhile and that no menu reported, or 0. The ending signals are
+// held meanwhile, so that one coming in between meets the program's own action once it is back.
+static int give_back() {
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE})
+        sigaddset(&ending, signal_number);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    if (GraphicsActive()) CloseGraphics();
+    PlatformShutdown();
+    const int unreported = PlatformGiveBack();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return unreported;
+}
+
 // Whatever ends the program with a session open puts the terminal and the window right: a return
 // from main or std::exit here, the platform's handlers for signals and faults.
 static void shut_down_at_exit() {
     if (!session_state.open) return;
     session_state.open = false;
-    if (GraphicsActive()) CloseGraphics();
-    PlatformShutdown();
+    give_back();
 }
 
 // Leaves the platform as open found it, for a session that could not be opened.
 static void undo_open() {
-    if (GraphicsActive()) CloseGraphics();
-    PlatformShutdown();
+    give_back();
 }
 
 std::unique_ptr<Session> Session::open(const std::string& program_name, std::string* why) {
@@ -307,8 +324,12 @@ std::unique_ptr<Session> Session::open(const std::string& program_name, std::str
     return std::unique_ptr<Session>(new Session());
 }
 
+// A signal that came while the session was open and that no choose reported is the program's
+// again: raised once its own action is back.
 Session::~Session() {
-    shut_down_at_exit();
+    if (!session_state.open) return;
+    session_state.open = false;
+    if (const int unreported = give_back()) raise(unreported);
 }
 
 bool Session::closed() const {

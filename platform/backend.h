@@ -58,8 +58,10 @@ void TerminalLineEditEnd();
 // drops what was typed before it, so that every question starts from a clean slate. Only input
 // from a terminal is dropped; piped input is never touched.
 void TerminalDiscardTypeAhead();
-// Writes bytes to standard output.
-void TerminalWrite(const char* bytes, int length);
+// Writes bytes to standard output, waiting for room in an output that does not block. False, with
+// errno saying why, when it refuses them (closed, a full disk, an output gone); a terminal that
+// has gone away is also noted as a hang-up (NoteEndingSignal).
+bool TerminalWrite(const char* bytes, int length);
 // True when the terminal's characters are UTF-8 (the locale's codeset), so that the console counts
 // characters rather than bytes.
 bool TerminalUsesUtf8();
@@ -68,5 +70,8 @@ bool TerminalUsesUtf8();
 bool TerminalOutputIsTty();
 // Puts the terminal back as it was at start. Safe to call more than once, and from a signal.
 void TerminalRestore();
+// Gives the terminal back to a program that goes on without the kit: its modes, the action of
+// Ctrl-Z as it had it, and nothing kept of them, so that the next read takes them afresh.
+void TerminalGiveBack();
 
 }  // namespace glyph

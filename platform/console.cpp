@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/console.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +27,6 @@ static struct {
     int column;                         // the cursor, counted from 1
     int row;
     int terminal_column;                // where the terminal's own cursor stands in its line, from 1
-    uint8_t colour;                     // text colour on the graphics screen
     char line[kConsoleLineMax * kCharBytesMax + 1];  // the current typed line
     int line_length;                    // in bytes
     int line_position;                  // next byte of the line to be read
@@ -34,7 +35,10 @@ static struct {
     bool input_ended;
     int end_key_reads;                  // key reads answered since the input ended
     bool prompted;                      // something was written since the last read began
-} console = {1, 1, 1, kLightGrey, {}, 0, 0, false, false, false, 0, false};
+    int line_refused;                   // characters of the last line past its limit, not edited
+    bool output_failed;                 // standard output refused a write, which was reported
+    bool ending;                        // the program's last line break: a failed write ends nothing
+} console = {1, 1, 1, {}, 0, 0, false, false, false, 0, false, 0, false, false};
 
 // In a UTF-8 terminal a character is a lead byte and the continuation bytes after it; elsewhere
 // every byte is a character.
@@ -50,6 +54,43 @@ static int character_bytes(const char* text, int length, int characters) {
         while (end < length && continues_character(static_cast<unsigned char>(text[end]))) ++end;
     }
     return end;
+}
+
+// "Runtime error NNN at PLACE." and a line break, with `words` after PLACE when not null, into
+// `report`; returns its length.
+static int format_report(char* report, int size, int code, const char* what, const char* name,
+                         const char* words) {
+    int length;
+    if (name && name[0])
+        length = std::snprintf(report, size_t(size), "Runtime error %03d at %s %s%s%s.\n", code,
+                               what, name, words ? ": " : "", words ? words : "");
+    else
+        length = std::snprintf(report, size_t(size), "Runtime error %03d at %s.\n", code, what);
+    if (length >= size) {
+        // A very long name: keep the report's shape, with its end intact.
+        length = size - 1;
+        std::memcpy(report + length - 5, "...\n", 5);
+        length -= 1;
+    }
+    return length;
+}
+
+// Standard output refused a write (closed, a full disk, a terminal gone): the run-time report of
+// a write error, with the system's words, goes to standard error, once, and the program ends with
+// it. A terminal that has hung up is a hang-up, and while the program keeps its user's work for an
+// ending signal any lost output is taken as one, so that the work is kept. While the program
+// ends, nothing more is done: its last line break goes as it can.
+static void output_failed() {
+    const int error_number = errno;
+    if (console.output_failed || console.ending) return;
+    console.output_failed = true;
+    CheckSignal();
+    char report[512];
+    const int length = format_report(report, int(sizeof report), kIoWriteError, "write",
+                                     "standard output", SystemErrorWords(error_number));
+    std::fwrite(report, 1, size_t(length), stderr);
+    if (NoteEndingSignal(SIGHUP)) CheckSignal();
+    EndProgram(kIoWriteError);
 }
 
 // Text is drawn on the graphics screen only while it is shown and output is not direct.
@@ -96,10 +137,10 @@ static void put_graphics(unsigned char ch) {
     if (continues_character(ch)) return;
     if (ch >= 0x80 && TerminalUsesUtf8()) ch = '?';
     if (ch == 7) {
-        TerminalWrite("\a", 1);  // the bell sounds; nothing is drawn
+        if (!TerminalWrite("\a", 1)) output_failed();  // the bell sounds; nothing is drawn
     } else if (ch != 8 && ch != 10 && ch != 13) {
         DrawConsoleCell(kCellWidth * (console.column - 1), kCellHeight * (console.row - 1), ch,
-                        console.colour, kBlack);
+                        kLightGrey, kBlack);
     }
     advance_cursor(ch, false);
 }
@@ -118,7 +159,7 @@ static void advance_terminal_column(unsigned char ch) {
 }
 
 static void write_terminal(const char* bytes, int length) {
-    TerminalWrite(bytes, length);
+    if (!TerminalWrite(bytes, length)) output_failed();
     for (int i = 0; i < length; ++i) advance_terminal_column(static_cast<unsigned char>(bytes[i]));
 }
 
@@ -142,7 +183,7 @@ void ClearScreen() {
     if (to_graphics()) {
         ScreenScrollUp(kScreenHeight);
     } else if (TerminalOutputIsTty()) {
-        TerminalWrite("\x1b[H\x1b[2J", 7);
+        if (!TerminalWrite("\x1b[H\x1b[2J", 7)) output_failed();
         console.terminal_column = 1;
     }
     console.column = 1;
@@ -157,13 +198,9 @@ void MoveCursor(int column, int row) {
     if (!to_graphics() && TerminalOutputIsTty()) {
         char move[16];
         const int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row, column);
-        TerminalWrite(move, length);
+        if (!TerminalWrite(move, length)) output_failed();
         console.terminal_column = column;
     }
-}
-
-void SetTextColour(int colour) {
-    console.colour = static_cast<uint8_t>(colour & 0x0F);
 }
 
 void WriteText(const char* text) {
@@ -172,11 +209,6 @@ void WriteText(const char* text) {
 
 void WriteChar(char ch) {
     write_bytes(&ch, 1);
-}
-
-void WriteInt(int32_t value) {
-    char digits[16];
-    write_bytes(digits, std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(value)));
 }
 
 void WriteUInt(uint32_t value) {
@@ -264,8 +296,10 @@ static bool take_back_character(int& characters) {
 // used. On a terminal the console edits the line itself (each key echoed as it is taken, Backspace
 // and Ctrl-U take characters back, Ctrl-D on an empty line ends the input); elsewhere the line
 // is echoed at its end. Returns false when the input had already ended, so that no line was typed
-// at all; `echo_at_end` then still echoes the empty line's line break.
-static bool take_line(bool echo_at_end, int limit) {
+// at all; `echo_at_end` then still echoes the empty line's line break. With `whole`, a line that
+// is not edited and runs past the limit is echoed as far as it is held, with "..." for the rest,
+// and `console.line_refused` says how many characters went past.
+static bool take_line(bool echo_at_end, int limit, bool whole = false) {
     begin_read();
     console.line_length = 0;
     console.line_position = 0;
@@ -338,7 +372,8 @@ static bool take_line(bool echo_at_end, int limit) {
         next_row();
     } else if (!TerminalEchoesInput() || to_graphics()) {
         write_bytes(console.line, console.line_length);
-        for (int n = 0; n < refused && n < kConsoleLineMax; ++n) WriteChar(7);
+        if (whole && refused > 0) WriteText("...");
+        for (int n = 0; !whole && n < refused && n < kConsoleLineMax; ++n) WriteChar(7);
         WriteLineBreak();
     } else {
         // The terminal echoed the line and the Enter that ended it.
@@ -347,7 +382,29 @@ static bool take_line(bool echo_at_end, int limit) {
         next_row();
     }
     console.prompted = false;  // the echo is part of the read
+    console.line_refused = refused;
     return typed;
+}
+
+bool ReadWholeLine(char* text, int keep) {
+    if (console.line_pending) {
+        ReadLine(text, keep);
+        return true;
+    }
+    take_line(true, keep, true);
+    if (console.line_refused == 0) {
+        ReadLine(text, keep);
+        return true;
+    }
+    console.line_pending = false;
+    text[0] = '\0';
+    char said[96];
+    std::snprintf(said, sizeof said,
+                  "The answer is longer than the %d characters it may have, and is not used.",
+                  keep < kConsoleLineMax ? keep : kConsoleLineMax);
+    WriteText(said);
+    WriteLineBreak();
+    return false;
 }
 
 void ReadLine(char* text, int keep) {
@@ -430,7 +487,9 @@ void ConsoleGraphicsClosed() {
 }
 
 void ConsoleEndProgram() {
+    console.ending = true;
     BeginLine();
+    console.ending = false;  // a program that calls the kit goes on after a session
 }
 
 void ConsoleReset() {
@@ -439,7 +498,6 @@ void ConsoleReset() {
     console.row = 1;
     console.terminal_column = 1;
     console.prompted = false;
-    console.colour = kLightGrey;
     console.line_length = 0;
     console.line_position = 0;
     console.line[0] = '\0';
@@ -447,25 +505,28 @@ void ConsoleReset() {
     console.skip_lf = false;
     console.input_ended = false;
     console.end_key_reads = 0;
+    console.line_refused = 0;
+    console.output_failed = false;
+    console.ending = false;
 }
 
 void WriteRunTimeReport(int code, const char* what, const char* name) {
     QuotedName quoted;
     name = QuoteName(name, quoted);
-    char report[512];
-    int length;
-    if (name && name[0])
-        length = std::snprintf(report, sizeof report, "Runtime error %03d at %s %s.\n", code, what, name);
-    else
-        length = std::snprintf(report, sizeof report, "Runtime error %03d at %s.\n", code, what);
-    if (length >= int(sizeof report)) {
-        // A very long name: keep the report's shape, with its end intact.
-        length = int(sizeof report) - 1;
-        std::memcpy(report + length - 5, "...\n", 5);
-        length -= 1;
+    // Not after a prompt on its line: a line break first, as BeginLine writes it; the report's own
+    // line break ends its line.
+    char report[1 + 512];
+    report[0] = '\n';
+    const int length = format_report(report + 1, 512, code, what, name, nullptr);
+    const bool begin_line = console.terminal_column != 1;
+    if (begin_line) {
+        console.terminal_column = 1;
+        if (!to_graphics()) advance_cursor('\n', true);
     }
-    BeginLine();  // not after a prompt on its line; the report's own line break ends its line
-    TerminalWrite(report, length);
+    // A report that standard output refuses goes to standard error; the next write ends the
+    // program with the write error.
+    if (!TerminalWrite(begin_line ? report : report + 1, length + (begin_line ? 1 : 0)))
+        std::fwrite(report + 1, 1, size_t(length), stderr);
 }
 
 void RunTimeError(int code, const char* what, const char* name) {

@@ -9,7 +9,7 @@ namespace glyph {
 
 // True after start-up: text goes to the terminal. False: while the graphics screen is shown,
 // every character is drawn into the framebuffer at the console cursor in an 8 x 14 cell
-// (column c, row r at pixel (8(c - 1), 14(r - 1))), set pixels in the text colour, others black.
+// (column c, row r at pixel (8(c - 1), 14(r - 1))), set pixels light grey, others black.
 // While no graphics screen is shown, text goes to the terminal either way.
 extern bool DirectScreenOutput;
 
@@ -20,11 +20,9 @@ constexpr int kCharBytesMax = 4;
 
 void ClearScreen();                     // cursor to column 1, row 1
 void MoveCursor(int column, int row);   // counted from 1
-void SetTextColour(int colour);         // light grey (7) at start
 void WriteText(const char* text);       // at the cursor, no line break
 void WriteChar(char ch);                // BEL sounds, BS, CR and LF act as controls
-void WriteInt(int32_t value);           // decimal, as many digits as needed
-void WriteUInt(uint32_t value);
+void WriteUInt(uint32_t value);         // decimal, as many digits as needed
 void WriteLineBreak();
 // Writes a line break on the terminal unless its cursor stands at the start of a line, so that
 // what follows (a prompt, a message on standard error, the shell's prompt) has a line of its own.
@@ -44,6 +42,14 @@ int ReadKey();
 // `keep` of them are stored in `text` (which holds keep + 1 bytes), NUL-terminated, and the rest of
 // the line is dropped. At the end of input the line is empty.
 void ReadLine(char* text, int keep);
+
+// The same for an answer that names something (a file), which must never be cut into a shorter
+// name: on a terminal, which the console edits, characters past `keep` are refused as they are
+// typed; a line that comes whole (from a pipe or a file) and runs past `keep` characters, or past
+// the kConsoleLineMax held, is refused whole. Its echo ends in "...", a line says so ("The answer
+// is longer than the 67 characters it may have, and is not used."), `text` is empty and the
+// result false: the caller asks again. True otherwise.
+bool ReadWholeLine(char* text, int keep);
 
 // Answers a ReadLine with `given` (a name from the command line), as if it had been typed: writes
 // it and a line break where a typed line's echo goes and stores its first `keep` characters in

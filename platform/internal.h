@@ -42,6 +42,10 @@ void ScreenModeSet(bool active);
 void ScreenScrollUp(int rows);
 // Sets up the signals' self-pipe and handlers. Called by PlatformStart.
 void SignalsStart();
+// Gives back what SignalsStart took: the program's own actions for every signal it changed, the
+// signal stack, the self-pipe. Returns the ending signal noted and never acted on (no SignalEnd
+// was thrown for it), or 0. Called by PlatformGiveBack.
+int SignalsStop();
 // Called by the signal handler, and by the headless stand-in for a scripted signal: notes the
 // ending signal for the waits and makes SignalWaitFd() readable. False when it is not to be
 // noted (the program is not catching, or one is noted already): the program must end at once.

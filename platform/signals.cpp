@@ -23,13 +23,29 @@ static const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
 // right, and the signal is raised again as it came.
 static const int kFaultSignals[] = {SIGSEGV, SIGABRT};
 
+constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
 static struct {
     volatile sig_atomic_t catching;  // the program's waits act on the next ending signal
     volatile sig_atomic_t pending;   // the signal noted and not yet acted on, or 0
     volatile sig_atomic_t acted;     // a SignalEnd has been thrown for it
     int wake[2];                     // the self-pipe: readable once a signal is noted
     struct sigaction previous_fault[2];
-} signals = {0, 0, 0, {-1, -1}, {}};
+    // What the program had before SignalsStart, for SignalsStop to give back.
+    bool started;
+    struct sigaction previous_ending[kEndingCount];
+    bool ending_taken[kEndingCount];
+    struct sigaction previous_pipe;
+    bool pipe_taken;
+    bool own_stack;  // the fault stack is the kit's
+} signals = {
+    0, 0, 0, {-1,             -1},
+       { },
+ false, {        },
+        {        },
+        {                },
+       false, false
+};
 
 static void end_now(int signal_number) {
     TerminalRestore();
@@ -81,7 +97,7 @@ static void use_fault_stack() {
         own.ss_sp = fault_stack;
         own.ss_size = sizeof fault_stack;
         own.ss_flags = 0;
-        sigaltstack(&own, nullptr);
+        signals.own_stack = sigaltstack(&own, nullptr) == 0;
     }
 #endif
 }
@@ -116,10 +132,29 @@ void SignalsReset() {
     }
 }
 
+// A descriptor of the self-pipe moved above standard input, output and error, which a program
+// calling the kit may have closed: the pipe must never pass for one of them.
+static int above_standard(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+}
+
 void SignalsStart() {
-    if (signals.wake[0] < 0 && pipe2(signals.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        signals.wake[0] = signals.wake[1] = -1;
+    if (signals.wake[0] < 0 && pipe2(signals.wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        signals.wake[0] = above_standard(signals.wake[0]);
+        signals.wake[1] = above_standard(signals.wake[1]);
+        if (signals.wake[0] < 0 || signals.wake[1] < 0) {
+            if (signals.wake[0] >= 0) close(signals.wake[0]);
+            if (signals.wake[1] >= 0) close(signals.wake[1]);
+            signals.wake[0] = signals.wake[1] = -1;
+        }
     }
+    // Started already (a second start before a stop): the program's own actions are kept from the
+    // first, and the kit's are in force.
+    if (signals.started) return;
+    signals.started = true;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     // No SA_RESTART: a read blocked on the terminal returns, so its wait notices the signal.
@@ -127,16 +162,18 @@ void SignalsStart() {
     for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
     sigaddset(&action.sa_mask, SIGPIPE);
     action.sa_handler = on_ending_signal;
-    for (int signal_number : kEndingSignals) {
-        // One ignored by whoever started the program (nohup, a shell's background job, a trap)
-        // stays ignored: the program then meets it as a failed call, a write's EFBIG say.
-        struct sigaction before;
-        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal_number, &action, nullptr);
+    // One ignored by whoever started the program (nohup, a shell's background job, a trap) stays
+    // ignored: the program then meets it as a failed call, a write's EFBIG or EPIPE say.
+    for (int i = 0; i < kEndingCount; ++i) {
+        struct sigaction& before = signals.previous_ending[i];
+        signals.ending_taken[i] = sigaction(kEndingSignals[i], nullptr, &before) == 0 &&
+                                  before.sa_handler != SIG_IGN &&
+                                  sigaction(kEndingSignals[i], &action, nullptr) == 0;
     }
     action.sa_handler = on_broken_pipe;
-    sigaction(SIGPIPE, &action, nullptr);
+    signals.pipe_taken = sigaction(SIGPIPE, nullptr, &signals.previous_pipe) == 0 &&
+                         signals.previous_pipe.sa_handler != SIG_IGN &&
+                         sigaction(SIGPIPE, &action, nullptr) == 0;
 
     use_fault_stack();
     struct sigaction fault;
@@ -146,6 +183,35 @@ void SignalsStart() {
     sigfillset(&fault.sa_mask);
     for (int slot = 0; slot < 2; ++slot)
         sigaction(kFaultSignals[slot], &fault, &signals.previous_fault[slot]);
+}
+
+int SignalsStop() {
+    if (!signals.started) return 0;
+    for (int i = 0; i < kEndingCount; ++i)
+        if (signals.ending_taken[i])
+            sigaction(kEndingSignals[i], &signals.previous_ending[i], nullptr);
+    if (signals.pipe_taken) sigaction(SIGPIPE, &signals.previous_pipe, nullptr);
+    for (int slot = 0; slot < 2; ++slot)
+        sigaction(kFaultSignals[slot], &signals.previous_fault[slot], nullptr);
+#ifndef __EMSCRIPTEN__
+    if (signals.own_stack) {
+        stack_t off;
+        std::memset(&off, 0, sizeof off);
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        signals.own_stack = false;
+    }
+#endif
+    const int unreported = signals.acted ? 0 : signals.pending;
+    signals.catching = 0;
+    signals.pending = 0;
+    signals.acted = 0;
+    for (int& fd : signals.wake) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    signals.started = false;
+    return unreported;
 }
 
 }  // namespace glyph

@@ -7,6 +7,13 @@
 // bytes it sends, and a request whose If-None-Match holds it is answered 304 with no body. A name
 // with a content hash in it (page.0123456789ab.js) never changes what it holds, so browsers keep
 // it for a year without asking again; anything else (index.html) is asked for afresh each time.
+//
+// The page is sent with a Content-Security-Policy that lets it run only its own code: scripts from
+// the site and the one inside index.html (by its hash, which pageSecurityPolicy works out from the
+// page as the build wrote it), WebAssembly compiled from the site's modules, fetches from the site,
+// and no framing by other pages. Every answer says nosniff, so a file is only ever taken for the
+// type it is sent as. An odd request (a name the file system cannot take, a folder, a file's name
+// used as a folder) is answered 400 or 404, and no answer names a path of this machine.
 // SPDX-License-Identifier: MIT
 import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
@@ -29,6 +36,7 @@ const kEncodings = [
 ];
 
 const kHashedName = /\.[0-9a-f]{12}\.[A-Za-z0-9]+$/;
+const kSecurity = { 'X-Content-Type-Options': 'nosniff' };
 export const kLongCache = 'public, max-age=31536000, immutable';
 export const kRevalidate = 'no-cache';
 
@@ -56,33 +64,63 @@ function matches(header, etag) {
   });
 }
 
+// The Content-Security-Policy for the page `html` (index.html as the build wrote it): its inline
+// scripts allowed by their SHA-256 hashes, nothing else inline but styles (the terminal writes its
+// own style elements and attributes), WebAssembly compiled from what the site sends.
+export function pageSecurityPolicy(html) {
+  const hashes = [];
+  const inline = /<script(?![^>]*\bsrc=)(?![^>]*type="application\/json")[^>]*>([\s\S]*?)<\/script>/g;
+  for (const [, body] of html.toString('utf8').matchAll(inline))
+    hashes.push(`'sha256-${createHash('sha256').update(body, 'utf8').digest('base64')}'`);
+  return ["default-src 'none'", `script-src 'self' ${hashes.join(' ')} 'wasm-unsafe-eval'`.replace('  ', ' '),
+          "style-src 'self' 'unsafe-inline'", "img-src 'self' data:", "connect-src 'self'",
+          "base-uri 'none'", "form-action 'none'", "frame-ancestors 'none'"].join('; ');
+}
+
+// What a request may name: a path of plain characters under the site, no NUL or control
+// character, no backslash, each part a name the file system can take.
+function plainPath(path) {
+  if (/[\x00-\x1f\x7f\\]/.test(path) || path.length > 1024) return false;
+  return path.split('/').every((part) => Buffer.byteLength(part) <= 255);
+}
+
 async function readIfThere(file) {
   try {
     return await readFile(file);
   } catch (error) {
-    if (error.code === 'ENOENT' || error.code === 'EISDIR') return null;
+    if (['ENOENT', 'EISDIR', 'ENOTDIR', 'ENAMETOOLONG'].includes(error.code)) return null;
     throw error;
   }
+}
+
+// An answer with no body of the site's: the words, and the headers every answer carries.
+function plainAnswer(response, status, words, headers = {}) {
+  response.writeHead(status, { ...kSecurity, 'Content-Security-Policy': "default-src 'none'",
+                               'Content-Type': 'text/plain; charset=utf-8', ...headers })
+    .end(words ? `${words}\n` : undefined);
 }
 
 export function serveSite(folder, port, host = '127.0.0.1') {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
-      response.writeHead(405, { Allow: 'GET, HEAD', 'Content-Type': 'text/plain' })
-        .end('Only GET and HEAD\n');
+      plainAnswer(response, 405, 'Only GET and HEAD', { Allow: 'GET, HEAD' });
       return;
     }
     let path;
     try {
       path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     } catch {
-      response.writeHead(400, { 'Content-Type': 'text/plain' }).end('Bad request\n');
+      plainAnswer(response, 400, 'Bad request');
+      return;
+    }
+    if (!plainPath(path)) {
+      plainAnswer(response, 400, 'Bad request');
       return;
     }
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (file !== root && !file.startsWith(root + sep)) {
-      response.writeHead(403).end();
+      plainAnswer(response, 403, '');
       return;
     }
     try {
@@ -97,7 +135,7 @@ export function serveSite(folder, port, host = '127.0.0.1') {
       }
       if (!body) body = await readIfThere(file);
       if (!body) {
-        response.writeHead(404, { 'Content-Type': 'text/plain' }).end('Not found\n');
+        plainAnswer(response, 404, 'Not found');
         return;
       }
       // The tag of the bytes sent: each coding of a file has its own.
@@ -107,9 +145,15 @@ export function serveSite(folder, port, host = '127.0.0.1') {
         'Cache-Control': kHashedName.test(file) ? kLongCache : kRevalidate,
         Vary: 'Accept-Encoding',
       };
+      // A 304 leaves the browser the headers it keeps with the file, the policy among them.
       if (matches(request.headers['if-none-match'], etag)) {
         response.writeHead(304, headers).end();
         return;
+      }
+      Object.assign(headers, kSecurity);
+      if (extname(file) === '.html') {
+        const plain = encoding ? await readFile(file) : body;
+        headers['Content-Security-Policy'] = pageSecurityPolicy(plain);
       }
       headers['Content-Type'] = kTypes[extname(file)] || 'application/octet-stream';
       headers['Content-Length'] = body.length;
@@ -117,8 +161,9 @@ export function serveSite(folder, port, host = '127.0.0.1') {
       response.writeHead(200, headers);
       response.end(request.method === 'HEAD' ? undefined : body);
     } catch (error) {
-      response.writeHead(500, { 'Content-Type': 'text/plain' })
-        .end(`The server could not read ${path}: ${error.message}\n`);
+      // The reason stays in the server's own log: the answer names no path of this machine.
+      console.error(`serve.mjs: ${request.method} ${JSON.stringify(request.url)}: ${error.message}`);
+      plainAnswer(response, 500, 'The server could not read that file');
     }
   });
   return new Promise((done, fail) => {

@@ -1,12 +1,14 @@
 # site.cmake -- puts the site folder together: every file but index.html under a name that holds a
 # hash of its content, index.html naming those (its own script inside it), and a brotli and a gzip
-# copy beside each file.
+# copy beside each file; beside the folder, SITE.headers says what a server must send with it.
 # Run as: cmake -DSITE=folder -DMODULES_DIR=folder "-DMODULES=glyphwr;glyphtry;homefolder"
 #               "-DPAGE_FILES=index.html;page.js;..." -DBROTLI=brotli -DGZIP=gzip -DSTAMP=file -P site.cmake
 # MODULES are the page's WebAssembly modules, NAME.js and NAME.wasm each, in MODULES_DIR; PAGE_FILES
 # are full paths. index.html names every other file by its plain name in double quotes, and a
 # module's script names its WebAssembly so too.
 # SPDX-License-Identifier: MIT
+
+cmake_policy(SET CMP0054 NEW)  # "script" in if() is the word, whatever a variable of that name holds
 
 foreach(variable SITE MODULES_DIR MODULES PAGE_FILES BROTLI GZIP STAMP)
   if(NOT DEFINED ${variable})
@@ -56,7 +58,33 @@ foreach(module ${MODULES})
   put_hashed(${module}.js "${script}")
 endforeach()
 
+# The SHA-256 of `text`, in base64, as a Content-Security-Policy names a script by its hash.
+function(base64_sha256 text out)
+  string(SHA256 hex "${text}")
+  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  set(encoded "")
+  set(bits 0)
+  set(held 0)
+  foreach(i RANGE 0 63)
+    string(SUBSTRING ${hex} ${i} 1 digit)
+    math(EXPR held "(${held} << 4) | 0x${digit}")
+    math(EXPR bits "${bits} + 4")
+    if(bits GREATER_EQUAL 6)
+      math(EXPR bits "${bits} - 6")
+      math(EXPR index "(${held} >> ${bits}) & 63")
+      string(SUBSTRING ${alphabet} ${index} 1 char)
+      string(APPEND encoded ${char})
+      math(EXPR held "${held} & ((1 << ${bits}) - 1)")
+    endif()
+  endforeach()
+  # 256 bits leave 4: the last character carries them, zero-padded, and one "=" ends it.
+  math(EXPR index "(${held} << 2) & 63")
+  string(SUBSTRING ${alphabet} ${index} 1 char)
+  set(${out} "${encoded}${char}=" PARENT_SCOPE)
+endfunction()
+
 set(index_html)
+set(script_hashes)
 foreach(file ${PAGE_FILES})
   get_filename_component(name ${file} NAME)
   if(name STREQUAL "index.html")
@@ -97,6 +125,10 @@ foreach(file ${PAGE_FILES})
       message(FATAL_ERROR "${name} holds </${element}, so it cannot go inside index.html")
     endif()
     string(REPLACE "${tag}" "<${element}>\n${content}</${element}>" html "${html}")
+    if(element STREQUAL "script")
+      base64_sha256("\n${content}" digest)
+      list(APPEND script_hashes "'sha256-${digest}'")
+    endif()
     set(inlined TRUE)
   endforeach()
   if(NOT inlined)
@@ -117,6 +149,19 @@ foreach(i RANGE 0 ${last} 2)
   string(REPLACE "\"${name}\"" "\"${hashed}\"" html "${html}")
 endforeach()
 file(WRITE ${work}/index.html "${html}")
+
+# What a server of the site must send with index.html (tools/serve.mjs works the same out from the
+# page): the policy that lets the page run its own code alone, the inline script by its hash.
+list(JOIN script_hashes " " hashes)
+string(CONCAT policy "default-src 'none'; script-src 'self' ${hashes} 'wasm-unsafe-eval'; "
+       "style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self'; "
+       "base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
+file(WRITE ${SITE}.headers
+     "# The headers a server of the site folder beside this file sends (web/site.cmake wrote it).\n"
+     "# With index.html:\n"
+     "Content-Security-Policy: ${policy}\n"
+     "# With every answer:\n"
+     "X-Content-Type-Options: nosniff\n")
 
 # A compressed copy of each file beside it, kept only where it is smaller.
 file(GLOB files RELATIVE ${work} ${work}/*)

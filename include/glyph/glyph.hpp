@@ -101,13 +101,20 @@ private:
 // and closes the window, and so does whatever ends the program while it is open: a return or an
 // exception out of main, std::exit, a second ending signal, a fault.
 //   Opening a session installs the kit's handlers for the ending signals (hang-up, terminate,
-// interrupt, quit, the file size limit), a closed output pipe and faults, in place of the
-// program's own (a signal the program ignores stays ignored); they stay after the session. While
-// a session is open the first ending signal is kept for its menus (choose gives 0); otherwise, as
-// a second one, it ends the program at once with 128 + the signal, the terminal restored.
+// interrupt, quit, the file size limit), a closed output pipe and the faults (segmentation
+// fault, abort) in place of the program's own; a signal the program ignores stays ignored.
+// Destroying the session gives the program back every action it had for them, its signal stack,
+// the action of Ctrl-Z and the terminal's modes, as they were when the session opened.
+//   A signal that arrives while a session is open: the first ending signal is kept for its menus
+// (the choose under way, or the next one, gives 0, and ending_signal() names it); if no choose
+// has reported it when the session is destroyed, it is raised again then, once the program's own
+// actions are back, for its own handler (or the default action) to meet. A second ending signal
+// ends the program at once with 128 + the signal, the terminal restored, as does a closed output
+// pipe (141); a fault restores the terminal and then takes the program's own action.
 //   Threads: a Session and its Menus are one thread's, the one that opened it; Library objects may
-// meanwhile be used in other threads, and closing the session leaves their saves under way alone. They and the
-// procedures under them (<glyph/common/...>, <glyph/platform/...>) share the platform's state.
+// meanwhile be used in other threads, and closing the session leaves their saves under way alone.
+// They and the procedures under them (<glyph/common/...>, <glyph/platform/...>) share the
+// platform's state.
 class Session {
 public:
     // Opens the window, titled `program_name`, and finds the mouse. On failure (no display named

@@ -53,6 +53,9 @@ void HeadlessSignalAtInputEnd(int signal_number);
 const char* HeadlessTranscript();
 void HeadlessClearTranscript();
 
+// Every write to the terminal side fails from now on, as to a full disk (false after a reset).
+void HeadlessFailTerminalWrites(bool fail);
+
 // A terminal whose characters are UTF-8 (false after a reset: one byte, one character).
 void HeadlessSetUtf8(bool utf8);
 

@@ -1,5 +1,6 @@
 // terminal.cpp -- the headless terminal: typed input from a test's bytes, output kept as a transcript
 // SPDX-License-Identifier: MIT
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ static struct {
     std::vector<size_t> discards;  // the transcript's length at each request to drop input
     bool utf8 = false;
     int signal_at_end = 0;
+    bool writes_fail = false;
 } terminal;
 
 int TerminalReadByte(bool raw) {
@@ -52,8 +54,17 @@ void TerminalDiscardTypeAhead() {
     terminal.discards.push_back(terminal.transcript.size());
 }
 
-void TerminalWrite(const char* bytes, int length) {
+bool TerminalWrite(const char* bytes, int length) {
+    if (terminal.writes_fail) {
+        errno = ENOSPC;
+        return false;
+    }
     terminal.transcript.append(bytes, size_t(length));
+    return true;
+}
+
+void HeadlessFailTerminalWrites(bool fail) {
+    terminal.writes_fail = fail;
 }
 
 bool TerminalUsesUtf8() {
@@ -70,6 +81,8 @@ bool TerminalOutputIsTty() {
 }
 
 void TerminalRestore() {}
+
+void TerminalGiveBack() {}
 
 void HeadlessSetInput(const char* bytes) {
     terminal.input = bytes ? bytes : "";
@@ -107,6 +120,7 @@ void HeadlessTerminalReset() {
     terminal.transcript.clear();
     terminal.discards.clear();
     terminal.utf8 = false;
+    terminal.writes_fail = false;
 }
 
 }  // namespace glyph

@@ -26,8 +26,10 @@ static struct {
     int input_tty;                      // -1 not yet asked
     int output_tty;
     int utf8;                           // -1 not yet asked
-    bool stop_handler_installed;        // and the restore at exit()
-} terminal = {{}, 0, 0, {}, -1, -1, -1, false};
+    bool stop_handler_installed;        // on_stop takes Ctrl-Z
+    struct sigaction stop_before;       // the action it had before
+    bool exit_restore;                  // the restore at exit() is registered
+} terminal = {{}, 0, 0, {}, -1, -1, -1, false, {}, false};
 
 static bool input_is_tty() {
     if (terminal.input_tty < 0) terminal.input_tty = isatty(STDIN_FILENO) ? 1 : 0;
@@ -142,11 +144,18 @@ static bool keep_user_modes() {
         terminal.saved_valid = 1;
     }
     if (!terminal.stop_handler_installed) {
-        signal(SIGTSTP, on_stop);
+        struct sigaction stop;
+        std::memset(&stop, 0, sizeof stop);
+        stop.sa_handler = on_stop;
+        stop.sa_flags = SA_RESTART;  // as signal() installs it, which on_stop uses again
+        sigemptyset(&stop.sa_mask);
+        terminal.stop_handler_installed = sigaction(SIGTSTP, &stop, &terminal.stop_before) == 0;
+    }
+    if (!terminal.exit_restore) {
         // An exit() while a key is awaited (a display library ending the program from another
         // thread) still gives the terminal its modes back.
         std::atexit(leave_raw);
-        terminal.stop_handler_installed = true;
+        terminal.exit_restore = true;
     }
     return true;
 }
@@ -196,14 +205,26 @@ bool TerminalEchoesInput() {
     return input_is_tty();
 }
 
-void TerminalWrite(const char* bytes, int length) {
+bool TerminalWrite(const char* bytes, int length) {
     while (length > 0) {
         const ssize_t n = write(STDOUT_FILENO, bytes, size_t(length));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere left to show it
+        if (n < 0 && errno == EAGAIN) {
+            // An output that another program has made non-blocking: wait until it takes more.
+            struct pollfd room = {STDOUT_FILENO, POLLOUT, 0};
+            poll(&room, 1, -1);
+            continue;
+        }
+        if (n <= 0) {
+            const int error_number = n == 0 ? EIO : errno;
+            if (terminal_hung_up()) NoteEndingSignal(SIGHUP);
+            errno = error_number;
+            return false;
+        }
         bytes += n;
         length -= int(n);
     }
+    return true;
 }
 
 bool TerminalUsesUtf8() {
@@ -227,6 +248,15 @@ bool TerminalOutputIsTty() {
 
 void TerminalRestore() {
     leave_raw();
+}
+
+void TerminalGiveBack() {
+    leave_raw();
+    if (terminal.stop_handler_installed) sigaction(SIGTSTP, &terminal.stop_before, nullptr);
+    terminal.stop_handler_installed = false;
+    terminal.saved_valid = 0;
+    DropQueuedKey(terminal.keys);
+    terminal.input_tty = terminal.output_tty = terminal.utf8 = -1;
 }
 
 }  // namespace glyph

@@ -1,5 +1,5 @@
 // terminal.cpp -- the console's terminal in a web page: a terminal element beside the canvas shows
-// the output, and host.js edits typed lines there as a terminal's line mode does
+// the output, and host/lines.mjs edits typed lines there as a terminal's line mode does
 // SPDX-License-Identifier: MIT
 #include <emscripten.h>
 
@@ -69,8 +69,9 @@ bool TerminalEchoesInput() {
     return true;
 }
 
-void TerminalWrite(const char* bytes, int length) {
+bool TerminalWrite(const char* bytes, int length) {
     if (length > 0) web_write(bytes, length);
+    return true;
 }
 
 // The page's terminal shows UTF-8, and its typed characters arrive as UTF-8.
@@ -84,5 +85,7 @@ bool TerminalOutputIsTty() {
 }
 
 void TerminalRestore() {}
+
+void TerminalGiveBack() {}
 
 }  // namespace glyph

@@ -1,5 +1,5 @@
 // web.h -- what the web backend's two halves share: the terminal side shows the window's pending
-// drawing before it waits for typed input, and both wait through the page's host (host.js)
+// drawing before it waits for typed input, and both wait through the page's side (host/waits.mjs)
 // SPDX-License-Identifier: MIT
 #pragma once
 

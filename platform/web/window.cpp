@@ -16,7 +16,8 @@
 #include "platform/screen.h"
 #include "platform/web/web.h"
 
-// The page's side of each operation is in host.js, which every program's module carries.
+// The page's side of each operation is in host/ (bundled into host.js), which every program's
+// module carries: screen.mjs the canvas, pointer.mjs its events, waits.mjs the waits.
 
 EM_JS(int, web_canvas_present, (void), { return glyphHost.hasCanvas() ? 1 : 0; });
 EM_JS(void, web_open_canvas, (const char* title), { glyphHost.openCanvas(UTF8ToString(title)); });
@@ -28,8 +29,7 @@ EM_JS(void, web_put_pixels, (const uint32_t* pixels, int w, int h, int x, int y,
       { glyphHost.putPixels(pixels, w, h, x, y, rw, rh); });
 EM_JS(void, web_note_layout, (int x, int y, int w, int h), { glyphHost.noteLayout(x, y, w, h); });
 // The next pointer event into event[0..3], or 0 when none is queued.
-EM_JS(int, web_take_pointer_event, (int* event), { return glyphHost.takePointerEvent(event); });
-EM_JS(void, web_drop_motion, (int buttons), { glyphHost.dropMotion(buttons); });
+EM_JS(int, web_take_pointer_event, (double* event), { return glyphHost.takePointerEvent(event); });
 EM_ASYNC_JS(void, web_wait, (int wake_on, int timeout_ms),
             { await glyphHost.wait(wake_on, timeout_ms); });
 // The ending signal the page raised (Ctrl-C or Stop: SIGINT; the page going: SIGHUP), or 0.
@@ -45,11 +45,11 @@ namespace {
 constexpr int kIdleWaitMs = 10;
 constexpr int kLongestIdleWaitMs = 250;
 
-// Kinds of pointer event, as host.js queues them.
+// Kinds of pointer event, as host/pointer.mjs queues them.
 enum PointerEventKind : int {
     kNoEvent = 0,
     kAbsolute = 1,  // window pixel x, y and the buttons
-    kRelative = 2,  // under pointer lock: moves in thousandths of a window pixel, and the buttons
+    kRelative = 2,  // under pointer lock: a move in window pixels, fractions kept, and the buttons
     kButtonsLost = 3,     // the page lost the focus: buttons let go elsewhere are never reported
     kCloseRequested = 4,  // the page's button that closes the screen, as a window's close button
 };
@@ -62,7 +62,8 @@ struct WebWindow {
     bool need_full = true;
     uint16_t buttons = 0;
     // Under pointer lock the driver's own position moves by the pointer's motion; what a move
-    // leaves over of a screen pixel waits for the next one.
+    // leaves over of a screen pixel waits for the next one, across the program's warps too, so
+    // the locked pointer goes exactly as far as the mouse.
     double rest_x = 0, rest_y = 0;
     int idle_wait_ms = kIdleWaitMs;
 };
@@ -193,12 +194,12 @@ void WebServiceWindow() {
 
 // A move under pointer lock: the driver's position goes on from where it is, warps included, by
 // the motion scaled from window to screen pixels.
-static void feed_relative(int dx_milli, int dy_milli) {
+static void feed_relative(double dx, double dy) {
     const FrameLayout& l = win.layout;
     if (l.w <= 0 || l.h <= 0) return;
     const CursorView before = MouseCursorView();
-    const double x = before.x + win.rest_x + dx_milli / 1000.0 * kScreenWidth / l.w;
-    const double y = before.y + win.rest_y + dy_milli / 1000.0 * kScreenHeight / l.h;
+    const double x = before.x + win.rest_x + dx * kScreenWidth / l.w;
+    const double y = before.y + win.rest_y + dy * kScreenHeight / l.h;
     const double fx = std::floor(x), fy = std::floor(y);
     MouseDriverFeed(static_cast<int>(fx), static_cast<int>(fy), win.buttons);
     // Held at an edge of the range, nothing is left over, so that the way back starts at once.
@@ -207,22 +208,23 @@ static void feed_relative(int dx_milli, int dy_milli) {
     win.rest_y = after.y == fy ? y - fy : 0;
 }
 
-// Hands one event to the driver. True when it changed the buttons or asked to close: the caller
-// then leaves the remaining events for the next driver call, so that every press and release is
-// seen by a poll of its own.
-static bool handle_event(const int (&event)[4]) {
+// Hands one event to the driver. True when it changed what the driver reads (the position or
+// the buttons) or asked to close: the caller then leaves the remaining events for the next driver
+// call, so that every press, release and position is seen by a reading of its own.
+static bool handle_event(const double (&event)[4]) {
     const uint16_t before = win.buttons;
-    switch (event[0]) {
+    const CursorView was = MouseCursorView();
+    switch (static_cast<int>(event[0])) {
         case kAbsolute: {
-            win.buttons = static_cast<uint16_t>(event[3] & 0x07);
+            win.buttons = static_cast<uint16_t>(static_cast<int>(event[3]) & 0x07);
             int x, y;
-            FrameToScreen(win.layout, event[1], event[2], x, y);
+            FrameToScreen(win.layout, static_cast<int>(event[1]), static_cast<int>(event[2]), x, y);
             win.rest_x = win.rest_y = 0;
             MouseDriverFeed(x, y, win.buttons);
             break;
         }
         case kRelative:
-            win.buttons = static_cast<uint16_t>(event[3] & 0x07);
+            win.buttons = static_cast<uint16_t>(static_cast<int>(event[3]) & 0x07);
             feed_relative(event[1], event[2]);
             break;
         case kButtonsLost: {
@@ -237,12 +239,14 @@ static bool handle_event(const int (&event)[4]) {
         default:
             break;
     }
-    return win.buttons != before;
+    const CursorView now = MouseCursorView();
+    return win.buttons != before || now.x != was.x || now.y != was.y;
 }
 
-// Takes queued events up to the first change of the buttons. True when any event was taken.
+// Takes queued events up to the first that changes what the driver reads. True when any event was
+// taken.
 static bool take_events() {
-    int event[4];
+    double event[4];
     bool took = false;
     while (web_take_pointer_event(event) != kNoEvent) {
         took = true;
@@ -294,11 +298,11 @@ void WindowWarpPointer(int x, int y) {
     (void)x;
     (void)y;
     // A page cannot move the system's pointer: the driver's position moves, the drawn cursor
-    // shows it there, and the next motion of the real pointer takes over. Motion made since the
-    // driver's last reading is dropped, as a move to a point means. Under pointer lock the
-    // driver's position is the pointer's, so the warp is exact.
-    win.rest_x = win.rest_y = 0;
-    if (win.open) web_drop_motion(win.buttons);
+    // shows it there, and the next motion of the real pointer takes over; under pointer lock the
+    // driver's position is the pointer's, so the warp is exact, and the next motion goes on from
+    // it. Nothing queued is dropped: the program runs between its reading and its warp without
+    // yielding to the browser, so no motion can come meanwhile, and every queued event was made
+    // before the warp, each standing for a reading of its own.
 }
 
 void WindowOpen(const char* title) {

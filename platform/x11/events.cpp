@@ -51,6 +51,15 @@ static xcb_motion_notify_event_t pointer_event(const xcb_generic_event_t& event)
     return e;
 }
 
+// A point's window coordinate from an event's 16-bit one and the root window's: past 32,767 in a
+// window wider or taller than that, the event's reads as negative. The window's own place on the
+// root lies within 16 bits, so the difference of the two, taken as 16 bits as the server took it,
+// is that place, and the root coordinate less the place is the point's.
+static int window_coordinate(int16_t in_window, int16_t on_root) {
+    const auto place = static_cast<int16_t>(on_root - in_window);
+    return on_root - place;
+}
+
 // Keeps a pointer event, a focus loss or a close for the driver calls; a move right after a move
 // replaces it, so that a user moving the pointer while the program is busy fills nothing up.
 static void queue_event(const QueuedEvent& event) {
@@ -104,12 +113,12 @@ static void note_event(const xcb_generic_event_t& event) {
             x11.pointer_known = true;
             x11.pointer_root_x = e.root_x;
             x11.pointer_root_y = e.root_y;
-            x11.pointer_wx = e.event_x;
-            x11.pointer_wy = e.event_y;
-            QueuedEvent queued = {kMove, e.detail, e.event_x, e.event_y, 0, 0};
+            x11.pointer_wx = window_coordinate(e.event_x, e.root_x);
+            x11.pointer_wy = window_coordinate(e.event_y, e.root_y);
+            QueuedEvent queued = {kMove, e.detail, x11.pointer_wx, x11.pointer_wy, 0, 0};
             if (event_type(event) == XCB_BUTTON_PRESS) queued.kind = kPress;
             if (event_type(event) == XCB_BUTTON_RELEASE) queued.kind = kRelease;
-            FrameToScreen(x11.layout, e.event_x, e.event_y, queued.x, queued.y);
+            FrameToScreen(x11.layout, queued.wx, queued.wy, queued.x, queued.y);
             queue_event(queued);
             break;
         }
@@ -134,14 +143,25 @@ static void note_event(const xcb_generic_event_t& event) {
     }
 }
 
-void X11ReadEvents() {
+// Notes the events the connection gives, until the queue is full: those it reads from the server
+// without waiting, or (`queued_only`) only those it has read already.
+static void read_events(bool queued_only) {
     while (queue.count < kQueueSize) {
-        xcb_generic_event_t* event = xcb_poll_for_event(x11.connection);
+        xcb_generic_event_t* event = queued_only ? xcb_poll_for_queued_event(x11.connection)
+                                                 : xcb_poll_for_event(x11.connection);
         if (!event) break;
         note_event(*event);
         std::free(event);
     }
     if (xcb_connection_has_error(x11.connection)) x11.lost = true;
+}
+
+void X11ReadEvents() {
+    read_events(false);
+}
+
+void X11ReadQueuedEvents() {
+    read_events(true);
 }
 
 // Hands one queued event to the driver. True when it changed the buttons or closed the window.

@@ -31,8 +31,6 @@ constexpr int kStripRows = 16;
 // picture and these strips together.)
 constexpr int kSharedStripRows = 64;
 constexpr size_t kSharedStripBytes = size_t{kScreenWidth} * kSharedStripRows * 4;
-// Beyond this many affine tiles for a full picture, the projective transform is used.
-constexpr int kMostAffineTiles = 16;
 
 // The server side of the picture: a 640 x 350 pixmap with a picture on it that samples the nearest
 // pixel, drawn into the window's own picture.
@@ -53,10 +51,12 @@ struct ServerPicture {
 
 struct Presenter {
     ServerPicture server;
-    // Where the server cannot scale: the window's picture on this side and the context that
-    // sends it.
+    // Where the server cannot scale: a band of the window's rows on this side, the context that
+    // sends it, and the part of the window that can be on the screen.
     std::vector<uint32_t> image;
+    std::vector<int> columns;
     xcb_gcontext_t window_gc;
+    int vx0, vx1, vy0, vy1;
     FramePicture frame;                         // the picture shown
     uint32_t strip[kScreenWidth * kStripRows];  // rows on their way to the server's pixmap
 };
@@ -109,36 +109,51 @@ static void upload_rows(int x0, int y0, int x1, int y1) {
     }
 }
 
+// Where a request along one axis starts, for a tile at `tile` (window pixels from the picture's
+// edge, the picture at `place` in the window): there, or at the last coordinate a request can
+// carry, from which its width reaches the tile. What it draws before the tile is what a frame
+// draws there anyway: a whole-axis run's pixels are the same from any first pixel.
+static int request_start(int place, int tile) {
+    return std::min(tile, kMostStart - place);
+}
+
 // Has the server scale the window rectangle (left, top, width, height, relative to the picture's
 // top-left corner) from its pixmap: window pixel (px, py) shows screen pixel
-// (floor(px * 640 / w), floor(py * 350 / h)), as FrameToScreen maps the pointer.
+// (floor(px * 640 / w), floor(py * 350 / h)), as FrameToScreen maps the pointer, in tiles as
+// PlanTiles lays them out.
 static void scale_on_server(int left, int top, int width, int height) {
     const ServerPicture& s = pr.server;
     const FrameLayout& l = x11.layout;
-    long d = kAffineScale;
-    int run_w = ExactRun(l.w, kScreenWidth, d);
-    int run_h = ExactRun(l.h, kScreenHeight, d);
-    const long tiles = static_cast<long>((l.w + run_w - 1) / run_w) * ((l.h + run_h - 1) / run_h);
-    if (tiles > kMostAffineTiles) {
-        d = kServerScale;
-        run_w = ExactRun(l.w, kScreenWidth, d);
-        run_h = ExactRun(l.h, kScreenHeight, d);
-    }
-    for (int ty = top; ty < top + height; ty += run_h) {
-        for (int tx = left; tx < left + width; tx += run_w) {
+    const TilePlan plan = PlanTiles(l.x, l.w, l.y, l.h);
+    const bool whole_w = plan.run_w >= l.w, whole_h = plan.run_h >= l.h;
+    for (int ty = top; ty < top + height; ty += plan.run_h) {
+        const int first_y = request_start(l.y, ty);
+        for (int tx = left; tx < left + width; tx += plan.run_w) {
+            const int first_x = request_start(l.x, tx);
             xcb_render_transform_t transform{};
             static_assert(sizeof(xcb_render_fixed_t) == sizeof(int32_t), "a fixed is 32 bits");
-            AxisTerms(tx, l.w, kScreenWidth, d, transform.matrix11, transform.matrix13);
-            AxisTerms(ty, l.h, kScreenHeight, d, transform.matrix22, transform.matrix23);
-            transform.matrix33 = static_cast<xcb_render_fixed_t>(d);
+            AxisTermsFrom(whole_w ? WholeRunStart(l.w) : tx, first_x, l.w, kScreenWidth, plan.d,
+                          transform.matrix11, transform.matrix13);
+            AxisTermsFrom(whole_h ? WholeRunStart(l.h) : ty, first_y, l.h, kScreenHeight, plan.d,
+                          transform.matrix22, transform.matrix23);
+            transform.matrix33 = static_cast<xcb_render_fixed_t>(plan.d);
             xcb_render_set_picture_transform(x11.connection, s.source, transform);
-            xcb_render_composite(x11.connection, XCB_RENDER_PICT_OP_SRC, s.source, XCB_NONE,
-                                 s.target, 0, 0, 0, 0, static_cast<int16_t>(l.x + tx),
-                                 static_cast<int16_t>(l.y + ty),
-                                 static_cast<uint16_t>(std::min(run_w, left + width - tx)),
-                                 static_cast<uint16_t>(std::min(run_h, top + height - ty)));
+            const int right = std::min(tx + plan.run_w, left + width);
+            const int bottom = std::min(ty + plan.run_h, top + height);
+            xcb_render_composite(
+                x11.connection, XCB_RENDER_PICT_OP_SRC, s.source, XCB_NONE, s.target, 0, 0, 0, 0,
+                static_cast<int16_t>(l.x + first_x), static_cast<int16_t>(l.y + first_y),
+                static_cast<uint16_t>(right - first_x), static_cast<uint16_t>(bottom - first_y));
         }
     }
+}
+
+// The rectangle as a request carries it: one that starts past the last coordinate starts there
+// and is widened to reach its end.
+static xcb_rectangle_t request_rectangle(const FrameRect& r) {
+    const int x = std::min(r.x, kMostStart), y = std::min(r.y, kMostStart);
+    return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(r.x + r.w - x),
+            static_cast<uint16_t>(r.y + r.h - y)};
 }
 
 // Shows the screen rectangle x0 <= x < x1, y0 <= y < y1 of the next picture through the server;
@@ -148,10 +163,9 @@ static void present_on_server(bool full, int x0, int y0, int x1, int y1) {
         const xcb_render_color_t black = {0, 0, 0, 0xFFFF};
         FrameRect rects[4];
         const int count = FrameBorders(x11.layout, rects);
+        // A border widened over the picture is drawn over by the picture, which follows.
         xcb_rectangle_t borders[4];
-        for (int i = 0; i < count; ++i)
-            borders[i] = {static_cast<int16_t>(rects[i].x), static_cast<int16_t>(rects[i].y),
-                          static_cast<uint16_t>(rects[i].w), static_cast<uint16_t>(rects[i].h)};
+        for (int i = 0; i < count; ++i) borders[i] = request_rectangle(rects[i]);
         if (count > 0)
             xcb_render_fill_rectangles(x11.connection, XCB_RENDER_PICT_OP_SRC, pr.server.target,
                                        black, static_cast<uint32_t>(count), borders);
@@ -162,32 +176,84 @@ static void present_on_server(bool full, int x0, int y0, int x1, int y1) {
     if (ww > 0 && wh > 0) scale_on_server(wx - x11.layout.x, wy - x11.layout.y, ww, wh);
 }
 
-// A server without the rendering extension: the window's picture is scaled here and the changed
-// rows are sent whole, in requests the server accepts.
+// The window's columns vx0 <= x < vx1 and rows vy0 <= y < vy1 that can be on the screen, for a
+// server without the rendering extension: only they are scaled and sent, so that a window of any
+// size the server grants costs no more than the screen. Asked of the server at every full frame,
+// which a resize, a move that shows more of it and an exposure all bring.
+static void find_visible_part() {
+    const FrameLayout& l = x11.layout;
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        x11.connection,
+        xcb_translate_coordinates(x11.connection, x11.window, x11.screen->root, 0, 0), nullptr);
+    const int left = at ? at->dst_x : 0, top = at ? at->dst_y : 0;
+    std::free(at);
+    pr.vx0 = std::clamp(-left, 0, l.window_w);
+    pr.vx1 = std::clamp(x11.screen->width_in_pixels - left, pr.vx0, l.window_w);
+    pr.vy0 = std::clamp(-top, 0, l.window_h);
+    pr.vy1 = std::clamp(x11.screen->height_in_pixels - top, pr.vy0, l.window_h);
+}
+
+// Window rows r0 <= y < r1 of `width` columns, each showing screen column screen_x[i] (-1: the
+// border), into `out`: black but where the picture lies, and there the screen pixel FrameToScreen
+// maps it to.
+static void scale_band(const int* screen_x, int width, int r0, int r1, uint32_t* out) {
+    const FrameLayout& l = x11.layout;
+    int last_screen_row = -1;
+    for (int y = r0; y < r1; ++y) {
+        uint32_t* line = out + static_cast<size_t>(y - r0) * width;
+        if (y < l.y || y >= l.y + l.h) {
+            std::fill(line, line + width, x11.colours[kBlack]);
+            last_screen_row = -1;
+            continue;
+        }
+        const int screen_row = static_cast<int>(static_cast<long>(y - l.y) * kScreenHeight / l.h);
+        if (screen_row == last_screen_row) {
+            std::copy(line - width, line, line);
+            continue;
+        }
+        last_screen_row = screen_row;
+        const uint8_t* src = pr.frame.pixels + screen_row * kScreenWidth;
+        for (int i = 0; i < width; ++i)
+            line[i] = screen_x[i] < 0 ? x11.colours[kBlack] : x11.colours[src[screen_x[i]] & 0x0F];
+    }
+}
+
+// A server without the rendering extension: the window's visible part is scaled here, its rows
+// where the picture changed, and sent a band of rows at a time, in requests the server accepts.
+// A request cannot start past window row 32,767, so rows beyond it stay black (only a window
+// taller than that, moved up past the screen's top, shows them).
 static void present_as_image(bool full, int x0, int y0, int x1, int y1) {
     const FrameLayout& l = x11.layout;
-    const size_t size = static_cast<size_t>(l.window_w) * l.window_h;
-    if (size == 0) return;
-    if (pr.image.size() != size) {
-        pr.image.assign(size, x11.colours[kBlack]);
-        full = true;
-    } else if (full) {
-        std::fill(pr.image.begin(), pr.image.end(), x11.colours[kBlack]);
-    }
-    ScaleFrame(l, pr.frame.pixels, x11.colours, x0, y0, x1, y1, pr.image.data(), l.window_w);
+    if (full) find_visible_part();
     int wx = 0, wy = 0, ww = l.window_w, wh = l.window_h;
     if (!full) FrameRectInWindow(l, x0, y0, x1, y1, wx, wy, ww, wh);
-    const uint32_t row_bytes = static_cast<uint32_t>(l.window_w) * 4;
+    // The first visible column is at most 32,768 (a window starts no further left than
+    // -32,768): a band starting one column sooner reaches it.
+    const int first_column = std::min(pr.vx0, kMostStart);
+    const int width = pr.vx1 - first_column;
+    const int top = std::max(wy, pr.vy0), bottom = std::min({wy + wh, pr.vy1, kMostStart + 1});
+    if (width <= 0 || top >= bottom) return;
+    const uint32_t row_bytes = static_cast<uint32_t>(width) * 4;
     const uint32_t request_bytes = xcb_get_maximum_request_length(x11.connection) * 4;
     const int rows_per_request =
         std::max<int>(1, std::min<uint32_t>(64, (request_bytes - 64) / row_bytes));
-    for (int y = wy; y < wy + wh; y += rows_per_request) {
-        const int rows = std::min(rows_per_request, wy + wh - y);
+    pr.image.resize(static_cast<size_t>(width) * rows_per_request);
+    // The screen column of each window column sent, -1 on the border.
+    pr.columns.resize(static_cast<size_t>(width));
+    int* const screen_x = pr.columns.data();
+    for (int i = 0; i < width; ++i) {
+        const int x = first_column + i;
+        screen_x[i] = x < l.x || x >= l.x + l.w
+                          ? -1
+                          : static_cast<int>(static_cast<long>(x - l.x) * kScreenWidth / l.w);
+    }
+    for (int y = top; y < bottom; y += rows_per_request) {
+        const int rows = std::min(rows_per_request, bottom - y);
+        scale_band(screen_x, width, y, y + rows, pr.image.data());
         xcb_put_image(x11.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x11.window, pr.window_gc,
-                      static_cast<uint16_t>(l.window_w), static_cast<uint16_t>(rows), 0,
-                      static_cast<int16_t>(y), 0, 24, row_bytes * rows,
-                      reinterpret_cast<const uint8_t*>(pr.image.data() +
-                                                       static_cast<size_t>(y) * l.window_w));
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(rows),
+                      static_cast<int16_t>(first_column), static_cast<int16_t>(y), 0, 24,
+                      row_bytes * rows, reinterpret_cast<const uint8_t*>(pr.image.data()));
     }
 }
 
@@ -277,6 +343,8 @@ static bool start_server_picture(xcb_visualid_t visual) {
     xcb_render_query_pict_formats_reply_t* formats =
         xcb_render_query_pict_formats_reply(c, formats_asked, nullptr);
     const bool recent = version && (version->major_version > 0 || version->minor_version >= 6);
+    // Edge pixels that repeat outward came with 0.10.
+    const bool pads = version && (version->major_version > 0 || version->minor_version >= 10);
     std::free(version);
     if (!recent || !formats) {
         std::free(formats);
@@ -306,12 +374,16 @@ static bool start_server_picture(xcb_visualid_t visual) {
     s.source = xcb_generate_id(c);
     s.target = xcb_generate_id(c);
     static const char kNearest[] = "nearest";
+    // A sample a hair before the picture's first pixel, which a run of a whole axis may take
+    // (PlanTiles), takes that pixel.
+    const uint32_t repeat = XCB_RENDER_REPEAT_PAD;
     s.segment = xcb_generate_id(c);
     s.shared = shared_strips(s.segment);
     const xcb_void_cookie_t made[] = {
         xcb_create_pixmap_checked(c, 24, s.pixmap, x11.window, kScreenWidth, kScreenHeight),
         xcb_create_gc_checked(c, s.gc, s.pixmap, 0, nullptr),
-        xcb_render_create_picture_checked(c, s.source, s.pixmap, pixmap_format, 0, nullptr),
+        xcb_render_create_picture_checked(c, s.source, s.pixmap, pixmap_format,
+                                          pads ? XCB_RENDER_CP_REPEAT : 0, &repeat),
         xcb_render_set_picture_filter_checked(c, s.source, sizeof kNearest - 1, kNearest, 0,
                                               nullptr),
         xcb_render_create_picture_checked(c, s.target, x11.window, window_format, 0, nullptr),
@@ -348,6 +420,7 @@ void X11StopPicture() {
     pr.server = ServerPicture{};
     pr.window_gc = 0;
     std::vector<uint32_t>().swap(pr.image);
+    std::vector<int>().swap(pr.columns);
 }
 
 }  // namespace glyph

@@ -22,6 +22,7 @@
 #include "platform/frame.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/x11/transform.h"
 #include "platform/x11/x11.h"
 
 namespace glyph {
@@ -144,14 +145,24 @@ static bool is_open() {
     return x11.open;
 }
 
+// Takes the server's events, hands them to the driver and presents a frame when one is due; the
+// events that a reply the frame waited for (the window's place, a shared strip read) brought
+// along are taken after it. True when any was news.
+static bool take_events_and_present() {
+    X11ReadEvents();
+    bool news = X11TakeEvents();
+    X11PresentIfDue();
+    X11ReadQueuedEvents();
+    if (!news) news = X11TakeEvents();
+    return news;
+}
+
 static void pump() {
     // A signal that came while the program was busy ends it at its next poll, even one that
     // finds news at once.
     CheckSignal();
     PipeGuard guard;
-    X11ReadEvents();
-    bool news = X11TakeEvents();
-    X11PresentIfDue();
+    bool news = take_events_and_present();
     // Nothing new: sleep until the server or a signal has something, or the next frame is due.
     while (!news && !x11.lost) {
         xcb_flush(x11.connection);
@@ -161,9 +172,7 @@ static void pump() {
         };
         poll(waits, 2, X11WaitLimitMs());
         CheckSignal();
-        X11ReadEvents();
-        news = X11TakeEvents();
-        X11PresentIfDue();
+        news = take_events_and_present();
     }
     if (x11.lost) throw DisplayLost{};
 }
@@ -178,8 +187,21 @@ static void warp(int x, int y) {
     if (!PlanWarp(x11.pointer, x11.layout, x11.pointer_known, x11.pointer_wx, x11.pointer_wy, x,
                   y, wx, wy))
         return;
-    xcb_warp_pointer(x11.connection, XCB_NONE, x11.window, 0, 0, 0, 0, static_cast<int16_t>(wx),
-                     static_cast<int16_t>(wy));
+    if (wx <= kMostStart && wy <= kMostStart) {
+        xcb_warp_pointer(x11.connection, XCB_NONE, x11.window, 0, 0, 0, 0, static_cast<int16_t>(wx),
+                         static_cast<int16_t>(wy));
+    } else {
+        // A window coordinate past 16 bits: the point on the root window, from the window's place
+        // there, which does fit.
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            x11.connection,
+            xcb_translate_coordinates(x11.connection, x11.window, x11.screen->root, 0, 0), nullptr);
+        if (!at) return;
+        xcb_warp_pointer(x11.connection, XCB_NONE, x11.screen->root, 0, 0, 0, 0,
+                         static_cast<int16_t>(at->dst_x + wx),
+                         static_cast<int16_t>(at->dst_y + wy));
+        std::free(at);
+    }
     x11.pointer_known = true;
     x11.pointer_wx = wx;
     x11.pointer_wy = wy;
@@ -197,6 +219,7 @@ static int service_while_waiting() {
     X11ReadEvents();
     if (x11.lost) return -1;  // the next driver call tells the program
     X11PresentIfDue();
+    X11ReadQueuedEvents();
     xcb_flush(x11.connection);
     return X11WaitLimitMs();
 }

@@ -56,6 +56,11 @@ int X11WaitLimitMs();
 // connection as lost.
 void X11ReadEvents();
 
+// The same for the events the connection has read already and nothing more: a reply waited for
+// brings the events sent before it into the connection's queue, where a wait on its descriptor
+// would not see them.
+void X11ReadQueuedEvents();
+
 // Hands queued events to the driver up to the first change of the buttons or a close, so that
 // every press and release is seen by a poll of its own. True when any was news.
 bool X11TakeEvents();

@@ -247,6 +247,42 @@ TEST_F(ParamsTest, AParameterFileThatGivesNoParametersIsNamedWithTheReason) {
     }
 }
 
+// A piped name longer than a typed line holds (126 characters) is refused whole, said in words,
+// and the prompt comes again: cut, it was the name of another library, here one that is there.
+TEST_F(ParamsTest, APipedNamePastWhatALineHoldsIsRefusedWholeAndAskedAgain) {
+    ASSERT_EQ(chdir(temp_dir_.c_str()), 0);
+    const std::string cut(126, 'n');
+    WriteTestLibrary(cut);
+    const std::string refused =
+        cut + "...\nThe answer is longer than the 126 characters it may have, and is not used.\n";
+    struct Case {
+        const char* keys;
+        const char* prompt;
+        std::string after;  // typed after the second answer
+        int code;
+        std::string ending;
+    } const cases[] = {
+        {"a", "Careful. These data inputs are NOT bullet-proof.\nEnter icon file name : ", "\n4 0\n1\n",
+         kMenuFileNotFound, ""},
+        {"b", "Enter file name with menu parameters : ", "\nk", 1,
+         "No such file. Aborting program.  Press any key .. "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        HeadlessReset();
+        const std::string prompt = c.prompt;
+        const std::string again = prompt.substr(prompt.find("Enter"));
+        EXPECT_EQ(RunDemo(c.keys + cut + "m\nabsent" + c.after), c.code);
+        const std::string transcript = HeadlessTranscript();
+        EXPECT_EQ(transcript.rfind(kDialogueHead + UpCase(c.keys[0]) + "\n" + prompt + refused +
+                                       again + "absent\n" + c.ending,
+                                   0),
+                  0u)
+            << transcript;
+        EXPECT_STRNE(DemoParams.IconFileName, cut.c_str());
+    }
+}
+
 // The parameters start afresh on every run: the entries that a short list does not write are 0,
 // not what an earlier run left.
 TEST_F(ParamsTest, EachRunStartsFromFreshParameters) {

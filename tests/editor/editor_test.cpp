@@ -86,19 +86,30 @@ TEST_F(EditorTest, BlankAnswerIsANameNotTheDefault) {
     EXPECT_STREQ(LibraryFileName, "  ");
 }
 
-// A name is kept to 67 characters as it is typed: the characters past it are refused with a bell,
-// so the name shown is the name used.
-TEST_F(EditorTest, AnswersStopAt67CharactersWithABellForEachRefused) {
-    const std::string name67(67, 'a');
-    const std::string typed = name67 + "bcd";
-    const std::string renamed = std::string(60, 'r') + "0123456";  // 67 characters
-    ASSERT_EQ(RunEditor(typed + "\ny" + renamed + "XYZ\n", PointerScript().Click(kSaveX, kSaveY)),
+// A piped answer (as the headless input is) past a prompt's 67 characters is refused whole, said
+// in words, and the prompt comes again, so it is never cut into another name: "P.bak" of 71
+// characters must not save over the "P" of 67 (it did, after four bells). On a terminal the
+// characters past the limit are refused as they are typed (terminal_test, streams_long_name).
+TEST_F(EditorTest, APipedAnswerPast67CharactersIsRefusedWholeAndAskedAgain) {
+    const LibraryBytes library = PutTestLibrary();
+    const std::string p67 = std::string(60, 'p') + "0123456";  // 67 characters
+    const std::vector<uint8_t> other(1920, 0x5A);
+    WriteBytes(folder.File(p67), other);
+    const std::string load_long = std::string(67, 'a') + "bcd";
+    const std::string refused = "The answer is longer than the 67 characters it may have, and is "
+                                "not used.\n";
+    ASSERT_EQ(RunEditor(load_long + "\nlib.icn\n" + p67 + ".bak\n" + "out.icn\n",
+                        PointerScript().Click(CellX(5), CellY(6)).Click(kSaveX, kSaveY)),
               0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + name67 + "\a\a\a\n" + kNewFileQuestion + "\n" +
-                                SavePrompt(name67) + renamed + "\a\a\a\n");
-    EXPECT_TRUE(FileExists(folder.File(renamed)));
-    EXPECT_FALSE(FileExists(folder.File(renamed + "X")));
-    EXPECT_STREQ(LibraryFileName, renamed.c_str());
+    EXPECT_EQ(Transcript(), kLoadPrompt + std::string(67, 'a') + "...\n" + refused +
+                                "Enter file name of icons to retrieve : lib.icn\n" +
+                                SavePrompt("lib.icn") + p67.substr(0, 67) + "...\n" + refused +
+                                SavePrompt("lib.icn") + "out.icn\n");
+    EXPECT_EQ(ReadBytes(folder.File(p67)), other) << "the 67-character name was saved over";
+    EXPECT_FALSE(FileExists(folder.File(p67 + ".bak")));
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    EXPECT_TRUE(FileExists(folder.File("out.icn")));
+    EXPECT_STREQ(LibraryFileName, "out.icn");
 }
 
 // Each prompt and question starts from a clean slate on a terminal: "|" marks where typed-ahead

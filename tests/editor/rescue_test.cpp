@@ -130,6 +130,25 @@ TEST_F(RescueTest, AHangUpAtTheSavePromptKeepsTheIconsAndLeavesTheLibrary) {
     EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), EditedByTwoIconEdits(library).bytes);
 }
 
+// Standard output refusing the save prompt (a full disk, a closed output): the write error is
+// said on standard error, and the edits are kept as on a hang-up, never lost to the error's end.
+TEST_F(RescueTest, AnOutputThatFailsAtTheSavePromptKeepsTheIcons) {
+    HeadlessReset();
+    static const PointerScript script = TwoIconEdits().Click(kSaveX, kSaveY);
+    HeadlessSetInput("lib.icn\n");
+    HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+    HeadlessSetStepWatcher([](int step) {
+        if (step == static_cast<int>(script.steps.size()) - 1) HeadlessFailTerminalWrites(true);
+    });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GlyphwrMain(), 128 + SIGHUP);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Runtime error 101 at write standard output: no space left on device.\n"
+              "glyphwr: stopped (Hangup); the unsaved icons are in lib.icn.save\n");
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn")), library.bytes);
+    EXPECT_EQ(ReadBytes(folder.File("lib.icn.save")), EditedByTwoIconEdits(library).bytes);
+}
+
 // A save that failed part-way has packed some icons already; they are unsaved all the same. The
 // seam fails the rescue's writes too, in both places: the user is told plainly that the icons
 // are lost, and nothing is left beside the library or in the state folder.

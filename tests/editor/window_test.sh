@@ -26,6 +26,8 @@
 #   signals_file_size_limit   a save over the file size limit: the prompt again, the library as it
 #                             was, no leftovers
 #   signals_rescue_names_taken  every rescue name beside the library another user's: the state folder
+#   signals_huge_window  a window grown to 43692 x 32769 and to 65535 x 49151 takes clicks, and
+#                      SIGTERM keeps the edits
 #   signals_no_edits   nothing changed, nothing written
 #   no_display         no display at all: the reason on standard error, exit code 1
 # Quiet when it passes. On failure it says what went wrong and shows the terminal, the editor's
@@ -562,6 +564,41 @@ case "$scenario" in
             fail "the state folder's lib.icn.save does not hold the edits"
         same_bytes "$folder/lib.icn" "$work/test.icn" || fail "lib.icn was changed"
         [ ! -e "$folder/planted" ] || fail "a link was followed"
+        ;;
+    signals_huge_window)
+        # The window grown far past the screen: to 43692 x 32769, where each window pixel's
+        # screen pixel once took a request of its own and the editor sent RENDER requests for
+        # ever, deaf to clicks and signals, and to the largest, 65535 x 49151. Moved so that grid
+        # cell (1, 6) shows (a window starts no further left than -32768), a click there still
+        # sets it, and SIGTERM still keeps the edits.
+        for size in "43692 32769" "65535 49151"; do
+            read -r width height <<<"$size"
+            load_and_edit
+            write_library "$work/lib.icn.expected" "${test_library[@]}" "${two_icon_cells[@]}" 9,1,6
+            # The cell's middle in the window, as the picture (the whole window height, 4:3)
+            # scales it, put at screen point 600,500.
+            picture_w=$((height * 4 / 3))
+            [ "$picture_w" -le "$width" ] || picture_w=$width
+            picture_h=$((picture_w * 3 / 4))
+            wx=$(((width - picture_w) / 2 + (2 * $(cell_x 1) + 1) * picture_w / 1280))
+            wy=$(((height - picture_h) / 2 + (2 * $(cell_y 6) + 1) * picture_h / 700))
+            xdotool windowmove "$window" $((600 - wx)) $((500 - wy))
+            xdotool windowsize "$window" "$width" "$height"
+            xdotool mousemove 600 500
+            sleep 0.1
+            xdotool mousedown 1
+            sleep 0.15
+            xdotool mouseup 1
+            sleep 0.3
+            kill -TERM "$(editor_pid)"
+            expect_exit_code 143
+            expect_error_line "glyphwr: stopped (Terminated); the unsaved icons are in lib.icn.save"
+            same_bytes "$folder/lib.icn.save" "$work/lib.icn.expected" ||
+                fail "at $width x $height: lib.icn.save does not hold the edits and the click"
+            same_bytes "$folder/lib.icn" "$work/test.icn" || fail "at $width x $height: lib.icn was changed"
+            tmux -L "$socket" kill-server
+            rm -f "$folder"/{err,lib.icn.save,modes.after,modes.before,pid,rc}
+        done
         ;;
     signals_no_edits)
         # Nothing changed, nothing written.

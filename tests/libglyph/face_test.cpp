@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #include <glyph/glyph.hpp>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -240,6 +241,26 @@ TEST_F(Face, ASessionOpensOnceAndItsEndClosesTheWindow) {
     EXPECT_FALSE(glyph::GraphicsActive());
     session = glyph::Session::open("again", &why);
     EXPECT_TRUE(session) << why;
+}
+
+// A program that calls the kit with its standard input, output and error closed: the session
+// takes none of their numbers for itself (its wake-up pipe once took 0, which the program's next
+// read of standard input then read), and leaves them closed.
+TEST_F(Face, ASessionTakesNoStandardDescriptorAClosedOneLeftClosed) {
+    int kept[3];
+    for (int fd = 0; fd < 3; ++fd) kept[fd] = dup(fd);
+    for (int fd = 0; fd < 3; ++fd) close(fd);
+    std::string why;
+    std::unique_ptr<glyph::Session> session = glyph::Session::open("facetest", &why);
+    bool taken[3];
+    for (int fd = 0; fd < 3; ++fd) taken[fd] = fcntl(fd, F_GETFD) >= 0;
+    session.reset();
+    for (int fd = 0; fd < 3; ++fd) {
+        dup2(kept[fd], fd);
+        close(kept[fd]);
+    }
+    ASSERT_TRUE(why.empty()) << why;
+    for (int fd = 0; fd < 3; ++fd) EXPECT_FALSE(taken[fd]) << "descriptor " << fd;
 }
 
 TEST_F(Face, ASessionThatCannotOpenSaysWhyAndLeavesNothingOpen) {

@@ -11,6 +11,7 @@
 #include "platform/run.h"
 #include "platform/screen.h"
 #include "tests/platform/type_ahead_marks.h"
+#include "tests/support/console_numbers.h"
 #include "tests/support/program_end.h"
 
 using namespace glyph;
@@ -303,10 +304,9 @@ TEST_F(GraphicsConsoleTest, TextIsDrawnInCellsAtTheCursorAndNotWritten) {
     expect_untouched(23, 10);
     expect_untouched(20, 9);
     expect_untouched(20, 11);
-    SetTextColour(kYellow);
     WriteInt(-7);
-    expect_cell(23, 10, '-', kYellow);
-    expect_cell(24, 10, '7', kYellow);
+    expect_cell(23, 10, '-');
+    expect_cell(24, 10, '7');
     EXPECT_EQ(transcript(), "");
 }
 

@@ -50,6 +50,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/run.h"
+#include "tests/support/console_numbers.h"
 
 using namespace glyph;
 

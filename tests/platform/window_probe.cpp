@@ -1,8 +1,9 @@
 // window_probe.cpp -- drives the real window for window_test.sh: draws a known picture, sets a
 // cursor, reports what the driver answers to the clicks the script makes, draws while it waits for
-// a key, and saves the picture the window should show for the script to judge the screenshots by;
-// closes a window the way a window manager's close button does, and destroys one as another
-// client may, leaving its owner's connection whole
+// a key, reports the presses made while it awaits the close, and saves the picture the window
+// should show, as it changes, for the script to judge the screenshots by; closes a window the way a
+// window manager's close button does, and destroys one as another client may, leaving its owner's
+// connection whole
 // SPDX-License-Identifier: MIT
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -117,7 +118,18 @@ static int run(const char* picture_path) {
     std::fflush(stdout);
     say("await close");
     try {
-        for (;;) call(3);
+        // Each press from here on is reported, for the clicks on windows of odd sizes, with the
+        // picture saved again, the cursor moved to it.
+        uint16_t held = 0;
+        for (;;) {
+            const MouseRegs regs = call(3);
+            if (regs.BX != 0 && held == 0) {
+                if (picture_path) save_picture(picture_path);
+                std::printf("press %u %u %u\n", regs.BX, regs.CX, regs.DX);
+                std::fflush(stdout);
+            }
+            held = regs.BX;
+        }
     } catch (const WindowCloseRequest&) {
         say("closed");
     }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # window_test.sh -- the real window on its own Xvfb: size, picture and cursor in a screenshot
 # (every window pixel, borders included, judged by ImageMagick; also after resizes to odd sizes
-# taller and wider than 4:3), the warped pointer, clicks read back through the driver, a held
-# button let go when the focus leaves, drawing shown while the program waits for a key, and the
-# close button; with the server scaling the picture from memory it shares with the program, with
+# taller and wider than 4:3, to a window wider than 16-bit coordinates reach and to the largest),
+# the warped pointer, clicks read back through the driver, a held button let go when the focus
+# leaves, drawing shown while the program waits for a key, and the close button; with the server scaling the picture from memory it shares with the program, with
 # the picture sent to the server (no shared memory), and without the rendering extension, where
 # the window's picture is scaled by the program and sent whole.
 # Usage: window_test.sh path/to/window_probe
@@ -187,6 +187,46 @@ run_pass() {
     xdotool windowsize "$wid" 1201 701
     shows_picture 1201 701 ||
         fail "after the resize to 1201 x 701, the screenshot differs:"$'\n'"$(cat "$work/shot.log")"
+
+    # Wider than a request's 16-bit coordinates reach, 65535 x 1000, moved left so that the screen
+    # shows window columns 31800 on: the picture, 1333 x 1000 at window column 32101, is drawn by
+    # requests that cannot start where it does, its right border lies past column 32767 too, and
+    # a press there reads back as the picture pixel under it.
+    xdotool windowmove "$wid" -31800 0
+    xdotool windowsize "$wid" 65535 1000
+    shows_picture 65535 1000 ||
+        fail "at 65535 x 1000, the screenshot differs:"$'\n'"$(cat "$work/shot.log")"
+    # Screen point 1000,500 is window pixel 32800,500: picture pixel 699 * 640 / 1333, 500 * 350 / 1000.
+    xdotool mousemove 1000 500 click 1
+    wait_line "press 1"
+    expect_line "press 1 335 175"
+    # The cursor moved there is drawn by a request of its own, which starts past column 32767 too.
+    shows_picture 65535 1000 ||
+        fail "at 65535 x 1000, the cursor is not shown where it moved:"$'\n'"$(cat "$work/shot.log")"
+
+    # The largest 4:3 window, 65535 x 49151 (the picture 65534 x 49151), at the screen's corner,
+    # where the server would once have been sent 3.2 billion requests a frame. Screen pixel 0,0
+    # covers window columns 0 to 102 and rows 0 to 140; the pixels are judged clear of its edges,
+    # which may lie a window pixel off at this size.
+    xdotool windowmove "$wid" 0 0
+    xdotool windowsize "$wid" 65535 49151
+    screen_pixel() {
+        od -An -tx1 -j $((($2 * 1280 + $1) * 3)) -N3 "$work/shot.rgb" | tr -d ' \n'
+    }
+    checks=("0 0 ff5555" "101 0 ff5555" "0 139 ff5555" "101 139 ff5555" "105 10 0000aa"
+        "10 143 0000aa")
+    for ((try = 0; try < 50; try++)); do
+        import -window root -depth 8 "rgb:$work/shot.rgb" 2>/dev/null || true
+        wrong=
+        for check in "${checks[@]}"; do
+            read -r sx sy want <<<"$check"
+            got=$(screen_pixel "$sx" "$sy" 2>/dev/null || echo none)
+            [ "$got" = "$want" ] || wrong+="  screen point $sx,$sy: $got, not $want"$'\n'
+        done
+        [ -z "$wrong" ] && break
+        sleep 0.2
+    done
+    [ -z "$wrong" ] || fail "at 65535 x 49151, the screenshot differs:"$'\n'"$wrong"
 
     "$probe" close "$wid"
     wait_line closed

@@ -67,25 +67,31 @@ click_at() {
     sleep 0.15
 }
 
-# True when a screenshot shows, at every pixel of the window found last, the 640 x 350 picture in
-# the file $1 as the window scales it: black around the picture where the window is not 4:3, and
-# in the picture, window pixel px of a picture W wide shows picture pixel floor(px * 640 / W), and
-# the same for rows. ImageMagick's `compare` is the judge, against the picture scaled by `-sample`,
-# whose sampling point is put a hair (0.01 %) past each window pixel's top-left corner: at the
-# corner itself its floating-point sum can fall just short of a whole number. The shot's pixels
-# that differ are counted in "$work/shot.log", and marked red in "$work/differ.png".
+# True when a screenshot shows, at every pixel of the window found last that lies on the screen,
+# the 640 x 350 picture in the file $1 as the window scales it: black around the picture where the
+# window is not 4:3, and in the picture, window pixel px of a picture W wide shows picture pixel
+# floor(px * 640 / W), and the same for rows. ImageMagick's `compare` is the judge, against the
+# picture scaled by `-sample`, whose sampling point is put a hair (0.01 %) past each window pixel's
+# top-left corner: at the corner itself its floating-point sum can fall just short of a whole
+# number. The shot's pixels that differ are counted in "$work/shot.log", and marked red in
+# "$work/differ.png".
 picture_shows() {
-    local x y w h left top width height differ
+    local x y w h left top width height differ screen_w screen_h vx vy vw vh
     read -r x y w h <<<"$area"
     read -r left top width height <<<"$picture"
     import -window root -depth 8 "$work/shot.ppm" 2>"$work/shot.log" || return 1
-    convert "$work/shot.ppm" -crop "${w}x${h}+${x}+${y}" +repage "$work/shown.ppm" &&
-        convert -size "${w}x${h}" xc:black \
+    # The part of the window on the screen: all of it, unless it is larger or moved off an edge.
+    read -r screen_w screen_h < <(identify -format '%w %h\n' "$work/shot.ppm") || return 1
+    vx=$((x > 0 ? x : 0)) vy=$((y > 0 ? y : 0))
+    vw=$(((x + w < screen_w ? x + w : screen_w) - vx)) vh=$(((y + h < screen_h ? y + h : screen_h) - vy))
+    convert "$work/shot.ppm" -crop "${vw}x${vh}+${vx}+${vy}" +repage "$work/shown.ppm" &&
+        convert -size "${vw}x${vh}" xc:black \
             \( "$1" -define sample:offset=0.01 -sample "${width}x${height}!" \) \
-            -geometry "+$((left - x))+$((top - y))" -composite -depth 8 "$work/expected.ppm" ||
+            -geometry "$(printf '%+d%+d' $((left - vx)) $((top - vy)))" -composite -depth 8 \
+            "$work/expected.ppm" ||
         return 1
     differ=$(compare -metric AE "$work/shown.ppm" "$work/expected.ppm" "$work/differ.png" 2>&1) || true
-    echo "$differ of the ${w} x ${h} window pixels differ from ${1##*/} (its ${width} x ${height} at" \
-        "screen point ${left},${top})" >"$work/shot.log"
+    echo "$differ of the ${vw} x ${vh} window pixels on the screen differ from ${1##*/} (its" \
+        "${width} x ${height} at screen point ${left},${top})" >"$work/shot.log"
     [ "$differ" = 0 ]
 }

@@ -222,6 +222,15 @@ export async function canvasPicture(page) {
            layout: result.layout };
 }
 
+// An icon library of 32 records of 60 bytes holding the cells [icon, column, row] given: row by
+// row, three bytes a row, the leftmost pixel in the top bit.
+export function library(cells) {
+  const bytes = new Uint8Array(32 * 60);
+  for (const [icon, column, row] of cells)
+    bytes[(icon - 1) * 60 + (row - 1) * 3 + Math.floor((column - 1) / 8)] |= 0x80 >> ((column - 1) % 8);
+  return bytes;
+}
+
 // Downloads `name` from the home folder through the page's button; returns its bytes.
 export async function downloadFile(page, downloads, name) {
   await page.waitForFunction((wanted) =>

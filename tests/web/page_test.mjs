@@ -12,8 +12,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 
-import { Pointer, canvasPicture, downloadFile, openPage, settle, sleep, startAndAnswer, startProgram,
-         type, waitForEnd, waitForTerminal } from './browser.mjs';
+import { Pointer, canvasPicture, downloadFile, library, openPage, settle, sleep, startAndAnswer,
+         startProgram, type, waitForEnd, waitForTerminal } from './browser.mjs';
 
 const [kCase, kSite, kEditorSession, kDemoSession, kSampleLibrary] =
   process.argv.slice(2).map((arg, i) => (i === 0 ? arg : resolve(arg)));
@@ -27,15 +27,6 @@ const kSave = [310, 280];
 const cellX = (column) => 280 + 13 * (column - 1) + 6;
 const cellY = (row) => 10 + 12 * (row - 1) + 6;
 const thumbnail = (n) => [10 + 70 * Math.floor((n - 1) / 8) + 10, 35 * ((n - 1) % 8) + 20 + 10];
-
-// An icon library of 32 records of 60 bytes: row by row, three bytes a row, the leftmost pixel
-// in the top bit.
-function library(cells) {
-  const bytes = new Uint8Array(32 * 60);
-  for (const [icon, column, row] of cells)
-    bytes[(icon - 1) * 60 + (row - 1) * 3 + Math.floor((column - 1) / 8)] |= 0x80 >> ((column - 1) % 8);
-  return bytes;
-}
 
 // The same session on the headless stand-in: the picture a desktop window shows at its end.
 async function desktopPicture(sessionTool, input, readings, files = {}) {
@@ -292,11 +283,15 @@ async function greenLines(page, along, at, dim = false) {
   }, along, at, dim);
 }
 
-// The canvas pixel through the middle of screen pixel (x, y).
+// The canvas pixel through the middle of screen pixel (x, y): of the canvas pixels that show it
+// (screen pixel i starts at ceil(i * w / 640)), or, on a canvas with fewer pixels than the screen,
+// the one its middle falls in.
 async function canvasPixel(page, x, y) {
   return page.evaluate((sx, sy) => {
     const l = window.glyphPage.program().layout();
-    return [l.x + Math.floor((sx + 0.5) * l.w / 640), l.y + Math.floor((sy + 0.5) * l.h / 350)];
+    const middle = (i, size, screen) => (size < screen ? Math.floor((i + 0.5) * size / screen)
+      : Math.floor((Math.ceil(i * size / screen) + Math.ceil((i + 1) * size / screen) - 1) / 2));
+    return [l.x + middle(sx, l.w, 640), l.y + middle(sy, l.h, 350)];
   }, x, y);
 }
 

@@ -12,7 +12,7 @@ import { readdir, readFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
-import { kLongCache, kRevalidate, serveSite } from '../../tools/serve.mjs';
+import { kLongCache, kRevalidate, pageSecurityPolicy, serveSite } from '../../tools/serve.mjs';
 import { Pointer, openPage, startAndAnswer, startProgram, type, waitForEnd,
          waitForTerminal } from './browser.mjs';
 
@@ -57,6 +57,15 @@ async function httpCase() {
     assert.match(file, /^index\.html$|\.[0-9a-f]{12}\.[a-z]+$/,
                  `${file}: every name but the page's holds a hash`);
   }
+  // The policy the build wrote for other servers is the one this server sends: the page's own
+  // code alone (its inline script by its hash), WebAssembly, and no framing.
+  const written = (await readFile(`${kSite}.headers`, 'utf8')).split('\n');
+  const policy = pageSecurityPolicy(await readFile(join(kSite, 'index.html')));
+  assert.ok(written.includes(`Content-Security-Policy: ${policy}`), `${kSite}.headers names the policy`);
+  assert.ok(written.includes('X-Content-Type-Options: nosniff'));
+  assert.match(policy, /script-src 'self' 'sha256-[A-Za-z0-9+/]{43}=' 'wasm-unsafe-eval';/);
+  assert.match(policy, /frame-ancestors 'none'/);
+  assert.doesNotMatch(policy, /unsafe-inline[^;]*;.*script|script-src[^;]*unsafe-inline/);
   const server = await serveSite(kSite, 0);
   const { port } = server.address();
   try {
@@ -79,6 +88,8 @@ async function httpCase() {
         const sentType = answer.headers['content-type'];
         if (type) assert.ok(sentType.startsWith(type), `${what}: ${sentType}`);
         assert.equal(answer.headers['cache-control'], file === 'index.html' ? kRevalidate : kLongCache, what);
+        assert.equal(answer.headers['x-content-type-options'], 'nosniff', what);
+        if (file === 'index.html') assert.equal(answer.headers['content-security-policy'], policy, what);
         const etag = answer.headers.etag;
         assert.match(etag || '', /^"[^"]+"$/, `${what}: a strong ETag`);
         if (tags.has(coding))
@@ -116,6 +127,22 @@ async function httpCase() {
       const answer = await get(port, path, {}, method);
       assert.equal(answer.status, status, `${method} ${path}`);
     }
+    // Odd requests: a NUL, a control character, a backslash, a file's name used as a folder, a
+    // name too long for the file system, a folder, a dot-dot the URL resolves. Each is a 400 or a
+    // 404, and no answer names a path of this machine.
+    for (const [path, status] of [['/%00', 400], ['/index.html%00.br', 400], ['/a%0Ab', 400],
+                                  ['/a%5C..%5Cb', 400], ['/index.html/x', 404],
+                                  [`/${'a'.repeat(300)}`, 400], [`/${'b'.repeat(250)}.js`, 404],
+                                  ['/%2e%2e/%2e%2e/etc/passwd', 404], ['/x/', 404]]) {
+      for (const method of ['GET', 'HEAD']) {
+        const answer = await get(port, path, { 'Accept-Encoding': 'br, gzip' }, method);
+        const what = `${method} ${path.slice(0, 40)}`;
+        assert.equal(answer.status, status, what);
+        assert.equal(answer.headers['x-content-type-options'], 'nosniff', what);
+        for (const machinePath of [kSite, process.cwd(), '/work', '/home', '/tmp'])
+          assert.ok(!answer.body.toString('latin1').includes(machinePath), `${what}: names ${machinePath}`);
+      }
+    }
   } finally {
     server.close();
   }
@@ -138,6 +165,20 @@ async function browserCase() {
     // The page lists the home folder (the sample library is there) through its own module.
     await page.waitForFunction(() =>
       Array.from(document.querySelectorAll('#file-list option')).some((o) => o.value === 'glyphtry.dat'));
+    // The policy holds in the browser: a script the page did not bring is refused, and said so.
+    const reported = view.problems.length;
+    const ran = await page.evaluate(() => {
+      const script = document.createElement('script');
+      script.textContent = 'window.glyphInjected = true;';
+      document.head.appendChild(script);
+      return window.glyphInjected === true;
+    });
+    assert.equal(ran, false, 'an inline script the page did not bring does not run');
+    const refusal = () => view.problems.slice(reported).some((p) => /Content Security Policy/.test(p));
+    for (let i = 0; i < 250 && !refusal(); ++i) await new Promise((done) => setTimeout(done, 20));
+    assert.ok(view.problems.slice(reported).some((p) => /Content Security Policy/.test(p)),
+              `the browser says it refused the script: ${view.problems.slice(reported)}`);
+    view.problems.splice(reported);
     assert.deepEqual(code('glyphwr'), [], 'no editor code before the editor is started');
     assert.deepEqual(code('glyphtry'), [], 'no demonstration code before it is started');
     assert.equal(code('homefolder').length, 2, "the home folder's module: script and WebAssembly");

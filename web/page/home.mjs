@@ -131,45 +131,77 @@ function ask(text, yes, no) {
   });
 }
 
-// Puts chosen or dropped files into the folder, asking before one replaces another; resolves when
-// they are there and listed.
+// Why the browser could not read a file the user chose, in words.
+function unreadable(error) {
+  if (error && error.name === 'NotFoundError')
+    return 'the browser could not read it (was it moved or deleted since it was chosen?)';
+  return 'the browser could not read it (' + (error && error.message || error) + ')';
+}
+
+// Puts one file into the folder, asking first if it would replace one; what happened goes into
+// `said`. Resolves with the name put there, or null; a failure is said, never thrown, so the next
+// file and the next upload go on.
+function uploadOne(file, said) {
+  return file.arrayBuffer().then(function (contents) {
+    var bytes = new Uint8Array(contents);
+    var what = describe(bytes);
+    return home().then(function (module) {
+      var path = module.glyph.home + '/' + file.name;
+      var replace = Promise.resolve(true);
+      if (module.FS.analyzePath(path).exists) {
+        // The question is the one thing said meanwhile: an earlier notice would seem its subject.
+        notice.textContent = '';
+        replace = ask(file.name + ' is in the home folder already. Replace it with the uploaded ' +
+                      file.name + ' (' + what.text + ')?', 'Replace', 'Keep the old one');
+      }
+      return replace.then(function (yes) {
+        if (!yes) {
+          said.push('Kept the old ' + file.name + '.');
+          return null;
+        }
+        try {
+          module.FS.writeFile(path, bytes);
+        } catch (error) {
+          said.push('Could not upload ' + file.name + ': the home folder could not take it (' +
+                    (error && error.message || error) + ').');
+          return null;
+        }
+        said.push('Uploaded ' + file.name + ': ' + what.text + '.');
+        return module.glyph.synced().then(function (storageError) {
+          if (storageError) said.push('The browser did not keep it: ' + storageError);
+          return file.name;
+        });
+      });
+    });
+  }, function (error) {
+    said.push('Could not upload ' + file.name + ': ' + unreadable(error) + '.');
+    return null;
+  });
+}
+
+// Puts chosen or dropped files into the folder, one after the other, asking before one replaces
+// another; resolves when they are there and listed, and what happened to each is said.
 var uploading = Promise.resolve();
 export function uploadFiles(files) {
   files = Array.prototype.slice.call(files || []);
   if (!files.length) return uploading;
   uploading = uploading.then(function () {
-    return Promise.all(files.map(function (file) { return file.arrayBuffer(); }));
-  }).then(function (contents) {
     var said = [];
     var last = null;
-    return files.reduce(function (step, file, i) {
+    return files.reduce(function (step, file) {
       return step.then(function () {
-        var bytes = new Uint8Array(contents[i]);
-        var what = describe(bytes);
-        return home().then(function (module) {
-          var path = module.glyph.home + '/' + file.name;
-          var replace = module.FS.analyzePath(path).exists
-            ? ask(file.name + ' is in the home folder already. Replace it with the uploaded ' +
-                  file.name + ' (' + what.text + ')?', 'Replace', 'Keep the old one')
-            : Promise.resolve(true);
-          return replace.then(function (yes) {
-            if (!yes) {
-              said.push('Kept the old ' + file.name + '.');
-              return;
-            }
-            module.FS.writeFile(path, bytes);
-            last = file.name;
-            said.push('Uploaded ' + file.name + ': ' + what.text + '.');
-            return module.glyph.synced().then(function (storageError) {
-              if (storageError) said.push('The browser did not keep it: ' + storageError);
-            });
-          });
-        });
+        return uploadOne(file, said).then(function (name) { if (name) last = name; });
       });
     }, Promise.resolve()).then(function () {
       notice.textContent = said.join(' ');
       return listFiles(last);
+    }, function (error) {
+      said.push('The upload stopped: ' + (error && error.message || error) + '.');
+      notice.textContent = said.join(' ');
     });
+  }).catch(function (error) {
+    // The list could not be made: the next upload goes on all the same.
+    notice.textContent = 'The home folder could not be listed: ' + (error && error.message || error);
   });
   return uploading;
 }

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 import { createModule, loadCode } from './loader.mjs';
 import { forgetOutput, stopListening, term, terminalPort, terminalReady } from './terminal.mjs';
-import { setZoom } from './layout.mjs';
+import { setZoom, zoomed } from './layout.mjs';
 import { bytesText, forgetAnswer, setState, tellScreen } from './status.mjs';
 import { listFiles, releaseIdle, servedBy } from './home.mjs';
 
@@ -13,6 +13,10 @@ var notice = $('notice');
 var closeScreen = $('close-screen');
 var lockPointer = $('lock-pointer');
 var touchRight = $('touch-right');
+var screenHint = $('screen-hint');
+
+// What the mouse does on each program's screen.
+var HINTS = { glyphwr: 'left button sets, right button clears', glyphtry: 'click an icon of the menu' };
 
 var running = null;    // { name, module, started } of the program under way
 var lastName = null;
@@ -29,12 +33,14 @@ export function start(name) {
   forgetOutput();
   forgetAnswer();
   notice.textContent = '';
+  screenHint.textContent = HINTS[name] || '';
   if (body.dataset.layout === 'narrow') setZoom(name === 'glyphtry');
   var module = {
     glyphCanvas: canvas,
     glyphTerminal: terminalPort,
     glyphLockPointer: function () { return lockPointer.checked; },
     glyphTouchButtons: function () { return touchRight.getAttribute('aria-pressed') === 'true' ? 2 : 1; },
+    glyphTouchPans: function () { return zoomed; },
     print: function (text) { terminalPort.write(text + '\r\n'); },
     printErr: function (text) { terminalPort.write(text + '\r\n'); },
     glyphEnded: function (code) { finished(module, name, code); },
