@@ -1,6 +1,8 @@
 // lifecycle.cpp -- the editor's main sequence: load prompt, graphics start, editing, save prompt;
 // the prompts themselves are in library.cpp, the rescue in rescue.cpp
 // SPDX-License-Identifier: MIT
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +86,25 @@ static void edit_and_save() {
     CheckSignal();
 }
 
+// A path longer than the load prompt takes whose last part it takes (as a file manager gives the
+// whole path of the file opened, for `Exec=glyphwr %f`) is opened from its folder: the editor
+// works there, as after `cd FOLDER; glyphwr NAME`, and FILE is the last part. Otherwise `file` is
+// left as it is, for the refusal.
+static const char* opened_from_its_folder(const char* file) {
+    static char folder[4096];
+    const char* slash = std::strrchr(file, '/');
+    if (!slash || slash[1] == '\0' || TypableLine(file, kNameAnswerMax) ||
+        !TypableLine(slash + 1, kNameAnswerMax) || NameNeedsQuoting(file))
+        return file;
+    const size_t length = slash == file ? 1 : size_t(slash - file);
+    if (length >= sizeof folder) return file;
+    std::memcpy(folder, file, length);
+    folder[length] = '\0';
+    return chdir(folder) == 0 ? slash + 1 : file;
+}
+
 int GlyphwrMain() {
+    if (CommandLineLibrary) CommandLineLibrary = opened_from_its_folder(CommandLineLibrary);
     // A name the prompt would cut or could not show is refused before anything is asked: it would
     // open another file than the one named, or its echo would act on the terminal (a file
     // manager passes any name a stranger gave a download).

@@ -145,4 +145,57 @@ TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
     }
 }
 
+// A file manager gives the whole path of the library it opens (`Exec=glyphwr %f`), which may be
+// longer than the 67 characters the load prompt takes. Where the last part fits, the editor works
+// in the library's folder, as after `cd FOLDER; glyphwr NAME`: the prompt shows the last part,
+// the library loads, and the save and a new library's file go there (was: refused, and the
+// terminal the desktop opened for it closed at once). A last part that does not fit, a missing
+// folder, a name with a control character are still refused, the working folder as it was.
+TEST_F(FileArgumentTest, ALongPathWhoseLastPartFitsIsOpenedFromItsFolder) {
+    const std::string deep = folder.File(std::string(40, 'd') + "/" + std::string(40, 'e'));
+    ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
+    WriteBytes(deep + "/lib.icn", TestLibrary().bytes);
+    const std::string library = deep + "/lib.icn";
+    ASSERT_GT(library.size(), 67u);
+    struct Case {
+        const char* what;
+        std::string given;
+        std::string input;
+        int code;
+        std::string transcript;
+    } const cases[] = {
+        {                 "the library",                     library,  "\n",     0,
+         "\nEnter file name of icons to retrieve : lib.icn\n"
+         "Enter path & file name to save (default: lib.icn ) : \n"                    },
+        {               "a new library",           deep + "/new.icn", "y\n",     0,
+         "\nEnter file name of icons to retrieve : new.icn\nCannot find file.  Start new file "
+         "(Y/N) "
+         "? \nEnter path & file name to save (default: new.icn ) : \n"                },
+        {"a last part of 68 characters", deep + "/" + std::string(68,  'x'), "y\n",  2,""},
+        {            "a missing folder",          deep + "x/lib.icn", "y\n",     2, ""  },
+        {     "an escape in the folder",   deep + "/\x1b[2J/lib.icn", "y\n",     2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessReset();
+        HeadlessSetInput(c.input.c_str());
+        const PointerScript script = TwoIconEdits().Click(kSaveX, kSaveY);
+        HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+        CommandLineLibrary = c.given.c_str();
+        ::testing::internal::CaptureStderr();
+        const int code = GlyphwrMain();
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        CommandLineLibrary = nullptr;
+        char here[4096];
+        const std::string working = getcwd(here, sizeof here) ? here : "";
+        ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+        EXPECT_EQ(code, c.code) << errors;
+        EXPECT_EQ(HeadlessTranscript(), c.transcript);
+        EXPECT_EQ(working, c.code == 0 ? deep : folder.Path());
+    }
+    EXPECT_EQ(ReadBytes(library), EditedByTwoIconEdits(TestLibrary()).bytes);
+    EXPECT_EQ(ReadBytes(deep + "/new.icn"), EditedByTwoIconEdits(LibraryBytes()).bytes);
+    EXPECT_EQ(FolderEntries(deep), (std::vector<std::string>{"lib.icn", "new.icn"}));
+}
+
 }  // namespace
