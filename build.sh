@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # build.sh -- sets up, builds and runs glyph on Debian 12.
-#   ./build.sh [-j N] COMMAND  N jobs for every build and test run (default: JOBS, else every core;
-#                              -j N may follow the command too, but for editor)
+#   ./build.sh [-j N] COMMAND  N jobs (1 to 1024) for every build and test run (default: JOBS, else
+#                              every core; -j N may follow the command too, but for editor)
 # Each command first says which Debian packages it still needs, and how much apt reckons they
 # take, then installs them (through sudo when not run as root) and builds.
 #   ./build.sh editor [FOLDER [FILE]]
@@ -55,8 +55,13 @@ if [ "$command" != editor ] && [ $# -gt 1 ]; then
   done
   set -- "$command" ${rest[@]+"${rest[@]}"}
 fi
-if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
-  echo "./build.sh: the number of jobs must be a whole number from 1 up, not '$jobs'" >&2
+# make hands its jobs out as tokens through a pipe, all written at its start: past what a pipe
+# holds (65,535 here, 4,095 in a pipe the kernel gives one page) it waits on its own pipe for
+# ever, with Ctrl-C blocked. No machine needs more than jobs_max.
+jobs_max=1024
+[ "$jobs" = "$(nproc)" ] && [ "$jobs" -gt "$jobs_max" ] && jobs=$jobs_max
+if ! [[ $jobs =~ ^[1-9][0-9]{0,3}$ ]] || [ "$jobs" -gt "$jobs_max" ]; then
+  echo "./build.sh: the number of jobs must be a whole number from 1 to $jobs_max, not '$jobs'" >&2
   usage
 fi
 

@@ -8,6 +8,7 @@
 #include "demo/demo.h"
 #include "platform/console.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 #include "platform/screen.h"
 
 DemoLoopState DemoLoop = {};
@@ -58,11 +59,14 @@ static void run_demo() {
 }
 
 int GlyphtryMain() {
-    // A name the prompt would cut or could not show is refused before anything is asked.
-    if (CommandLineParamFile && !TypableLine(CommandLineParamFile, kDemoFileNameMax)) {
+    // A name the prompt would cut or could not show is refused before anything is asked: its
+    // echo would act on the terminal.
+    if (CommandLineParamFile && (!TypableLine(CommandLineParamFile, kDemoFileNameMax) ||
+                                 NameNeedsQuoting(CommandLineParamFile))) {
         std::fputs(
             "glyphtry: the file name given cannot answer the parameter file prompt, which "
-            "takes at most 255 characters and no control characters\n",
+            "takes at most 255 characters and none that a terminal would act on (control "
+            "characters, direction marks, bytes that are no UTF-8)\n",
             stderr);
         return 2;
     }

@@ -99,6 +99,10 @@ void LoadIconLibrary() {
         copy_name(LibraryFileName, kDefaultLibraryName);
     }
 
+    // The file as it is before it is read: a change made by another program from here on (while
+    // it is read, while the new-file question waits for its answer) is one the save asks about.
+    // Taken after the read, it would be the other program's file, overwritten without a question.
+    const FileStamp before_load = TakeFileStamp(LibraryFileName);
     // Loading needs only read access, so a read-only library loads. Only a name that is not there
     // is a new file: a library that is there and cannot be read is never taken for an empty one,
     // which a save would then write over.
@@ -122,14 +126,14 @@ void LoadIconLibrary() {
             EndProgram(0);
         }
         keep_library_records();
-        library_stamp = TakeFileStamp(LibraryFileName);
+        library_stamp = before_load;
         return;
     }
 
     // A size, read or close that fails ends the program with the run-time report.
     CheckIo(loaded.error, loaded.step, LibraryFileName);
     if (loaded.status == kIconFileOk) {
-        library_stamp = TakeFileStamp(LibraryFileName);
+        library_stamp = before_load;
         keep_library_records();
         return;
     }

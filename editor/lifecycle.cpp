@@ -1,6 +1,8 @@
 // lifecycle.cpp -- the editor's main sequence: load prompt, graphics start, editing, save prompt;
 // the prompts themselves are in library.cpp, the rescue in rescue.cpp
 // SPDX-License-Identifier: MIT
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/quote.h"
 #include "platform/screen.h"
 
 static const char kNoDisplay[] = "glyphwr: no graphics display could be opened: ";
@@ -17,7 +20,8 @@ static const char kNoFont[] = "glyphwr: the built-in fonts could not be register
 static const char kNoMouse[] = "glyphwr: no mouse or other pointing device was found\n";
 static const char kNameUntypable[] =
     "glyphwr: the file name given cannot answer the load prompt, which takes at most 67 "
-    "characters and no control characters\n";
+    "characters and none that a terminal would act on (control characters, direction marks, "
+    "bytes that are no UTF-8)\n";
 static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";
 
 constexpr int kExitFailure = 1;  // the ends that report something missing
@@ -82,10 +86,30 @@ static void edit_and_save() {
     CheckSignal();
 }
 
+// A path longer than the load prompt takes whose last part it takes (as a file manager gives the
+// whole path of the file opened, for `Exec=glyphwr %f`) is opened from its folder: the editor
+// works there, as after `cd FOLDER; glyphwr NAME`, and FILE is the last part. Otherwise `file` is
+// left as it is, for the refusal.
+static const char* opened_from_its_folder(const char* file) {
+    static char folder[4096];
+    const char* slash = std::strrchr(file, '/');
+    if (!slash || slash[1] == '\0' || TypableLine(file, kNameAnswerMax) ||
+        !TypableLine(slash + 1, kNameAnswerMax) || NameNeedsQuoting(file))
+        return file;
+    const size_t length = slash == file ? 1 : size_t(slash - file);
+    if (length >= sizeof folder) return file;
+    std::memcpy(folder, file, length);
+    folder[length] = '\0';
+    return chdir(folder) == 0 ? slash + 1 : file;
+}
+
 int GlyphwrMain() {
+    if (CommandLineLibrary) CommandLineLibrary = opened_from_its_folder(CommandLineLibrary);
     // A name the prompt would cut or could not show is refused before anything is asked: it would
-    // open another file than the one named.
-    if (CommandLineLibrary && !TypableLine(CommandLineLibrary, kNameAnswerMax)) {
+    // open another file than the one named, or its echo would act on the terminal (a file
+    // manager passes any name a stranger gave a download).
+    if (CommandLineLibrary && (!TypableLine(CommandLineLibrary, kNameAnswerMax) ||
+                               NameNeedsQuoting(CommandLineLibrary))) {
         std::fputs(kNameUntypable, stderr);
         return kExitUsage;
     }

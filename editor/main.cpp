@@ -11,7 +11,8 @@ static const char kUsage[] =
     "that question as if it were typed (a FILE that does not exist still asks whether to start\n"
     "a new one). It opens its window on the display named by DISPLAY or WAYLAND_DISPLAY.\n"
     "\n"
-    "  FILE       the icon library file to edit, at most 67 characters\n"
+    "  FILE       the icon library file to edit, at most 67 characters (or a longer path\n"
+    "             whose last part fits, opened from its folder)\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 

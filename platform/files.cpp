@@ -26,7 +26,8 @@ static void clear_record_file(RecordFile& file) {
 }
 
 // The opens of an existing file: a folder is refused, a file that holds no records is held by a
-// path descriptor only.
+// path descriptor only. A regular file replaced by another between the look and the open (a save
+// by rename elsewhere) is the file now at the name, as it would be for a plain open.
 static int open_existing(RecordFile& file, const char* name, int flags) {
     clear_record_file(file);
     if (name == nullptr) name = "";
@@ -40,7 +41,7 @@ static int open_existing(RecordFile& file, const char* name, int flags) {
         file.holds_records = false;
         return kIoOk;
     }
-    return open_regular(name, flags, &info, file.fd);
+    return open_regular(name, flags, nullptr, file.fd);
 }
 
 int OpenRecordFileRead(RecordFile& file, const char* name) {

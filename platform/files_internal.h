@@ -40,13 +40,18 @@ int folder_length_of(const char* path);
 void folder_of(const char* path, char (&folder)[kPathMax]);
 bool folder_exists(const char* path);
 
+// A number that another user cannot foresee (the system's random bytes; where it has none, the
+// clock's nanoseconds), for a name that such a user could otherwise take first.
+unsigned long unforeseeable_number();
+
 // The error number of a failed open or create of `path`, with errno `error` noted.
 int open_error(int error, const char* path, bool creating);
 // What `name` is, without opening it for reading or writing (which a pipe would wait on and a
 // device could act upon). Returns 0 with `info` set, or an error number.
 int look_at(const char* name, struct stat& info, bool creating);
 // Opens the regular file `name` with `flags`, never waiting, and makes sure that what was opened is
-// the file `expected` (when given) and regular. Sets `fd` on success.
+// the file `expected` (when given) and regular. Sets `fd` on success; otherwise error 5, with
+// last_errno kNotAFile for what is not a regular file and EAGAIN for another file than `expected`.
 int open_regular(const char* name, int flags, const struct stat* expected, int& fd);
 
 // The kernel's rule for links in shared folders (fs.protected_symlinks), which the kernel cannot
@@ -84,6 +89,10 @@ bool keep_metadata(int fd, const char* path, const struct stat& old);
 // the file size limit is only that: the SIGXFSZ it raises is taken here, in the calling thread,
 // and the program's own handling of the signal is never reached.
 int write_all(int fd, const unsigned char* bytes, size_t length, off_t offset);
+// A write that failed with errno `why` (an fsync's or a close's as much as a write's): notes the
+// cause, which says more than "is the disk full?" (an input/output error of a failing disk, a
+// quota), and returns the write error.
+int write_failed(int why);
 // Cuts the file to `length`, which a file size limit below it refuses as it refuses a write.
 bool truncate_to(int fd, off_t length);
 // The same hold on SIGXFSZ around any other writing: held back in this thread from
@@ -91,7 +100,7 @@ bool truncate_to(int fd, off_t length);
 // `write_passed_limit`) and puts the mask back as it was.
 struct SizeSignalHeld {
     sigset_t before;
-    bool waiting_before;  // one was waiting already: the program's own, left to it
+    bool waiting_before;  // one was waiting for this thread already: the program's own, left to it
 };
 void hold_size_signal(SizeSignalHeld& held);
 void let_size_signal_through(const SizeSignalHeld& held, bool write_passed_limit);

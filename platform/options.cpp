@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/program.h"
+#include "platform/quote.h"
 
 namespace glyph {
 
@@ -20,12 +21,16 @@ static int finish_output() {
     return 1;
 }
 
-// Names the wrong argument, then the usage, on standard error: the usage error's exit code.
+// Names the wrong argument, then the usage, on standard error: the usage error's exit code. An
+// argument a terminal would act on is shown as the shell word that gives it back.
 static int refuse(const char* argument, const char* usage) {
+    static QuotedName quoted;
+    const char* shown = QuoteName(argument, quoted);
+    const char* mark = NameNeedsQuoting(argument) ? "" : "'";
     if (argument[0] == '-' && argument[1] != '\0')
-        std::fprintf(stderr, "%s: unknown option '%s'\n", ProgramName(), argument);
+        std::fprintf(stderr, "%s: unknown option %s%s%s\n", ProgramName(), mark, shown, mark);
     else
-        std::fprintf(stderr, "%s: unexpected argument '%s'\n", ProgramName(), argument);
+        std::fprintf(stderr, "%s: unexpected argument %s%s%s\n", ProgramName(), mark, shown, mark);
     std::fputs(usage, stderr);
     return kExitUsage;
 }

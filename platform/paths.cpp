@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -66,6 +67,16 @@ bool folder_exists(const char* path) {
     return stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+unsigned long unforeseeable_number() {
+    unsigned long number = 0;
+    if (getentropy(&number, sizeof number) != 0) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        number = (unsigned long)(now.tv_nsec) * 2654435761u ^ (unsigned long)(now.tv_sec);
+    }
+    return number;
+}
+
 int open_error(int error, const char* path, bool creating) {
     last_errno = error;
     switch (error) {
@@ -100,8 +111,11 @@ int open_regular(const char* name, int flags, const struct stat* expected, int& 
     struct stat info;
     if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) ||
         (expected && (info.st_dev != expected->st_dev || info.st_ino != expected->st_ino))) {
+        // It changed under us: into a device, pipe or socket (which holds no records), or into
+        // another file than the one we mean to write.
+        last_errno = fstat(opened, &info) == 0 && !S_ISREG(info.st_mode) ? kNotAFile : EAGAIN;
         close(opened);
-        return kIoAccessDenied;  // it changed under us into something we do not write
+        return kIoAccessDenied;
     }
     fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
     fd = opened;

@@ -194,10 +194,11 @@ static bool gone_by_pid(long pid, const char* temp, int own_slot) {
 }
 
 // Removes `entry` of the folder `folder_fd` (or the path itself with AT_FDCWD) when it is a
-// regular file that no live save holds, `pid` the process its name gives (`own_slot`: the save
-// of ours that asks, or -1). While it is judged it is held, so that a save that made it a moment
-// ago is refused its lock, and leaves it. True when it was removed.
-static bool remove_if_dead(int folder_fd, const char* entry, long pid, int own_slot) {
+// regular file that no live save holds, `path` its whole name and `pid` the process its name gives
+// (`own_slot`: the save of ours that asks, or -1). While it is judged it is held, so that a save
+// that made it a moment ago is refused its lock, and leaves it. True when it was removed.
+static bool remove_if_dead(int folder_fd, const char* entry, const char* path, long pid,
+                           int own_slot) {
     // Only a regular file is opened to be judged: a device is never opened.
     struct stat first;
     if (fstatat(folder_fd, entry, &first, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(first.st_mode))
@@ -215,7 +216,7 @@ static bool remove_if_dead(int folder_fd, const char* entry, long pid, int own_s
     if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
         dead = true;
     else
-        dead = (errno == EINVAL || errno == ENOSYS) && gone_by_pid(pid, entry, own_slot);
+        dead = (errno == EINVAL || errno == ENOSYS) && gone_by_pid(pid, path, own_slot);
     struct stat now;
     const bool removed = dead && fstatat(folder_fd, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                          now.st_dev == held.st_dev && now.st_ino == held.st_ino &&
@@ -236,12 +237,14 @@ static void remove_leftovers(const char* target) {
     while (const dirent* entry = readdir(dir)) {
         char owner[32];
         long pid = 0;
-        // This process's own names it judges as it makes them (create_locked).
-        if (!temp_owner_of(entry->d_name, owner, pid) || pid == long(getpid())) continue;
+        // Names of this process's own pid are judged too: a killed save in another pid namespace
+        // may have had it (every save in a container may be pid 1), and a live one of ours holds
+        // its lock as any other does.
+        if (!temp_owner_of(entry->d_name, owner, pid)) continue;
         char expected[kPathMax];
         if (!temp_name_for(target, owner, expected)) continue;
         if (std::strcmp(expected + folder_length, entry->d_name) != 0) continue;
-        remove_if_dead(dirfd(dir), entry->d_name, pid, -1);
+        remove_if_dead(dirfd(dir), entry->d_name, expected, pid, -1);
     }
     closedir(dir);
 }
@@ -257,7 +260,7 @@ static int create_locked(const char* temp, mode_t mode, int slot) {
     const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
         const int why = errno;
-        if (why == EEXIST) remove_if_dead(AT_FDCWD, temp, long(getpid()), slot);
+        if (why == EEXIST) remove_if_dead(AT_FDCWD, temp, temp, long(getpid()), slot);
         errno = why;
         return -1;
     }
@@ -282,15 +285,18 @@ static int create_temp(int slot, const struct stat* existing) {
     const mode_t create_mode = existing ? 0600 : 0666;
     // Each slot has names of its own, so that two saves of one target in this process never meet
     // on one: the first slot's first name is the pid alone. A name in use (a live save of another
-    // process whose pid namespace gives it the same pid) or just freed sends the save to the next.
+    // process whose pid namespace gives it the same pid, a file another user planted in a shared
+    // folder) or just freed sends the save to the next; past eight, to names none can foresee.
     int fd = -1;
-    for (int tried = 0; tried < 8 && fd < 0; ++tried) {
-        const int number = slot + 1 + tried * kSaveSlots;
+    for (int tried = 0; tried < 16 && fd < 0; ++tried) {
+        const long number = tried < 8
+                                ? slot + 1 + tried * kSaveSlots
+                                : long(unforeseeable_number() % 1000000000) + 8 * kSaveSlots + 1;
         char owner[32];
         if (number == 1)
             std::snprintf(owner, sizeof owner, "%ld", long(getpid()));
         else
-            std::snprintf(owner, sizeof owner, "%ld-%d", long(getpid()), number);
+            std::snprintf(owner, sizeof owner, "%ld-%ld", long(getpid()), number);
         if (!temp_name_for(save.target_path, owner, save.temp_path)) return kIoPathNotFound;
         set_state(slot, kSaveTemp);
         fd = create_locked(save.temp_path, create_mode, slot);
@@ -452,12 +458,12 @@ static bool take_back_temp(int slot, int fd, std::vector<unsigned char>& bytes) 
 static int close_by_rename(int slot) {
     Save& save = saves_under_way[slot];
     int error = save.failed ? kIoWriteError : kIoOk;
-    if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
+    if (error == kIoOk && fsync(save.fd) != 0) error = write_failed(errno);
     // A second descriptor reads the bytes back should the rename fail, and keeps the file's lock
     // until the rename is done; the close of the first still reports what a file system reports
     // only at a close.
     const int reread = fcntl(save.fd, F_DUPFD_CLOEXEC, 0);
-    if (close(save.fd) != 0 && errno != EINTR && error == kIoOk) error = kIoWriteError;
+    if (close(save.fd) != 0 && errno != EINTR && error == kIoOk) error = write_failed(errno);
     save.fd = -1;
     if (error == kIoOk && rename(save.temp_path, save.target_path) != 0) {
         const int why = errno;
@@ -513,7 +519,7 @@ static int close_in_place(int slot) {
         error = write_all(save.fd, bytes.data(), allowed, 0);
         if (error == kIoOk && allowed < bytes.size()) error = kIoWriteError;
         if (error == kIoOk && !truncate_to(save.fd, off_t(bytes.size()))) error = kIoWriteError;
-        if (error == kIoOk && fsync(save.fd) != 0) error = kIoWriteError;
+        if (error == kIoOk && fsync(save.fd) != 0) error = write_failed(errno);
         if (error != kIoOk) {
             const int why = last_errno;
             SizeSignalHeld held;

@@ -26,7 +26,8 @@ int OpenTextFile(TextFile& file, const char* name) {
     struct stat info;
     const int error = look_at(file.name, info, false);
     if (error != kIoOk) return error;
-    if (S_ISREG(info.st_mode)) return open_regular(file.name, O_RDONLY, &info, file.fd);
+    // A file replaced by another between the look and the open is the one now at the name.
+    if (S_ISREG(info.st_mode)) return open_regular(file.name, O_RDONLY, nullptr, file.fd);
     if (S_ISDIR(info.st_mode)) return open_error(EISDIR, file.name, false);
     if (!S_ISFIFO(info.st_mode)) {  // a socket or device: no text to read, however long it waits
         last_errno = kNotAFile;

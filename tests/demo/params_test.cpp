@@ -354,14 +354,17 @@ TEST_F(ParamsTest, AGivenParameterFileNameIsTakenWholeOrRefused) {
               kDialogueHead + "B\nEnter file name with menu parameters : " + fits + "\n" +
                   "No such file. Aborting program.  Press any key .. ");
     for (const std::string& name :
-         {fits + "p", std::string("menu\x1b[2J.par"), std::string("menu\r.par")}) {
+         {fits + "p", std::string("menu\x1b[2J.par"), std::string("menu\r.par"),
+          std::string("menu\302\2332J.par"), std::string("menu\xe2\x80\xae.par"),
+          std::string("menu\xff.par")}) {
         HeadlessReset();
         CommandLineParamFile = name.c_str();
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(RunDemo("k"), 2);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "glyphtry: the file name given cannot answer the parameter file prompt, which "
-                  "takes at most 255 characters and no control characters\n");
+                  "takes at most 255 characters and none that a terminal would act on (control "
+                  "characters, direction marks, bytes that are no UTF-8)\n");
         CommandLineParamFile = nullptr;
         EXPECT_EQ(std::string(HeadlessTranscript()), "");
     }

@@ -103,8 +103,8 @@ TEST_F(FileArgumentTest, TheNameAnswersTheLoadPromptAsIfTyped) {
 }
 
 // A name that typing could not give is refused before the prompt, with exit code 2: one the
-// prompt would cut to 67 characters (another file), or one holding a control character, which
-// would reach the terminal as a control.
+// prompt would cut to 67 characters (another file), or one holding a control character, a
+// direction mark or a byte that is no UTF-8, which its echo would give the terminal to act on.
 TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
     const std::string accented = "\xc3\xa9";
     std::string accented_68;
@@ -114,14 +114,21 @@ TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
         std::string name;
         bool utf8;
     } const cases[] = {
-        {                                             "68 characters",       std::string(68,  'x'),false},
-        {                                "68 characters of two bytes",          accented_68,  true      },
-        {"34 characters of two bytes, where each byte is a character", accented_68.substr(0,   68),
+        {                                             "68 characters",            std::string(68,  'x'),false},
+        {                                "68 characters of two bytes",               accented_68,  true      },
+        {"34 characters of two bytes, where each byte is a character",      accented_68.substr(0,   68),
          false},
-        {                                        "an escape sequence",      "a\x1b[2Jb.icn", false      },
-        {                                                     "a tab",           "a\tb.icn", false      },
-        {                                              "a line break",           "a\nb.icn", false      },
-        {                                                     "a DEL",          "a\x7f.icn", false      },
+        {                                        "an escape sequence",           "a\x1b[2Jb.icn", false      },
+        {                                                     "a tab",                "a\tb.icn", false      },
+        {                                              "a line break",                "a\nb.icn", false      },
+        {                                                     "a DEL",               "a\x7f.icn", false      },
+        {                                             "CSI as U+009B",        "a\302\2332Jb.icn",  true      },
+        {                                             "CSI as a byte",            "a\2332Jb.icn", false      },
+        {                                                    "U+202E", "evil\xe2\x80\xaegnp.icn",  true      },
+        {                                                    "U+2066",      "a\342\201\246b.icn",  true      },
+        {                                                    "U+2028",      "a\342\200\250b.icn",  true      },
+        {                                         "an overlong slash",          "a\300\257b.icn",  true      },
+        {                                              "a stray byte",               "a\xff.icn",  true      },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,10 +138,64 @@ TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
         EXPECT_EQ(outcome.transcript, "");
         EXPECT_EQ(outcome.errors,
                   "glyphwr: the file name given cannot answer the load prompt, which takes at most "
-                  "67 characters and no control characters\n");
+                  "67 characters and none that a terminal would act on (control characters, "
+                  "direction marks, bytes that are no UTF-8)\n");
         EXPECT_EQ(outcome.files, std::vector<std::string>{"lib.icn"});
         EXPECT_EQ(outcome.saved, TestLibrary().bytes);
     }
+}
+
+// A file manager gives the whole path of the library it opens (`Exec=glyphwr %f`), which may be
+// longer than the 67 characters the load prompt takes. Where the last part fits, the editor works
+// in the library's folder, as after `cd FOLDER; glyphwr NAME`: the prompt shows the last part,
+// the library loads, and the save and a new library's file go there (was: refused, and the
+// terminal the desktop opened for it closed at once). A last part that does not fit, a missing
+// folder, a name with a control character are still refused, the working folder as it was.
+TEST_F(FileArgumentTest, ALongPathWhoseLastPartFitsIsOpenedFromItsFolder) {
+    const std::string deep = folder.File(std::string(40, 'd') + "/" + std::string(40, 'e'));
+    ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
+    WriteBytes(deep + "/lib.icn", TestLibrary().bytes);
+    const std::string library = deep + "/lib.icn";
+    ASSERT_GT(library.size(), 67u);
+    struct Case {
+        const char* what;
+        std::string given;
+        std::string input;
+        int code;
+        std::string transcript;
+    } const cases[] = {
+        {                 "the library",                     library,  "\n",     0,
+         "\nEnter file name of icons to retrieve : lib.icn\n"
+         "Enter path & file name to save (default: lib.icn ) : \n"                    },
+        {               "a new library",           deep + "/new.icn", "y\n",     0,
+         "\nEnter file name of icons to retrieve : new.icn\nCannot find file.  Start new file "
+         "(Y/N) "
+         "? \nEnter path & file name to save (default: new.icn ) : \n"                },
+        {"a last part of 68 characters", deep + "/" + std::string(68,  'x'), "y\n",  2,""},
+        {            "a missing folder",          deep + "x/lib.icn", "y\n",     2, ""  },
+        {     "an escape in the folder",   deep + "/\x1b[2J/lib.icn", "y\n",     2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessReset();
+        HeadlessSetInput(c.input.c_str());
+        const PointerScript script = TwoIconEdits().Click(kSaveX, kSaveY);
+        HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
+        CommandLineLibrary = c.given.c_str();
+        ::testing::internal::CaptureStderr();
+        const int code = GlyphwrMain();
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        CommandLineLibrary = nullptr;
+        char here[4096];
+        const std::string working = getcwd(here, sizeof here) ? here : "";
+        ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+        EXPECT_EQ(code, c.code) << errors;
+        EXPECT_EQ(HeadlessTranscript(), c.transcript);
+        EXPECT_EQ(working, c.code == 0 ? deep : folder.Path());
+    }
+    EXPECT_EQ(ReadBytes(library), EditedByTwoIconEdits(TestLibrary()).bytes);
+    EXPECT_EQ(ReadBytes(deep + "/new.icn"), EditedByTwoIconEdits(LibraryBytes()).bytes);
+    EXPECT_EQ(FolderEntries(deep), (std::vector<std::string>{"lib.icn", "new.icn"}));
 }
 
 }  // namespace

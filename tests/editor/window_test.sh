@@ -17,6 +17,8 @@
 #                      library is the old or the new one, whole
 #   typed_ahead        keys typed ahead answer no later question; a UTF-8 save name is kept whole
 #   no_at_question     N at the new-file question ends with the terminal at a line start
+#   made_at_question   another program makes the new library while the new-file question waits:
+#                      the save asks before it writes over it
 #   kill_after_answer  a SIGKILL after the new-file answer leaves the terminal's modes as they were
 #   signals_ending     SIGTERM and SIGHUP, Ctrl-C and Ctrl-\ (the last two typed), while editing or
 #                      at the save prompt: the unsaved icons go to lib.icn.save, the library stays
@@ -480,6 +482,29 @@ case "$scenario" in
         expect_exit_code 0
         wait_for "the end at a line start" pane_has $'(Y/N) ?\nEND'
         expect_modes_kept
+        ;;
+    made_at_question)
+        # The file was not there when it was read; another program makes it while the user
+        # answers. The save must ask, as for any change since the read (was: no question, the
+        # other program's icons gone).
+        start_at_the_new_file_question
+        cp "$work/test.icn" "$folder/new.icn"
+        type_keys y
+        wait_for "the window" find_window '^glyphwr'
+        sleep 0.3
+        click_all "$(cell_x 4),$(cell_y 5),1"
+        click_at "$save_x" "$save_y"
+        wait_for "the save prompt" pane_has "$(save_prompt new.icn)"
+        press_enter
+        wait_for "the changed-file question" pane_has "The file has changed on disk since it was read. Overwrite it (Y/N) ?"
+        type_keys n
+        wait_for "the save prompt again" pane_has "(Y/N) ?"$'\n'"$(save_prompt new.icn)"
+        type_keys mine.icn
+        press_enter
+        expect_exit_code 0
+        same_bytes "$folder/new.icn" "$work/test.icn" || fail "the other program's new.icn was written over"
+        write_library "$work/expected.icn" "1,4,5"
+        same_bytes "$folder/mine.icn" "$work/expected.icn" || fail "mine.icn does not hold the edit"
         ;;
     kill_after_answer)
         # Raw mode lasts only while a key is read: after the y the terminal is back in its own

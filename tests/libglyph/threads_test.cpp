@@ -129,11 +129,16 @@ void count_size_signal(int) {
 // saving, and leaves the file as it was and no temporary file. The SIGXFSZ that the write raises
 // ends nothing and reaches nothing of the program's, whatever the program does with the signal:
 // the default (which ends a program), ignored, a handler of its own, or blocked with one of its
-// own already waiting, which stays waiting for it. Each runs in a child that sets the limit.
+// own already waiting, raised in the thread or sent to the whole process, which stays waiting for
+// it: once unblocked, the program's handler runs once, for its own. Each runs in a child that
+// sets the limit.
 TEST(SizeLimit, ASavePastTheFileSizeLimitReturnsFalseAndEndsNothing) {
-    enum Handling { kDefault, kIgnored, kOwnHandler, kBlockedWithOneWaiting };
+    enum Handling { kDefault, kIgnored, kOwnHandler, kBlockedWithOneRaised, kBlockedWithOneSent };
     for (bool in_place : {false, true}) {
-        for (Handling handling : {kDefault, kIgnored, kOwnHandler, kBlockedWithOneWaiting}) {
+        for (Handling handling :
+             {kDefault, kIgnored, kOwnHandler, kBlockedWithOneRaised, kBlockedWithOneSent}) {
+            const bool blocked =
+                handling == kBlockedWithOneRaised || handling == kBlockedWithOneSent;
             SCOPED_TRACE(std::to_string(int(handling)) + (in_place ? " in place" : " new file"));
             TempFolder folder{"size_limit"};
             const std::string name = folder.File("lib.icn");
@@ -150,13 +155,16 @@ TEST(SizeLimit, ASavePastTheFileSizeLimitReturnsFalseAndEndsNothing) {
                 const struct rlimit limit = {1024, 1024};
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
                 if (handling == kIgnored) signal(SIGXFSZ, SIG_IGN);
-                if (handling == kOwnHandler) signal(SIGXFSZ, count_size_signal);
-                sigset_t blocked;
-                sigemptyset(&blocked);
-                if (handling == kBlockedWithOneWaiting) {
-                    sigaddset(&blocked, SIGXFSZ);
-                    sigprocmask(SIG_BLOCK, &blocked, nullptr);
-                    raise(SIGXFSZ);
+                if (handling == kOwnHandler || blocked) signal(SIGXFSZ, count_size_signal);
+                sigset_t blocking;
+                sigemptyset(&blocking);
+                if (blocked) {
+                    sigaddset(&blocking, SIGXFSZ);
+                    sigprocmask(SIG_BLOCK, &blocking, nullptr);
+                    if (handling == kBlockedWithOneRaised)
+                        raise(SIGXFSZ);
+                    else
+                        kill(getpid(), SIGXFSZ);
                 }
                 struct sigaction before;
                 sigaction(SIGXFSZ, nullptr, &before);
@@ -170,10 +178,11 @@ TEST(SizeLimit, ASavePastTheFileSizeLimitReturnsFalseAndEndsNothing) {
                 sigpending(&waiting);
                 if (saved) _exit(1);
                 if (after.sa_handler != before.sa_handler) _exit(2);
-                if (sigismember(&mask, SIGXFSZ) != (handling == kBlockedWithOneWaiting)) _exit(3);
-                if (sigismember(&waiting, SIGXFSZ) != (handling == kBlockedWithOneWaiting))
-                    _exit(4);
+                if (sigismember(&mask, SIGXFSZ) != blocked) _exit(3);
+                if (sigismember(&waiting, SIGXFSZ) != blocked) _exit(4);
                 if (size_signal_calls != 0) _exit(5);
+                sigprocmask(SIG_UNBLOCK, &blocking, nullptr);
+                if (size_signal_calls != (blocked ? 1 : 0)) _exit(6);
                 _exit(0);
             }
             close(reason[1]);
@@ -187,8 +196,8 @@ TEST(SizeLimit, ASavePastTheFileSizeLimitReturnsFalseAndEndsNothing) {
             ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
             EXPECT_EQ(WEXITSTATUS(status), 0)
                 << "1: saved, 2: the handling changed, 3: the mask changed, 4: a signal left "
-                   "waiting "
-                   "or the program's own one taken, 5: the program's handler ran";
+                   "waiting or the program's own one taken, 5: the program's handler ran, 6: "
+                   "once unblocked, it ran other than once for the program's own signal";
             EXPECT_EQ(why, name + ": file too large");
             EXPECT_EQ(file_bytes(name), std::string(1920, '\x11'));
             const std::vector<std::string> left = in_place
