@@ -371,7 +371,14 @@ static bool take_line(bool echo_at_end, int limit, bool whole = false) {
         console.column = 1;
         next_row();
     } else if (!TerminalEchoesInput() || to_graphics()) {
-        write_bytes(console.line, console.line_length);
+        // A line that came whole (piped in) is echoed by the console itself, so what would act on
+        // a terminal (an escape sequence in a name, say) is shown quoted there, as names are.
+        if (!to_graphics() && NameNeedsQuoting(console.line)) {
+            QuotedName shown;
+            WriteText(QuoteName(console.line, shown));
+        } else {
+            write_bytes(console.line, console.line_length);
+        }
         if (whole && refused > 0) WriteText("...");
         for (int n = 0; !whole && n < refused && n < kConsoleLineMax; ++n) WriteChar(7);
         WriteLineBreak();

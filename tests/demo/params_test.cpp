@@ -237,12 +237,12 @@ TEST_F(ParamsTest, AParameterFileThatGivesNoParametersIsNamedWithTheReason) {
         SCOPED_TRACE(c.name);
         HeadlessReset();
         EXPECT_EQ(RunDemo("b" + c.name + "\nk"), 1);
-        // A name a terminal would act on is named quoted.
+        // A name a terminal would act on is echoed and named quoted.
         const std::string shown = c.name.find('\x1B') == std::string::npos
                                       ? c.name
                                       : "$'" + Path("folder") + "\\a\\033[2J'";
         EXPECT_EQ(std::string(HeadlessTranscript()),
-                  kDialogueHead + "B\nEnter file name with menu parameters : " + c.name + "\n" +
+                  kDialogueHead + "B\nEnter file name with menu parameters : " + shown + "\n" +
                       shown + c.words + done);
     }
 }

@@ -70,12 +70,14 @@ TEST_F(EditorTest, EmptyAnswerTriesTheDefaultNameAndSavesThere) {
     EXPECT_EQ(ReadBytes(folder.File("ICONS.$$$")), std::vector<uint8_t>(1920, 0));
 }
 
-// A name a terminal would act on is shown quoted in the save prompt, and used as it was typed.
+// A name a terminal would act on is shown quoted in its echo and the save prompt, and used as it
+// was typed.
 TEST_F(EditorTest, ASavePromptShowsANameWithEscapesQuoted) {
     const std::string name = "\x1B[2J\xE2\x80\xAE.icn";
+    const std::string shown = "$'\\033[2J\\342\\200\\256.icn'";
     ASSERT_EQ(RunEditor(name + "\ny\n", PointerScript().Click(kSaveX, kSaveY)), 0);
-    EXPECT_EQ(Transcript(), kLoadPrompt + name + "\n" + kNewFileQuestion + "\n" +
-                                SavePrompt("$'\\033[2J\\342\\200\\256.icn'") + "\n");
+    EXPECT_EQ(Transcript(),
+              kLoadPrompt + shown + "\n" + kNewFileQuestion + "\n" + SavePrompt(shown) + "\n");
     EXPECT_EQ(ReadBytes(folder.File(name)), std::vector<uint8_t>(1920, 0));
 }
 
@@ -695,7 +697,7 @@ TEST_F(EditorTest, OddFilesAreRefusedAtOnce) {
     // One whose name a terminal would act on is named quoted.
     ASSERT_EQ(mkdir("\x1B]0;pwned\a", 0755), 0);
     EXPECT_EQ(RunEditor("\x1B]0;pwned\a\nk"), 1);
-    EXPECT_EQ(Transcript(), kLoadPrompt + "\x1B]0;pwned\a\n\a$'\\033]0;pwned\\a': is a directory. ... Press any key .. ");
+    EXPECT_EQ(Transcript(), kLoadPrompt + "$'\\033]0;pwned\\a'\n\a$'\\033]0;pwned\\a': is a directory. ... Press any key .. ");
 
     for (const char* name : {"fifo", "socket", "null", "folder"}) {
         SCOPED_TRACE(name);

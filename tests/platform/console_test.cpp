@@ -83,6 +83,19 @@ TEST_F(ConsoleTest, TheRunTimeReportShowsANameWithEscapesQuoted) {
     EXPECT_EQ(transcript(), "Runtime error 005 at create $'\\033]0;pwned\\a.icn'.\n");
 }
 
+// A piped line is echoed by the console, not the terminal: what would act on the terminal is shown
+// quoted, and the line itself is taken as it came.
+TEST_F(ConsoleTest, APipedLineThatATerminalWouldActOnIsEchoedQuoted) {
+    HeadlessSetInput("\x1B]0;pwned\a.icn\nplain \xC3\xA9.icn\n\xE2\x80\xAE.icn\n");
+    char text[68];
+    ReadLine(text, 67);
+    EXPECT_STREQ(text, "\x1B]0;pwned\a.icn");
+    ReadLine(text, 67);
+    EXPECT_STREQ(text, "plain \xC3\xA9.icn");
+    ReadLine(text, 67);
+    EXPECT_EQ(transcript(), "$'\\033]0;pwned\\a.icn'\nplain \xC3\xA9.icn\n$'\\342\\200\\256.icn'\n");
+}
+
 TEST_F(ConsoleTest, NumbersContinueOnLaterLinesAndTheRestOfALineCanBeDropped) {
     HeadlessSetInput("4\n\n   9\n0 12\n3 7 0 12\n");
     EXPECT_EQ(ReadNumber(), 4);
