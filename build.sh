@@ -74,8 +74,8 @@ build_packages=(cmake g++ make pkg-config libxcb1-dev libxcb-render0-dev libxcb-
 # netpbm's own programs judge glyphlib's PBM; the desktop's own validators judge the menu entries
 # (desktop-file-utils), the metainfo (appstream) and the MIME type (shared-mime-info, with gio of
 # libglib2.0-bin to ask it); the editor's window tests count its frames through XCB's damage
-# extension.
-test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri acl attr lintian python3-debian abigail-tools netpbm desktop-file-utils appstream shared-mime-info libglib2.0-bin libxcb-damage0-dev)
+# extension; clang-format checks the tree's layout.
+test_packages=(python3 libgtest-dev xvfb xdotool imagemagick tmux x11-utils x11-apps mandoc dpkg-dev file clang libclang-rt-14-dev strace weston libgl1-mesa-dri acl attr lintian python3-debian abigail-tools netpbm desktop-file-utils appstream shared-mime-info libglib2.0-bin libxcb-damage0-dev clang-format)
 # CPack's Debian generator finds the run-time dependencies with dpkg-shlibdeps, which needs file;
 # lintian checks what it made.
 package_packages=(dpkg-dev file lintian)

@@ -172,17 +172,15 @@ int main(int argc, char** argv) {
     const std::string library = library_text();
     measure("text: a whole library", kText, {library.begin(), library.end()});
     measure("text: 4 MiB of comment lines", kText, repeated("", "; a comment line\n"));
-    measure("text: 4 MiB of empty lines, then a library", kText,
-            repeated("", "\n", library));
+    measure("text: 4 MiB of empty lines, then a library", kText, repeated("", "\n", library));
     measure("text: one line of 4 MiB", kText, repeated("", "#"));
     measure("text: a library, then 4 MiB of CR LF line ends", kText, repeated(library, "\r\n"));
     measure("xbm: 4 MiB of one comment", kXbm, repeated("/*", " "));
     measure("xbm: 4 MiB of #define lines", kXbm, repeated("", "#define a_width 24\n"));
     measure("xbm: a bitmap of 4 MiB of bytes", kXbm,
-            repeated("#define a_width 24\n#define a_height 20\nstatic char a_bits[] = {",
-                     "0x00,", "0};\n"));
-    measure("xbm: a number of 4 MiB of digits", kXbm,
-            repeated("#define a_width ", "0", "24\n"));
+            repeated("#define a_width 24\n#define a_height 20\nstatic char a_bits[] = {", "0x00,",
+                     "0};\n"));
+    measure("xbm: a number of 4 MiB of digits", kXbm, repeated("#define a_width ", "0", "24\n"));
     OutputReset();
     IconRecord record = {};
     for (int i = 0; i < 60; ++i) record.bytes[i] = uint8_t(i * 37);

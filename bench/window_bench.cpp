@@ -231,10 +231,7 @@ static int startup(char** args) {
         const double now_ms = ms_since(forked);
         const double left_ms = map_ms < 0 ? 10000 - now_ms : map_ms + 1000 - now_ms;
         if (left_ms <= 0) break;
-        struct pollfd waits[2] = {
-            {xcb_get_file_descriptor(o.c), POLLIN, 0},
-            {                    terminal, POLLIN, 0}
-        };
+        struct pollfd waits[2] = {{xcb_get_file_descriptor(o.c), POLLIN, 0}, {terminal, POLLIN, 0}};
         poll(waits, 2, static_cast<int>(left_ms) + 1);
         if (waits[1].revents & POLLIN) drain_terminal(child);
         if (waits[1].revents & (POLLHUP | POLLERR)) terminal = -1;

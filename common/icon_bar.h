@@ -20,7 +20,7 @@ struct IconBarRecord {
 };
 
 extern IconBarRecord IconBar;
-extern IconRecord BarIcons[kBarSlots + 1];      // slot i: the icon of button i
+extern IconRecord BarIcons[kBarSlots + 1];  // slot i: the icon of button i
 
 extern const IconRecord SaveButtonIcon;
 extern const IconRecord ExitButtonIcon;
@@ -31,8 +31,8 @@ void LayOutBar(uint8_t count, uint16_t x, uint16_t y, uint8_t horizontal,
                uint16_t xs[kBarSlots + 1], uint16_t ys[kBarSlots + 1]);
 // Drawing rule: buttons 1..count from BarIcons at the given origins, every one of the 480 pixels
 // of each, set cells in on_colour, clear cells in off_colour.
-void DrawBarButtons(uint8_t count, const uint16_t xs[kBarSlots + 1], const uint16_t ys[kBarSlots + 1],
-                    uint8_t on_colour, uint8_t off_colour);
+void DrawBarButtons(uint8_t count, const uint16_t xs[kBarSlots + 1],
+                    const uint16_t ys[kBarSlots + 1], uint8_t on_colour, uint8_t off_colour);
 
 // The editor's bar: SAVE into slot 1, EXIT into slot 2 (whatever Count is), blank icons into slots
 // 3..Count, draws buttons 1..Count (cut to 32), then records the bar, with the cut Count and

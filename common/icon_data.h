@@ -11,8 +11,8 @@ namespace glyph {
 constexpr int kIconColumns = 24;
 constexpr int kIconRows = 20;
 constexpr int kIconCells = kIconColumns * kIconRows;
-constexpr int kIconRecordBytes = 60;    // 20 rows of 3 bytes
-constexpr int kLibraryIcons = 32;       // records in an icon library file
+constexpr int kIconRecordBytes = 60;  // 20 rows of 3 bytes
+constexpr int kLibraryIcons = 32;     // records in an icon library file
 constexpr int kLibraryFileBytes = kLibraryIcons * kIconRecordBytes;  // 1,920 bytes as written
 
 // The icon library file: IconRecords back to back, icon k at byte (k - 1) * 60, no header, count

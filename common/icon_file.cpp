@@ -30,18 +30,13 @@ static IconFileResult refused(IconFileStatus status, int error, const char* step
 static int errno_for(int error) {
     switch (error) {
         case kIoFileNotFound:
-        case kIoPathNotFound:
-            return ENOENT;
-        case kIoTooManyOpenFiles:
-            return EMFILE;
-        case kIoAccessDenied:
-            return EACCES;
+        case kIoPathNotFound: return ENOENT;
+        case kIoTooManyOpenFiles: return EMFILE;
+        case kIoAccessDenied: return EACCES;
         case kIoWriteError:
             return ENOSPC;  // as the test seam stands for, and a write that puts nothing means
-        case kIoFileNotOpen:
-            return EBADF;
-        default:
-            return EIO;
+        case kIoFileNotOpen: return EBADF;
+        default: return EIO;
     }
 }
 

@@ -25,6 +25,8 @@ constexpr uint16_t kMenuOriginY = 10;
 constexpr int kMenuErrorCodes = 7;
 
 // Message of each error code; codes 3 and 4 have none and are never raised.
+// Kept as written: a table in columns, which the formatter would break apart.
+// clang-format off
 static const char* const kMenuMessages[kMenuErrorCodes + 1] = {
     "",
     "Mouse not available.",
@@ -35,13 +37,14 @@ static const char* const kMenuMessages[kMenuErrorCodes + 1] = {
     "Wrong file format.",
     "Icon array data erroneous",
 };
+// clang-format on
 
 // The loader's own copies of its arguments, and the library file while it is read. The file
 // record holds name buffers of several kilobytes, so it lives here rather than on the stack. The
 // name is kept whole: a name cut short would open another file.
 static struct {
     char file_name[kFileNameBytes];
-    uint8_t list[kMenuListLength + 1];   // positions 1..5
+    uint8_t list[kMenuListLength + 1];  // positions 1..5
     IconFile file;
 } menu_load = {};
 

@@ -21,6 +21,8 @@ static MouseRegs regs;
 // never of the constant table.
 static CursorShape cursor_copy;
 
+// Kept as written: a table in columns, which the formatter would break apart.
+// clang-format off
 const CursorShape CursorShapes[4] = {
     {},
     // 1: arrow, tip at the top left, active point one pixel right of the corner.
@@ -42,6 +44,7 @@ const CursorShape CursorShapes[4] = {
       0x7249, 0x9249, 0x9001, 0x8001, 0x8001, 0x8001, 0x4002, 0x3FFC},
      5, 0},
 };
+// clang-format on
 
 uint8_t MouseReset() {
     regs.AX = 0;

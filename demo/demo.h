@@ -8,7 +8,7 @@
 
 using namespace glyph;
 
-constexpr int kDemoFileNameMax = 255;   // characters of a file name that are kept
+constexpr int kDemoFileNameMax = 255;  // characters of a file name that are kept
 // Room for them: a file's line keeps 255 bytes, a typed line as many characters as the console holds.
 constexpr int kDemoFileNameBytes = kDemoFileNameMax * kCharBytesMax + 1;
 
@@ -16,8 +16,8 @@ constexpr int kDemoFileNameBytes = kDemoFileNameMax * kCharBytesMax + 1;
 // menu position ends it. Filled once per run by ReadDemoParams.
 struct DemoParamsRecord {
     char IconFileName[kDemoFileNameBytes];
-    uint8_t IconList[kMenuListLength];   // positions 1..5 at index 0..4; a 0 ends the list early
-    uint8_t ExitPosition;                // menu position whose selection ends the demonstration
+    uint8_t IconList[kMenuListLength];  // positions 1..5 at index 0..4; a 0 ends the list early
+    uint8_t ExitPosition;               // menu position whose selection ends the demonstration
 };
 extern DemoParamsRecord DemoParams;
 
@@ -38,9 +38,9 @@ void ReadDemoParams();
 struct DemoLoopState {
     int16_t GraphDriver;
     int16_t GraphMode;
-    uint8_t Choice;      // menu position chosen, 0 for none
-    uint16_t X, Y;       // pointer position of the press
-    uint16_t Buttons;    // button state of the press
+    uint8_t Choice;    // menu position chosen, 0 for none
+    uint16_t X, Y;     // pointer position of the press
+    uint16_t Buttons;  // button state of the press
 };
 extern DemoLoopState DemoLoop;
 

@@ -10,7 +10,8 @@
 #include "platform/quote.h"
 
 DemoParamsRecord DemoParams = {};
-static_assert(sizeof DemoParams.IconFileName >= kTextLineBytes, "a file's first line fits the name");
+static_assert(sizeof DemoParams.IconFileName >= kTextLineBytes,
+              "a file's first line fits the name");
 const char* CommandLineParamFile = nullptr;
 
 // Choice B's file name and file. The file record holds a read buffer of several kilobytes, so it

@@ -22,7 +22,8 @@ static const char kNameUntypable[] =
     "glyphwr: the file name given cannot answer the load prompt, which takes at most 67 "
     "characters and none that a terminal would act on (control characters, direction marks, "
     "bytes that are no UTF-8)\n";
-static const char kDisplayLost[] = "glyphwr: the graphics display was lost; the icons can still be saved\n";
+static const char kDisplayLost[] =
+    "glyphwr: the graphics display was lost; the icons can still be saved\n";
 
 constexpr int kExitFailure = 1;  // the ends that report something missing
 constexpr int kExitUsage = 2;    // a command line the editor cannot take

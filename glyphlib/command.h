@@ -34,13 +34,13 @@ struct Arguments {
 
 // ---- the commands, each given its arguments; each returns the exit code
 
-int ShowCommand(const Arguments& arguments);    // inspect.cpp
-int DumpCommand(const Arguments& arguments);    // convert.cpp
-int BuildCommand(const Arguments& arguments);   // convert.cpp
-int ExportCommand(const Arguments& arguments);  // convert.cpp
-int ImportCommand(const Arguments& arguments);  // convert.cpp
-int CheckCommand(const Arguments& arguments);   // inspect.cpp
-int DiffCommand(const Arguments& arguments);    // inspect.cpp
+int ShowCommand(const Arguments& arguments);       // inspect.cpp
+int DumpCommand(const Arguments& arguments);       // convert.cpp
+int BuildCommand(const Arguments& arguments);      // convert.cpp
+int ExportCommand(const Arguments& arguments);     // convert.cpp
+int ImportCommand(const Arguments& arguments);     // convert.cpp
+int CheckCommand(const Arguments& arguments);      // inspect.cpp
+int DiffCommand(const Arguments& arguments);       // inspect.cpp
 int ThumbnailCommand(const Arguments& arguments);  // thumbnail.cpp
 
 // ---- reporting

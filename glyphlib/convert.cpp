@@ -164,8 +164,7 @@ int ExportCommand(const Arguments& arguments) {
             else
                 WritePbmSheet(library, scale, format == kFormatPlainPbm);
             break;
-        case kFormatNone:
-            break;
+        case kFormatNone: break;
     }
     return FinishOn(out);
 }

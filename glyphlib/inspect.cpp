@@ -93,8 +93,7 @@ static int check_one(const char* name) {
     static QuotedName quoted;
     const char* shown = QuoteName(InputName(name), quoted);
     switch (ReadLibrary(name, library, bytes, why)) {
-        case kLibraryUnreadable:
-            return Trouble(shown, why.text);
+        case kLibraryUnreadable: return Trouble(shown, why.text);
         case kLibraryWrongSize:
             if (bytes < 0) {
                 OutputText(
@@ -109,8 +108,7 @@ static int check_one(const char* name) {
                     shown, bytes, records, records == 1 ? "" : "s", kLibrarySizeWords);
             }
             return kExitNo;
-        case kLibraryLoaded:
-            break;
+        case kLibraryLoaded: break;
     }
     const int blank = count_blank(library);
     OutputText("%s: both programs load it: 32 icons, %d blank", shown, blank);

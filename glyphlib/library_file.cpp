@@ -73,11 +73,8 @@ LibraryRead ReadLibrary(const char* name, IconLibrary& library, long& bytes, Rea
                 ? long(stamp.length)
                 : long(loaded.records) * kIconRecordBytes;
     switch (loaded.status) {
-        case kIconFileOk:
-            return kLibraryLoaded;
-        case kIconFileWrongSize:
-            wrong_size(why, bytes);
-            return kLibraryWrongSize;
+        case kIconFileOk: return kLibraryLoaded;
+        case kIconFileWrongSize: wrong_size(why, bytes); return kLibraryWrongSize;
         case kIconFileNotRegular:
             because(why, "is not a regular file (a pipe or a device), not an icon library");
             return kLibraryUnreadable;

@@ -73,10 +73,7 @@ static bool encode(const uint8_t* pixels, int width, int height, int scale, Reas
     const png_uint_32 out_width = png_uint_32(width * scale);
     png_set_IHDR(png, info, out_width, png_uint_32(height * scale), 1, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[2] = {
-        {255, 255, 255},
-        {  0,   0,   0}
-    };  // 0 white paper, 1 black ink
+    png_color palette[2] = {{255, 255, 255}, {0, 0, 0}};  // 0 white paper, 1 black ink
     png_set_PLTE(png, info, palette, 2);
     png_write_info(png, info);
     for (int y = 0; y < height * scale; ++y) {
@@ -213,6 +210,8 @@ static bool header_is_valid(const PngHeader& header, Reason& why) {
         const char* depths;  // the bit depths it takes, as the message gives them
         unsigned mask;       // the same, bit d for depth d
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     static const Kind kKinds[] = {
         {0,            "grey pixels", "1, 2, 4, 8 or 16", 1u << 1 | 1u << 2 | 1u << 4 | 1u << 8 | 1u << 16},
         {2,             "RGB pixels",          "8 or 16",                               1u << 8 | 1u << 16},
@@ -220,6 +219,7 @@ static bool header_is_valid(const PngHeader& header, Reason& why) {
         {4, "grey pixels with alpha",          "8 or 16",                               1u << 8 | 1u << 16},
         {6,            "RGBA pixels",          "8 or 16",                               1u << 8 | 1u << 16},
     };
+    // clang-format on
     for (const Kind& kind : kKinds) {
         if (kind.colour_type != header.colour_type) continue;
         if (header.depth <= 16 && (kind.mask & (1u << header.depth))) return true;
@@ -241,23 +241,12 @@ static bool header_is_valid(const PngHeader& header, Reason& why) {
 static uint64_t inflated_size(const PngHeader& header) {
     int channels = 0;
     switch (header.colour_type) {
-        case 0:
-            channels = 1;
-            break;  // grey
-        case 2:
-            channels = 3;
-            break;  // RGB
-        case 3:
-            channels = 1;
-            break;  // palette
-        case 4:
-            channels = 2;
-            break;  // grey and alpha
-        case 6:
-            channels = 4;
-            break;  // RGBA
-        default:
-            return 0;
+        case 0: channels = 1; break;  // grey
+        case 2: channels = 3; break;  // RGB
+        case 3: channels = 1; break;  // palette
+        case 4: channels = 2; break;  // grey and alpha
+        case 6: channels = 4; break;  // RGBA
+        default: return 0;
     }
     const uint64_t bits = uint64_t(channels) * uint64_t(header.depth);
     auto rows = [bits](uint64_t width, uint64_t height) {

@@ -64,7 +64,7 @@ static void check_icon(int icon, int column, int row) {
 
 namespace {
 class ErrorCategory final : public std::error_category {
-   public:
+public:
     const char* name() const noexcept override { return "glyph"; }
     std::string message(int code) const override {
         switch (errc(code)) {
@@ -96,20 +96,14 @@ std::error_code make_error_code(errc code) noexcept {
 // The code of a library file's outcome: the kit's own refusals, else the system's cause.
 static std::error_code code_of(const IconFileResult& result) {
     switch (result.status) {
-        case kIconFileOk:
-            return std::error_code();
-        case kIconFileWrongSize:
-            return make_error_code(errc::not_a_library);
-        case kIconFileNotRegular:
-            return make_error_code(errc::not_a_regular_file);
-        case kIconFileLinkRefused:
-            return make_error_code(errc::link_not_followed);
-        case kIconFileNotKept:
-            return make_error_code(errc::metadata_not_kept);
+        case kIconFileOk: return std::error_code();
+        case kIconFileWrongSize: return make_error_code(errc::not_a_library);
+        case kIconFileNotRegular: return make_error_code(errc::not_a_regular_file);
+        case kIconFileLinkRefused: return make_error_code(errc::link_not_followed);
+        case kIconFileNotKept: return make_error_code(errc::metadata_not_kept);
         case kIconFileMissing:
         case kIconFileRefused:
-        case kIconFileFailed:
-            break;
+        case kIconFileFailed: break;
     }
     return std::error_code(result.system_error, std::generic_category());
 }
@@ -147,12 +141,10 @@ static std::string load_words(const std::string& path, const IconFileResult& res
     switch (result.status) {
         case kIconFileWrongSize:
             return shown(path) + ": not an icon library: it holds " +
-                   std::to_string(result.records) + " records of 60 bytes, and a library holds exactly " +
-                   kLibrarySizeWords;
-        case kIconFileNotRegular:
-            return shown(path) + ": not an icon library: not a regular file";
-        default:
-            break;
+                   std::to_string(result.records) +
+                   " records of 60 bytes, and a library holds exactly " + kLibrarySizeWords;
+        case kIconFileNotRegular: return shown(path) + ": not an icon library: not a regular file";
+        default: break;
     }
     return shown(path) + ": " + result.reason;
 }
@@ -202,7 +194,8 @@ bool Library::read(const void* data, std::size_t size, std::error_code& error) {
 // A save's outcome in words, the file named first.
 static std::string save_words(const std::string& path, const IconFileResult& result) {
     if (result.status == kIconFileNotRegular)
-        return shown(path) + ": not a regular file (a device, a pipe or a socket): nothing was written";
+        return shown(path) +
+               ": not a regular file (a device, a pipe or a socket): nothing was written";
     if (result.status == kIconFileRefused && result.system_error == EISDIR)
         return shown(path) + ": is a directory: nothing was written";
     return shown(path) + ": " + result.reason;

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/number.h"
 #include "platform/internal.h"
+#include "platform/number.h"
 #include "platform/program.h"
 #include "platform/quote.h"
 #include "platform/screen.h"
@@ -24,20 +24,20 @@ constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 14;
 
 static struct {
-    int column;                         // the cursor, counted from 1
+    int column;  // the cursor, counted from 1
     int row;
-    int terminal_column;                // where the terminal's own cursor stands in its line, from 1
+    int terminal_column;  // where the terminal's own cursor stands in its line, from 1
     char line[kConsoleLineMax * kCharBytesMax + 1];  // the current typed line
-    int line_length;                    // in bytes
-    int line_position;                  // next byte of the line to be read
-    bool line_pending;                  // a typed line is open: its end has not been read yet
-    bool skip_lf;                       // a CR ended the last line: a LF right after it belongs to that line end
+    int line_length;                                 // in bytes
+    int line_position;                               // next byte of the line to be read
+    bool line_pending;  // a typed line is open: its end has not been read yet
+    bool skip_lf;       // a CR ended the last line: a LF right after it belongs to that line end
     bool input_ended;
-    int end_key_reads;                  // key reads answered since the input ended
-    bool prompted;                      // something was written since the last read began
-    int line_refused;                   // characters of the last line past its limit, not edited
-    bool output_failed;                 // standard output refused a write, which was reported
-    bool ending;                        // the program's last line break: a failed write ends nothing
+    int end_key_reads;   // key reads answered since the input ended
+    bool prompted;       // something was written since the last read began
+    int line_refused;    // characters of the last line past its limit, not edited
+    bool output_failed;  // standard output refused a write, which was reported
+    bool ending;         // the program's last line break: a failed write ends nothing
 } console = {1, 1, 1, {}, 0, 0, false, false, false, 0, false, 0, false, false};
 
 // In a UTF-8 terminal a character is a lead byte and the continuation bytes after it; elsewhere
@@ -111,14 +111,11 @@ static void next_row() {
 // display's character output leaves the column at a LF; the terminal returns to column 1.
 static void advance_cursor(unsigned char ch, bool line_feed_returns) {
     switch (ch) {
-        case 7:
-            return;
+        case 7: return;
         case 8:
             if (console.column > 1) --console.column;
             return;
-        case 13:
-            console.column = 1;
-            return;
+        case 13: console.column = 1; return;
         case 10:
             if (line_feed_returns) console.column = 1;
             next_row();
@@ -213,7 +210,8 @@ void WriteChar(char ch) {
 
 void WriteUInt(uint32_t value) {
     char digits[16];
-    write_bytes(digits, std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value)));
+    write_bytes(digits,
+                std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value)));
 }
 
 void BeginLine() {
@@ -362,7 +360,9 @@ static bool take_line(bool echo_at_end, int limit, bool whole = false) {
         }
         console.line[console.line_length++] = static_cast<char>(b);
         ++character_length;
-        if (edit.on) write_terminal(reinterpret_cast<const char*>(&console.line[console.line_length - 1]), 1);
+        if (edit.on)
+            write_terminal(reinterpret_cast<const char*>(&console.line[console.line_length - 1]),
+                           1);
     }
     console.line[console.line_length] = '\0';
     if (!typed && !echo_at_end) return false;
@@ -416,8 +416,9 @@ bool ReadWholeLine(char* text, int keep) {
 
 void ReadLine(char* text, int keep) {
     if (!console.line_pending) take_line(true, keep);
-    const int count = character_bytes(console.line + console.line_position,
-                                      console.line_length - console.line_position, keep < 0 ? 0 : keep);
+    const int count =
+        character_bytes(console.line + console.line_position,
+                        console.line_length - console.line_position, keep < 0 ? 0 : keep);
     std::memcpy(text, console.line + console.line_position, size_t(count));
     text[count] = '\0';
     console.line_pending = false;
@@ -439,9 +440,15 @@ bool TypableLine(const char* text, int keep) {
     return character_bytes(text, length, keep < 0 ? 0 : keep) == length;
 }
 
+// Part of a number's run: a character above 32 (as an unsigned byte, so UTF-8 belongs to it).
+static bool above_blank(char c) {
+    return static_cast<unsigned char>(c) > 32;
+}
+
 int32_t ReadNumber() {
     for (;;) {
-        if (!console.line_pending && !take_line(false, kConsoleLineMax)) return 0;  // the input has ended
+        if (!console.line_pending && !take_line(false, kConsoleLineMax))
+            return 0;  // the input has ended
         while (console.line_position < console.line_length &&
                static_cast<unsigned char>(console.line[console.line_position]) <= 32)
             ++console.line_position;
@@ -450,7 +457,7 @@ int32_t ReadNumber() {
     }
     const int start = console.line_position;
     while (console.line_position < console.line_length &&
-           static_cast<unsigned char>(console.line[console.line_position]) > 32)
+           above_blank(console.line[console.line_position]))
         ++console.line_position;
     int32_t value = 0;
     const int length = console.line_position - start;

@@ -13,16 +13,16 @@ namespace glyph {
 // While no graphics screen is shown, text goes to the terminal either way.
 extern bool DirectScreenOutput;
 
-constexpr int kConsoleLineMax = 126;   // characters held per typed line
+constexpr int kConsoleLineMax = 126;  // characters held per typed line
 // Bytes of one character at most. A UTF-8 terminal (by the locale's codeset) counts characters,
 // of 1 to 4 bytes; elsewhere each byte is a character. Texts are sized in bytes for the most.
 constexpr int kCharBytesMax = 4;
 
-void ClearScreen();                     // cursor to column 1, row 1
-void MoveCursor(int column, int row);   // counted from 1
-void WriteText(const char* text);       // at the cursor, no line break
-void WriteChar(char ch);                // BEL sounds, BS, CR and LF act as controls
-void WriteUInt(uint32_t value);         // decimal, as many digits as needed
+void ClearScreen();                    // cursor to column 1, row 1
+void MoveCursor(int column, int row);  // counted from 1
+void WriteText(const char* text);      // at the cursor, no line break
+void WriteChar(char ch);               // BEL sounds, BS, CR and LF act as controls
+void WriteUInt(uint32_t value);        // decimal, as many digits as needed
 void WriteLineBreak();
 // Writes a line break on the terminal unless its cursor stands at the start of a line, so that
 // what follows (a prompt, a message on standard error, the shell's prompt) has a line of its own.

@@ -138,24 +138,15 @@ const char* SaveRefusal() {
 
 const char* IoErrorWords(int error) {
     switch (error) {
-        case kIoFileNotFound:
-            return "no such file";
-        case kIoPathNotFound:
-            return "no such folder";
-        case kIoTooManyOpenFiles:
-            return "too many open files";
-        case kIoAccessDenied:
-            return "permission denied";
-        case kIoReadError:
-            return "read error";
-        case kIoWriteError:
-            return "write error (is the disk full?)";
-        case kIoFileNotOpen:
-            return "the file is not open";
-        case kIoInvalidNumber:
-            return "not a number";
-        default:
-            return "input/output error";
+        case kIoFileNotFound: return "no such file";
+        case kIoPathNotFound: return "no such folder";
+        case kIoTooManyOpenFiles: return "too many open files";
+        case kIoAccessDenied: return "permission denied";
+        case kIoReadError: return "read error";
+        case kIoWriteError: return "write error (is the disk full?)";
+        case kIoFileNotOpen: return "the file is not open";
+        case kIoInvalidNumber: return "not a number";
+        default: return "input/output error";
     }
 }
 

@@ -14,8 +14,9 @@ constexpr int kRecordSize = 60;
 // "file name too long"). The programs' own prompts keep their shorter limits visible as they are
 // typed, so no name is ever cut into another one here.
 constexpr int kFileNameBytes = 4096;  // PATH_MAX, its NUL included
-constexpr int kTextLineMax = 255;   // characters of a text line that are stored
-constexpr int kTextLineBytes = kTextLineMax * 4 + 1;  // room for them: UTF-8 takes up to 4 a character
+constexpr int kTextLineMax = 255;     // characters of a text line that are stored
+// Room for them: UTF-8 takes up to 4 bytes a character.
+constexpr int kTextLineBytes = kTextLineMax * 4 + 1;
 
 // Every operation returns 0 or an error number of the run-time report (platform/program.h).
 // Callers that test the outcome look at it; the others pass it to CheckIo, which ends the program
@@ -118,10 +119,10 @@ struct TextFile {
     int fd;
     char name[kFileNameBytes];
     unsigned char buffer[4096];
-    int length;         // bytes in buffer
-    int position;       // next byte in buffer
-    bool ended;         // Ctrl-Z or the physical end has been met
-    bool line_cut;      // the last line read went on past the 255 characters stored
+    int length;     // bytes in buffer
+    int position;   // next byte in buffer
+    bool ended;     // Ctrl-Z or the physical end has been met
+    bool line_cut;  // the last line read went on past the 255 characters stored
 };
 
 // Opens a text file for reading only: a regular file or a pipe (a named pipe with no writer reads

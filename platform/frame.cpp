@@ -63,11 +63,11 @@ void LayOutFrame(int window_w, int window_h, FrameLayout& layout) {
     layout.x = (window_w - layout.w) / 2;
     layout.y = (window_h - layout.h) / 2;
     for (int i = 0; i <= kScreenWidth; ++i)
-        layout.col_start[i] = static_cast<int>((static_cast<long>(i) * layout.w + kScreenWidth - 1) /
-                                               kScreenWidth);
+        layout.col_start[i] =
+            static_cast<int>((static_cast<long>(i) * layout.w + kScreenWidth - 1) / kScreenWidth);
     for (int i = 0; i <= kScreenHeight; ++i)
-        layout.row_start[i] = static_cast<int>(
-            (static_cast<long>(i) * layout.h + kScreenHeight - 1) / kScreenHeight);
+        layout.row_start[i] =
+            static_cast<int>((static_cast<long>(i) * layout.h + kScreenHeight - 1) / kScreenHeight);
 }
 
 void FrameToScreen(const FrameLayout& layout, int wx, int wy, int& x, int& y) {
@@ -90,12 +90,15 @@ void ScreenToFrame(const FrameLayout& layout, int x, int y, int& wx, int& wy) {
 }
 
 int FrameBorders(const FrameLayout& l, FrameRect (&borders)[4]) {
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const FrameRect all[4] = {
         {        0,         0,             l.window_w,                    l.y},
         {        0, l.y + l.h,             l.window_w, l.window_h - l.y - l.h},
         {        0,       l.y,                    l.x,                    l.h},
         {l.x + l.w,       l.y, l.window_w - l.x - l.w,                    l.h}
     };
+    // clang-format on
     int count = 0;
     for (const FrameRect& r : all)
         if (r.w > 0 && r.h > 0) borders[count++] = r;
@@ -163,14 +166,10 @@ void FeedPointer(PointerTrack& track, int wx, int wy, int x, int y) {
 
 uint16_t PointerButtonBit(int number) {
     switch (number) {
-        case 1:
-            return 1;  // left
-        case 2:
-            return 4;  // middle
-        case 3:
-            return 2;  // right
-        default:
-            return 0;  // the wheel and the rest
+        case 1: return 1;   // left
+        case 2: return 4;   // middle
+        case 3: return 2;   // right
+        default: return 0;  // the wheel and the rest
     }
 }
 
@@ -231,8 +230,8 @@ void ScaleFrame(const FrameLayout& layout, const uint8_t* picture, const uint32_
     for (int y = y0; y < y1; ++y) {
         int rows = layout.row_start[y + 1] - layout.row_start[y];
         if (rows <= 0) continue;
-        uint32_t* first = pixels + static_cast<long>(layout.y + layout.row_start[y]) * pitch_px +
-                          layout.x;
+        uint32_t* first =
+            pixels + static_cast<long>(layout.y + layout.row_start[y]) * pitch_px + layout.x;
         const uint8_t* src = picture + y * kScreenWidth;
         if (even_cols && col_w == 2) {
             uint32_t* out = first + left;

@@ -171,83 +171,82 @@ void MouseDriverClearCalls() {
 
 static void answer(MouseRegs& regs) {
     switch (regs.AX) {
-    case 0: {
-        reset_driver();
-        if (PointerDevicePresent()) {
-            regs.AX = 0xFFFF;
-            regs.BX = kButtonCount;
-            WindowWarpPointer(driver.x, driver.y);
-        } else {
-            regs.AX = 0;
-        }
-        break;
-    }
-    case 1:
-        if (driver.level < 0) {
-            ++driver.level;
-            if (driver.level == 0) cursor_changed();
-        }
-        break;
-    case 2:
-        if (driver.level == 0) cursor_changed();
-        if (driver.level > INT_MIN) --driver.level;
-        break;
-    case 3:
-        take_pointer_input();
-        regs.BX = driver.buttons;
-        regs.CX = static_cast<uint16_t>(driver.x);
-        regs.DX = static_cast<uint16_t>(driver.y);
-        break;
-    case 4:
-        place_pointer(signed_word(regs.CX), signed_word(regs.DX));
-        WindowWarpPointer(driver.x, driver.y);
-        break;
-    case 5: {
-        take_pointer_input();
-        regs.AX = driver.buttons;
-        if (regs.BX < kButtonCount) {
-            int b = regs.BX;
-            regs.BX = driver.press_count[b];
-            regs.CX = driver.press_x[b];
-            regs.DX = driver.press_y[b];
-            driver.press_count[b] = 0;
-            driver.press_x[b] = 0;
-            driver.press_y[b] = 0;
-        } else {
-            regs.BX = 0;
-            regs.CX = 0;
-            regs.DX = 0;
-        }
-        break;
-    }
-    case 7:
-        set_range(regs.CX, regs.DX, kScreenWidth, driver.min_x, driver.max_x);
-        if (place_pointer(driver.x, driver.y)) WindowWarpPointer(driver.x, driver.y);
-        break;
-    case 8:
-        set_range(regs.CX, regs.DX, kScreenHeight, driver.min_y, driver.max_y);
-        if (place_pointer(driver.x, driver.y)) WindowWarpPointer(driver.x, driver.y);
-        break;
-    case 9: {
-        const void* block = NearAddress(regs.ES, regs.DX);
-        if (!block) break;  // no mask data to be had: the cursor stays as it was
-        uint16_t masks[32];
-        std::memcpy(masks, block, sizeof masks);
-        int hx = signed_word(regs.BX), hy = signed_word(regs.CX);
-        // The selection waits set the cursor at every poll: only a real change counts.
-        if (hx == driver.hotspot_x && hy == driver.hotspot_y &&
-            std::memcmp(masks, driver.screen_mask, sizeof driver.screen_mask) == 0 &&
-            std::memcmp(masks + 16, driver.cursor_mask, sizeof driver.cursor_mask) == 0)
+        case 0: {
+            reset_driver();
+            if (PointerDevicePresent()) {
+                regs.AX = 0xFFFF;
+                regs.BX = kButtonCount;
+                WindowWarpPointer(driver.x, driver.y);
+            } else {
+                regs.AX = 0;
+            }
             break;
-        driver.hotspot_x = hx;
-        driver.hotspot_y = hy;
-        std::memcpy(driver.screen_mask, masks, sizeof driver.screen_mask);
-        std::memcpy(driver.cursor_mask, masks + 16, sizeof driver.cursor_mask);
-        cursor_changed();
-        break;
-    }
-    default:
-        break;
+        }
+        case 1:
+            if (driver.level < 0) {
+                ++driver.level;
+                if (driver.level == 0) cursor_changed();
+            }
+            break;
+        case 2:
+            if (driver.level == 0) cursor_changed();
+            if (driver.level > INT_MIN) --driver.level;
+            break;
+        case 3:
+            take_pointer_input();
+            regs.BX = driver.buttons;
+            regs.CX = static_cast<uint16_t>(driver.x);
+            regs.DX = static_cast<uint16_t>(driver.y);
+            break;
+        case 4:
+            place_pointer(signed_word(regs.CX), signed_word(regs.DX));
+            WindowWarpPointer(driver.x, driver.y);
+            break;
+        case 5: {
+            take_pointer_input();
+            regs.AX = driver.buttons;
+            if (regs.BX < kButtonCount) {
+                int b = regs.BX;
+                regs.BX = driver.press_count[b];
+                regs.CX = driver.press_x[b];
+                regs.DX = driver.press_y[b];
+                driver.press_count[b] = 0;
+                driver.press_x[b] = 0;
+                driver.press_y[b] = 0;
+            } else {
+                regs.BX = 0;
+                regs.CX = 0;
+                regs.DX = 0;
+            }
+            break;
+        }
+        case 7:
+            set_range(regs.CX, regs.DX, kScreenWidth, driver.min_x, driver.max_x);
+            if (place_pointer(driver.x, driver.y)) WindowWarpPointer(driver.x, driver.y);
+            break;
+        case 8:
+            set_range(regs.CX, regs.DX, kScreenHeight, driver.min_y, driver.max_y);
+            if (place_pointer(driver.x, driver.y)) WindowWarpPointer(driver.x, driver.y);
+            break;
+        case 9: {
+            const void* block = NearAddress(regs.ES, regs.DX);
+            if (!block) break;  // no mask data to be had: the cursor stays as it was
+            uint16_t masks[32];
+            std::memcpy(masks, block, sizeof masks);
+            int hx = signed_word(regs.BX), hy = signed_word(regs.CX);
+            // The selection waits set the cursor at every poll: only a real change counts.
+            if (hx == driver.hotspot_x && hy == driver.hotspot_y &&
+                std::memcmp(masks, driver.screen_mask, sizeof driver.screen_mask) == 0 &&
+                std::memcmp(masks + 16, driver.cursor_mask, sizeof driver.cursor_mask) == 0)
+                break;
+            driver.hotspot_x = hx;
+            driver.hotspot_y = hy;
+            std::memcpy(driver.screen_mask, masks, sizeof driver.screen_mask);
+            std::memcpy(driver.cursor_mask, masks + 16, sizeof driver.cursor_mask);
+            cursor_changed();
+            break;
+        }
+        default: break;
     }
 }
 

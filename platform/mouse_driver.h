@@ -37,10 +37,10 @@ const void* NearAddress(uint16_t segment, uint16_t offset);
 // What the presenter needs to draw the cursor over a copy of the picture.
 struct CursorView {
     bool visible;
-    int x, y;                 // pointer position, screen pixels
+    int x, y;  // pointer position, screen pixels
     int hotspot_x, hotspot_y;
-    uint16_t screen_mask[16]; // AND mask, bit 15 the leftmost pixel
-    uint16_t cursor_mask[16]; // XOR mask
+    uint16_t screen_mask[16];  // AND mask, bit 15 the leftmost pixel
+    uint16_t cursor_mask[16];  // XOR mask
 };
 CursorView MouseCursorView();
 // Counts every change of the cursor's look or place.

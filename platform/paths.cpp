@@ -80,18 +80,14 @@ unsigned long unforeseeable_number() {
 int open_error(int error, const char* path, bool creating) {
     last_errno = error;
     switch (error) {
-        case ENOENT:
-            return (creating || !folder_exists(path)) ? kIoPathNotFound : kIoFileNotFound;
+        case ENOENT: return (creating || !folder_exists(path)) ? kIoPathNotFound : kIoFileNotFound;
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP:
-            return kIoPathNotFound;
+        case ELOOP: return kIoPathNotFound;
         case EMFILE:
-        case ENFILE:
-            return kIoTooManyOpenFiles;
+        case ENFILE: return kIoTooManyOpenFiles;
         case ENOSPC:
-        case EDQUOT:
-            return kIoWriteError;
+        case EDQUOT: return kIoWriteError;
         default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, ...
             return kIoAccessDenied;
     }

@@ -7,9 +7,7 @@
 
 namespace glyph {
 
-static struct {
-    char name[64];
-} program = {"glyph"};
+static struct { char name[64]; } program = {"glyph"};
 
 void EndProgram(int code) {
     throw ProgramEnd{code};

@@ -53,8 +53,7 @@ static bool shows_as_itself(uint32_t code) {
         case 0x2028:  // line separator
         case 0x2029:  // paragraph separator
             return false;
-        default:
-            break;
+        default: break;
     }
     if (code >= 0x202A && code <= 0x202E) return false;  // embeddings and overrides
     if (code >= 0x2066 && code <= 0x2069) return false;  // isolates

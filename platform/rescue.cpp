@@ -29,27 +29,19 @@ static const char kRescueSuffix[] = ".save";
 static const char* rescue_words(int error) {
     switch (error) {
         case ENOENT:
-        case ENOTDIR:
-            return "the folder does not exist";
+        case ENOTDIR: return "the folder does not exist";
         case EACCES:
-        case EPERM:
-            return "the folder may not be written";
-        case EROFS:
-            return "the folder is on a read-only file system";
+        case EPERM: return "the folder may not be written";
+        case EROFS: return "the folder is on a read-only file system";
         case 0:
         case ENOSPC:
         case EDQUOT:
-        case EIO:
-            return "the disk is full or failed";
-        case EFBIG:
-            return "the file size limit is too small for them";
+        case EIO: return "the disk is full or failed";
+        case EFBIG: return "the file size limit is too small for them";
         case EMFILE:
-        case ENFILE:
-            return "too many files are open";
-        case ENAMETOOLONG:
-            return "the name is too long";
-        default:
-            return SystemErrorWords(error);
+        case ENFILE: return "too many files are open";
+        case ENAMETOOLONG: return "the name is too long";
+        default: return SystemErrorWords(error);
     }
 }
 
@@ -61,8 +53,8 @@ static void give_library_mode(int fd, const char* name, const struct stat* libra
     if (!library) return;  // made with the usual bits of a new file
     mode_t wanted = library->st_mode & 0777;
     struct stat now;
-    bool group_kept = fstat(fd, &now) == 0 &&
-                      (now.st_gid == library->st_gid || fchown(fd, uid_t(-1), library->st_gid) == 0);
+    bool group_kept = fstat(fd, &now) == 0 && (now.st_gid == library->st_gid ||
+                                               fchown(fd, uid_t(-1), library->st_gid) == 0);
     const int from = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat opened;
     group_kept = group_kept && from >= 0 && fstat(from, &opened) == 0 &&
@@ -86,7 +78,7 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
         std::snprintf(why, sizeof why, "%s", rescue_words(EMFILE));
         return EMFILE;
     }
-    char (&path)[kPathMax] = slot_path(slot);
+    char(&path)[kPathMax] = slot_path(slot);
     // The name stays within 255 bytes, its base cut at a character boundary.
     int keep = int(std::strlen(base));
     const int room = kNameMax - int(sizeof kRescueSuffix - 1) - 4;
@@ -98,19 +90,17 @@ static int rescue_in(const char* folder, const char* base, const unsigned char* 
     for (int k = 0; k < kRescueNames && fd < 0; ++k) {
         int made;
         if (k == 0)
-            made = std::snprintf(path, kPathMax, "%s%.*s%s", folder, keep, base,
-                                 kRescueSuffix);
+            made = std::snprintf(path, kPathMax, "%s%.*s%s", folder, keep, base, kRescueSuffix);
         else
-            made = std::snprintf(path, kPathMax, "%s%.*s%s.%d", folder, keep, base,
-                                 kRescueSuffix, k);
+            made =
+                std::snprintf(path, kPathMax, "%s%.*s%s.%d", folder, keep, base, kRescueSuffix, k);
         if (made >= kPathMax) {
             std::snprintf(why, sizeof why, "%s", rescue_words(ENAMETOOLONG));
             return ENAMETOOLONG;
         }
         // A name in use, of any kind and for any reason, is never opened: a planted link is not
         // followed, and one planted while we look is refused by the create itself.
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  info ? 0600 : 0666);
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             const int error = errno;
             release_slot(slot);

@@ -34,8 +34,12 @@ static uint8_t palette_index(int colour) {
     return static_cast<uint8_t>(colour & 0x0F);
 }
 
-static int min_of(int a, int b) { return a < b ? a : b; }
-static int max_of(int a, int b) { return a > b ? a : b; }
+static int min_of(int a, int b) {
+    return a < b ? a : b;
+}
+static int max_of(int a, int b) {
+    return a > b ? a : b;
+}
 
 // Makes the whole picture black, writing only the rows that are not: a page of it that was never
 // drawn on is never touched, and costs the program no memory (of 224 kB; the demonstration's menu

@@ -11,18 +11,21 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 350;
 
 // Palette indices of the standard 16-colour EGA palette.
+// Kept as written: the sixteen in two lines, as the palette is usually shown.
+// clang-format off
 enum EgaColour : uint8_t {
     kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
     kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11,
     kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15,
 };
+// clang-format on
 
 // 0xRRGGBB of each palette index.
 extern const uint32_t kEgaPalette[16];
 
-constexpr int kDriverEga = 3;     // start graphics: driver number
-constexpr int kModeEgaHigh = 1;   // start graphics: 640 x 350, 16 colours
-constexpr int kSolidFill = 1;     // the only fill pattern in use
+constexpr int kDriverEga = 3;    // start graphics: driver number
+constexpr int kModeEgaHigh = 1;  // start graphics: 640 x 350, 16 colours
+constexpr int kSolidFill = 1;    // the only fill pattern in use
 
 // Registers a display driver ("EGAVGA", "CGA", "HERC") held in the program image. Returns >= 0
 // when accepted: exactly when a window can be opened on this display; < 0 when refused.
@@ -44,9 +47,9 @@ void CloseGraphics();
 // True between StartGraphics and CloseGraphics.
 bool GraphicsActive();
 
-void SetColour(int colour);                 // later outlines and text use it
-void SetFillStyle(int pattern, int colour); // later filled bars use it
-void PutPixel(int x, int y, int colour);    // clipped to the screen
+void SetColour(int colour);                  // later outlines and text use it
+void SetFillStyle(int pattern, int colour);  // later filled bars use it
+void PutPixel(int x, int y, int colour);     // clipped to the screen
 // Outline one pixel wide in the current colour, corners included; corners in any order.
 void Rectangle(int x1, int y1, int x2, int y2);
 // Every pixel from (x1, y1) to (x2, y2), both included, takes the fill colour; no outline.

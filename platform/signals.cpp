@@ -38,14 +38,7 @@ static struct {
     struct sigaction previous_pipe;
     bool pipe_taken;
     bool own_stack;  // the fault stack is the kit's
-} signals = {
-    0, 0, 0, {-1,             -1},
-       { },
- false, {        },
-        {        },
-        {                },
-       false, false
-};
+} signals = {0, 0, 0, {-1, -1}, {}, false, {}, {}, {}, false, false};
 
 static void end_now(int signal_number) {
     TerminalRestore();

@@ -59,6 +59,8 @@ struct Fallback {
     uint32_t wanted;
     uint32_t instead[4];
 };
+// Kept as written: a table in columns, which the formatter would break apart.
+// clang-format off
 static const Fallback kFallbacks[] = {
     {0x0000, {0x0020}},                          // blank
     {0x00A0, {0x0020}},                          // no-break space
@@ -127,6 +129,7 @@ static const Fallback kFallbacks[] = {
     {0x207F, {0x006E}},
     {0x00B2, {0x0032}},
 };
+// clang-format on
 
 // Box drawing: single and double lines fall back on each other, then on ASCII.
 static uint32_t box_fallback(uint32_t c) {
@@ -140,10 +143,10 @@ static uint32_t box_fallback(uint32_t c) {
 // every other character.
 static bool half_block_row(uint32_t c, int row, int height, uint8_t& bits) {
     switch (c) {
-        case 0x2580: bits = row < height / 2 ? 0xFF : 0x00; return true;  // upper half
-        case 0x2584: bits = row >= height / 2 ? 0xFF : 0x00; return true; // lower half
-        case 0x258C: bits = 0xF0; return true;                            // left half
-        case 0x2590: bits = 0x0F; return true;                            // right half
+        case 0x2580: bits = row < height / 2 ? 0xFF : 0x00; return true;   // upper half
+        case 0x2584: bits = row >= height / 2 ? 0xFF : 0x00; return true;  // lower half
+        case 0x258C: bits = 0xF0; return true;                             // left half
+        case 0x2590: bits = 0x0F; return true;                             // right half
         default: return false;
     }
 }
@@ -186,7 +189,11 @@ static void note_unicode(PsfFont& font, uint32_t c, int glyph) {
 // Decodes one UTF-8 character at data[i], advancing i; returns 0xFFFFFFFF when malformed.
 static uint32_t next_utf8(const std::vector<uint8_t>& data, size_t& i, size_t end) {
     uint8_t b = data[i++];
-    int more = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    int more = b < 0x80             ? 0
+               : (b & 0xE0) == 0xC0 ? 1
+               : (b & 0xF0) == 0xE0 ? 2
+               : (b & 0xF8) == 0xF0 ? 3
+                                    : -1;
     if (more < 0) return 0xFFFFFFFF;
     uint32_t c = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
     for (int k = 0; k < more; ++k) {
@@ -221,7 +228,8 @@ static bool parse_psf(const char* path, const std::vector<uint8_t>& data, PsfFon
         uint32_t height = le32(&data[24]);
         uint32_t width = le32(&data[28]);
         if (count == 0 || count > 65536 || height == 0 || height > 64 || width == 0 || width > 64 ||
-            glyph_bytes != height * ((width + 7) / 8) || header_size < 32 || header_size > data.size()) {
+            glyph_bytes != height * ((width + 7) / 8) || header_size < 32 ||
+            header_size > data.size()) {
             std::fprintf(stderr, "psf2font: %s: implausible PSF2 header\n", path);
             return false;
         }
@@ -255,13 +263,22 @@ static bool parse_psf(const char* path, const std::vector<uint8_t>& data, PsfFon
                 uint32_t c = uint32_t(data[i]) | uint32_t(data[i + 1]) << 8;
                 i += 2;
                 if (c == 0xFFFF) break;
-                if (c == 0xFFFE) in_sequence = true;
-                else if (!in_sequence) note_unicode(font, c, g);
+                if (c == 0xFFFE)
+                    in_sequence = true;
+                else if (!in_sequence)
+                    note_unicode(font, c, g);
             }
         } else {
             while (i < end) {
-                if (data[i] == 0xFF) { ++i; break; }
-                if (data[i] == 0xFE) { ++i; in_sequence = true; continue; }
+                if (data[i] == 0xFF) {
+                    ++i;
+                    break;
+                }
+                if (data[i] == 0xFE) {
+                    ++i;
+                    in_sequence = true;
+                    continue;
+                }
                 uint32_t c = next_utf8(data, i, end);
                 if (c == 0xFFFFFFFF) {
                     std::fprintf(stderr, "psf2font: %s: malformed Unicode table\n", path);
@@ -278,8 +295,8 @@ static bool load_font(const char* path, int want_height, PsfFont& font) {
     std::vector<uint8_t> data;
     if (!read_all(path, data) || !parse_psf(path, data, font)) return false;
     if (font.height != want_height || font.width > 8) {
-        std::fprintf(stderr, "psf2font: %s is %d x %d; an %d x %d font is needed\n", path, font.width,
-                     font.height, 8, want_height);
+        std::fprintf(stderr, "psf2font: %s is %d x %d; an %d x %d font is needed\n", path,
+                     font.width, font.height, 8, want_height);
         return false;
     }
     return true;
@@ -300,35 +317,47 @@ static int choose_glyph(const PsfFont& font, int code, uint32_t& shown) {
         if (f.wanted != wanted) continue;
         for (uint32_t alt : f.instead) {
             if (alt == 0) break;
-            if ((g = glyph_for(font, alt)) >= 0) { shown = alt; return g; }
+            if ((g = glyph_for(font, alt)) >= 0) {
+                shown = alt;
+                return g;
+            }
         }
     }
     if (uint32_t box = box_fallback(wanted)) {
-        if ((g = glyph_for(font, box)) >= 0) { shown = box; return g; }
+        if ((g = glyph_for(font, box)) >= 0) {
+            shown = box;
+            return g;
+        }
     }
     for (uint32_t last : {0xFFFDu, uint32_t('?')}) {
-        if ((g = glyph_for(font, last)) >= 0) { shown = last; return g; }
+        if ((g = glyph_for(font, last)) >= 0) {
+            shown = last;
+            return g;
+        }
     }
     shown = 0x20;
     return -1;  // blank
 }
 
-static void write_table(FILE* out, const PsfFont& font, const char* name, bool report, const char* path) {
+static void write_table(FILE* out, const PsfFont& font, const char* name, bool report,
+                        const char* path) {
     std::fprintf(out, "const uint8_t %s[256][%d] = {\n", name, font.height);
     for (int code = 0; code < 256; ++code) {
         uint32_t shown = 0;
         int g = choose_glyph(font, code, shown);
         uint8_t half = 0;
-        bool drawn_here = glyph_for(font, kCp437[code]) < 0 && half_block_row(kCp437[code], 0, font.height, half);
+        bool drawn_here =
+            glyph_for(font, kCp437[code]) < 0 && half_block_row(kCp437[code], 0, font.height, half);
         if (drawn_here) shown = kCp437[code];
         if (report && shown != kCp437[code])
-            std::fprintf(stderr, "%s: code %02X U+%04X drawn as U+%04X\n", path, code, unsigned(kCp437[code]),
-                         unsigned(shown));
+            std::fprintf(stderr, "%s: code %02X U+%04X drawn as U+%04X\n", path, code,
+                         unsigned(kCp437[code]), unsigned(shown));
         std::fprintf(out, "    {");
         for (int row = 0; row < font.height; ++row) {
             // Rows wider than one byte keep their leftmost 8 pixels; bit 7 is the leftmost.
-            uint8_t bits = g < 0 ? 0 : font.glyphs[size_t(g) * size_t(font.glyph_bytes) +
-                                                   size_t(row) * size_t((font.width + 7) / 8)];
+            uint8_t bits = g < 0 ? 0
+                                 : font.glyphs[size_t(g) * size_t(font.glyph_bytes) +
+                                               size_t(row) * size_t((font.width + 7) / 8)];
             if (drawn_here) half_block_row(kCp437[code], row, font.height, bits);
             if (font.width < 8) bits &= uint8_t(0xFF << (8 - font.width));
             std::fprintf(out, "%s0x%02X", row ? ", " : "", bits);
@@ -358,8 +387,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psf2font: cannot create %s\n", temp.c_str());
         return 1;
     }
-    std::fprintf(out, "// font_data.cpp -- the 8 x 8 and 8 x 14 glyphs, made by psf2font from %s and %s\n",
-                 base_name(argv[1]), base_name(argv[2]));
+    std::fprintf(
+        out, "// font_data.cpp -- the 8 x 8 and 8 x 14 glyphs, made by psf2font from %s and %s\n",
+        base_name(argv[1]), base_name(argv[2]));
     std::fprintf(out, "#include \"platform/screen.h\"\n\nnamespace glyph {\n\n");
     write_table(out, font8, "kFont8x8", report, argv[1]);
     std::fprintf(out, "\n");

@@ -14,6 +14,8 @@ struct Picture {
     const char* rows[glyph::Library::kRows];
 };
 
+// Kept as written: a table in columns, which the formatter would break apart.
+// clang-format off
 static const Picture kPictures[] = {
     {1, {"########################",
          "#......................#",
@@ -76,6 +78,7 @@ static const Picture kPictures[] = {
          "#......................#",
          "########################"}},
 };
+// clang-format on
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -86,7 +89,8 @@ int main(int argc, char** argv) {
     for (const Picture& picture : kPictures)
         for (int row = 1; row <= glyph::Library::kRows; ++row)
             for (int column = 1; column <= glyph::Library::kColumns; ++column)
-                library.set_cell(picture.icon, column, row, picture.rows[row - 1][column - 1] == '#');
+                library.set_cell(picture.icon, column, row,
+                                 picture.rows[row - 1][column - 1] == '#');
     std::string why;
     if (!library.save(argv[1], &why)) {
         std::fprintf(stderr, "library: %s\n", why.c_str());

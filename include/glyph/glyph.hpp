@@ -34,10 +34,13 @@ const std::error_category& error_category() noexcept;
 std::error_code make_error_code(errc code) noexcept;
 
 // The 16 colours of the screen, the standard EGA palette.
+// Kept as written: the sixteen in two lines, as the palette is usually shown.
+// clang-format off
 enum class Colour : std::uint8_t {
     black, blue, green, cyan, red, magenta, brown, light_grey,
     dark_grey, light_blue, light_green, light_cyan, light_red, light_magenta, yellow, white,
 };
+// clang-format on
 
 // An icon library: 32 icons of 24 columns x 20 rows of on/off cells, numbered from 1 as the file
 // numbers them (icon 1 to 32, column 1 to 24 from the left, row 1 to 20 from the top). A new

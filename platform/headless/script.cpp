@@ -3,9 +3,9 @@
 #include "platform/headless/script.h"
 
 #include "platform/backend.h"
+#include "platform/headless/resets.h"
 #include "platform/internal.h"
 #include "platform/signals.h"
-#include "platform/headless/resets.h"
 
 namespace glyph {
 

@@ -27,17 +27,17 @@ namespace {
 constexpr int kLongestWaitMs = 500;
 
 // The SDL functions used, looked up in the library when it is loaded.
-#define GLYPH_SDL_FUNCTIONS(F)                                                                    \
-    F(SDL_SetHint)                                                                                \
-    F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_GetCurrentVideoDriver) F(SDL_GetError)        \
-        F(SDL_CreateWindow) F(SDL_SetWindowMinimumSize) F(SDL_ShowCursor)                         \
-            F(SDL_GetWindowDisplayMode) F(SDL_GetWindowSurface) F(SDL_CreateRGBSurfaceWithFormat) \
-                F(SDL_FreeSurface) F(SDL_MapRGB) F(SDL_LockSurface) F(SDL_UnlockSurface)          \
-                    F(SDL_FillRect) F(SDL_UpperBlit) F(SDL_UpdateWindowSurfaceRects)              \
-                        F(SDL_WaitEventTimeout) F(SDL_PollEvent) F(SDL_GetWindowID)               \
-                            F(SDL_PumpEvents) F(SDL_FlushEvent) F(SDL_GetMouseState)              \
-                                F(SDL_WarpMouseInWindow) F(SDL_DestroyWindow)                     \
-                                    F(SDL_GetDisplayUsableBounds)
+// Kept as written: the formatter lays this list out differently at every pass.
+// clang-format off
+#define GLYPH_SDL_FUNCTIONS(F)                                                                   \
+    F(SDL_SetHint) F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_GetCurrentVideoDriver)         \
+    F(SDL_GetError) F(SDL_CreateWindow) F(SDL_SetWindowMinimumSize) F(SDL_ShowCursor)             \
+    F(SDL_GetWindowDisplayMode) F(SDL_GetWindowSurface) F(SDL_CreateRGBSurfaceWithFormat)         \
+    F(SDL_FreeSurface) F(SDL_MapRGB) F(SDL_LockSurface) F(SDL_UnlockSurface) F(SDL_FillRect)      \
+    F(SDL_UpperBlit) F(SDL_UpdateWindowSurfaceRects) F(SDL_WaitEventTimeout) F(SDL_PollEvent)     \
+    F(SDL_GetWindowID) F(SDL_PumpEvents) F(SDL_FlushEvent) F(SDL_GetMouseState)                   \
+    F(SDL_WarpMouseInWindow) F(SDL_DestroyWindow) F(SDL_GetDisplayUsableBounds)
+// clang-format on
 
 struct SdlLibrary {
     void* handle;
@@ -132,7 +132,7 @@ static bool can_open() {
 const char* SdlUnavailableText() {
     static char text[512];
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    const char* why = !sdl.handle                ? "the SDL library cannot be loaded"
+    const char* why = !sdl.handle                  ? "the SDL library cannot be loaded"
                       : sdl.SDL_GetError()[0] != 0 ? sdl.SDL_GetError()
                                                    : "no window system answered";
     std::snprintf(text, sizeof text, "the Wayland display \"%s\" could not be reached: %s",
@@ -268,19 +268,12 @@ static bool handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_EXPOSED:
-                    win.need_full = true;
-                    return false;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    return ReleaseButtonsOnFocusLoss(win.pointer);
-                case SDL_WINDOWEVENT_CLOSE:
-                    MouseDriverCloseRequested();
-                    return true;
-                default:
-                    return false;
+                case SDL_WINDOWEVENT_EXPOSED: win.need_full = true; return false;
+                case SDL_WINDOWEVENT_FOCUS_LOST: return ReleaseButtonsOnFocusLoss(win.pointer);
+                case SDL_WINDOWEVENT_CLOSE: MouseDriverCloseRequested(); return true;
+                default: return false;
             }
-        default:
-            return false;
+        default: return false;
     }
 }
 

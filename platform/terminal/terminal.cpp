@@ -1,15 +1,15 @@
 // terminal.cpp -- the terminal the program was started from: standard input and output, and its key mode
 // SPDX-License-Identifier: MIT
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/internal.h"
@@ -19,16 +19,16 @@
 namespace glyph {
 
 static struct {
-    struct termios saved;               // the modes found at the first key read
+    struct termios saved;  // the modes found at the first key read
     volatile sig_atomic_t saved_valid;
-    volatile sig_atomic_t raw;          // the key mode is in force
+    volatile sig_atomic_t raw;  // the key mode is in force
     KeyParser keys;
-    int input_tty;                      // -1 not yet asked
+    int input_tty;  // -1 not yet asked
     int output_tty;
-    int utf8;                           // -1 not yet asked
-    bool stop_handler_installed;        // on_stop takes Ctrl-Z
-    struct sigaction stop_before;       // the action it had before
-    bool exit_restore;                  // the restore at exit() is registered
+    int utf8;                      // -1 not yet asked
+    bool stop_handler_installed;   // on_stop takes Ctrl-Z
+    struct sigaction stop_before;  // the action it had before
+    bool exit_restore;             // the restore at exit() is registered
 } terminal = {{}, 0, 0, {}, -1, -1, -1, false, {}, false};
 
 static bool input_is_tty() {
@@ -84,9 +84,8 @@ static bool wait_for_input(int timeout_ms) {
             const int left_ms = left.count() > 0 ? int(left.count()) : 0;
             if (wait_ms < 0 || left_ms < wait_ms) wait_ms = left_ms;
         }
-        struct pollfd waits[3] = {{STDIN_FILENO, POLLIN, 0},
-                                  {WindowWaitFd(), POLLIN, 0},
-                                  {SignalWaitFd(), POLLIN, 0}};
+        struct pollfd waits[3] = {
+            {STDIN_FILENO, POLLIN, 0}, {WindowWaitFd(), POLLIN, 0}, {SignalWaitFd(), POLLIN, 0}};
         const int ready = poll(waits, 3, wait_ms);
         CheckSignal();
         if (ready < 0 && errno != EINTR) return true;  // the read tells what is wrong

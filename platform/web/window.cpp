@@ -117,10 +117,10 @@ static void shrink_frame(const FrameLayout& l, const uint8_t* picture, int x0, i
                          int y1, int& wx, int& wy, int& ww, int& wh) {
     const int cx0 = static_cast<int>(static_cast<long>(x0) * l.w / kScreenWidth);
     const int cy0 = static_cast<int>(static_cast<long>(y0) * l.h / kScreenHeight);
-    const int cx1 = std::min(l.w, static_cast<int>((static_cast<long>(x1) * l.w + kScreenWidth - 1) /
-                                                   kScreenWidth));
-    const int cy1 = std::min(l.h, static_cast<int>((static_cast<long>(y1) * l.h + kScreenHeight - 1) /
-                                                   kScreenHeight));
+    const int cx1 = std::min(
+        l.w, static_cast<int>((static_cast<long>(x1) * l.w + kScreenWidth - 1) / kScreenWidth));
+    const int cy1 = std::min(
+        l.h, static_cast<int>((static_cast<long>(y1) * l.h + kScreenHeight - 1) / kScreenHeight));
     // The screen pixels a canvas pixel covers along one axis: [from, to).
     auto span = [](int c, int canvas, int screen, int& from, int& to) {
         if (canvas >= screen) {
@@ -233,11 +233,8 @@ static bool handle_event(const double (&event)[4]) {
             MouseDriverFeed(view.x, view.y, 0);
             break;
         }
-        case kCloseRequested:
-            MouseDriverCloseRequested();
-            return true;
-        default:
-            break;
+        case kCloseRequested: MouseDriverCloseRequested(); return true;
+        default: break;
     }
     const CursorView now = MouseCursorView();
     return win.buttons != before || now.x != was.x || now.y != was.y;

@@ -145,8 +145,7 @@ static void note_event(const xcb_generic_event_t& event) {
                 queue_event({kClose, 0, 0, 0, 0, 0});
             break;
         }
-        default:
-            break;  // errors about requests that had no effect, and events not asked for
+        default: break;  // errors about requests that had no effect, and events not asked for
     }
 }
 
@@ -174,9 +173,7 @@ void X11ReadQueuedEvents() {
 // Hands one queued event to the driver. True when it changed the buttons or closed the window.
 static bool hand_over(const QueuedEvent& event) {
     switch (event.kind) {
-        case kMove:
-            FeedPointer(x11.pointer, event.wx, event.wy, event.x, event.y);
-            return false;
+        case kMove: FeedPointer(x11.pointer, event.wx, event.wy, event.x, event.y); return false;
         case kPress:
         case kRelease: {
             const uint16_t bit = PointerButtonBit(event.button);
@@ -185,13 +182,9 @@ static bool hand_over(const QueuedEvent& event) {
             FeedPointer(x11.pointer, event.wx, event.wy, event.x, event.y);
             return changed;
         }
-        case kFocusLost:
-            return ReleaseButtonsOnFocusLoss(x11.pointer);
-        case kClose:
-            MouseDriverCloseRequested();
-            return true;
-        default:
-            return false;  // a move that a warp made stale
+        case kFocusLost: return ReleaseButtonsOnFocusLoss(x11.pointer);
+        case kClose: MouseDriverCloseRequested(); return true;
+        default: return false;  // a move that a warp made stale
     }
 }
 

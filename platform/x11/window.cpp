@@ -33,7 +33,7 @@ namespace {
 // before the loss could be told from anything else. So the signal is held while the backend talks
 // to the server, and one raised by the connection's loss is taken back.
 class PipeGuard {
-   public:
+public:
     PipeGuard() {
         sigemptyset(&pipe_);
         sigaddset(&pipe_, SIGPIPE);
@@ -53,7 +53,7 @@ class PipeGuard {
     PipeGuard(const PipeGuard&) = delete;
     PipeGuard& operator=(const PipeGuard&) = delete;
 
-   private:
+private:
     sigset_t pipe_;
     sigset_t saved_;
 };
@@ -176,10 +176,8 @@ static void pump() {
     // Nothing new: sleep until the server or a signal has something, or the next frame is due.
     while (!news && !x11.lost) {
         xcb_flush(x11.connection);
-        struct pollfd waits[2] = {
-            {xcb_get_file_descriptor(x11.connection), POLLIN, 0},
-            {                         SignalWaitFd(), POLLIN, 0}
-        };
+        struct pollfd waits[2] = {{xcb_get_file_descriptor(x11.connection), POLLIN, 0},
+                                  {SignalWaitFd(), POLLIN, 0}};
         poll(waits, 2, X11WaitLimitMs());
         CheckSignal();
         news = take_events_and_present();
@@ -194,8 +192,8 @@ static void warp(int x, int y) {
     X11ReadEvents();
     X11DropQueuedMoves();
     int wx, wy;
-    if (!PlanWarp(x11.pointer, x11.layout, x11.pointer_known, x11.pointer_wx, x11.pointer_wy, x,
-                  y, wx, wy))
+    if (!PlanWarp(x11.pointer, x11.layout, x11.pointer_known, x11.pointer_wx, x11.pointer_wy, x, y,
+                  wx, wy))
         return;
     if (wx <= kMostStart && wy <= kMostStart) {
         x11.warp_sequence = xcb_warp_pointer(x11.connection, XCB_NONE, x11.window, 0, 0, 0, 0,

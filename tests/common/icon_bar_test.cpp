@@ -41,9 +41,13 @@ const char* const kExitPicture[kIconRows] = {
 
 using Picture = std::vector<std::string>;
 
-Picture picture_of(const char* const rows[kIconRows]) { return Picture(rows, rows + kIconRows); }
+Picture picture_of(const char* const rows[kIconRows]) {
+    return Picture(rows, rows + kIconRows);
+}
 
-Picture blank_picture() { return Picture(kIconRows, std::string(kIconColumns, '.')); }
+Picture blank_picture() {
+    return Picture(kIconRows, std::string(kIconColumns, '.'));
+}
 
 // Packs a picture by setting bits directly, independently of PackIcon.
 IconRecord record_of(const Picture& picture) {
@@ -51,7 +55,8 @@ IconRecord record_of(const Picture& picture) {
     for (int r = 1; r <= kIconRows; ++r)
         for (int c = 1; c <= kIconColumns; ++c)
             if (picture[r - 1][c - 1] == '#')
-                record.bytes[(r - 1) * 3 + (c - 1) / 8] |= static_cast<uint8_t>(0x80 >> ((c - 1) % 8));
+                record.bytes[(r - 1) * 3 + (c - 1) / 8] |=
+                    static_cast<uint8_t>(0x80 >> ((c - 1) % 8));
     return record;
 }
 
@@ -126,9 +131,9 @@ TEST_F(IconBarTest, BuiltInButtonsMatchTheirPictures) {
 TEST_F(IconBarTest, EditorBarDrawsSaveAndExitOnlyOnTheirPixels) {
     IconBar.HideAfterPick = 1;
     DrawIconBar(2, 300, 275, 1, kWhite, kBlue);
-    EXPECT_EQ(screen_mismatches({{300, 275, picture_of(kSavePicture)},
-                                 {330, 275, picture_of(kExitPicture)}},
-                                kWhite, kBlue, kSentinel),
+    EXPECT_EQ(screen_mismatches(
+                  {{300, 275, picture_of(kSavePicture)}, {330, 275, picture_of(kExitPicture)}},
+                  kWhite, kBlue, kSentinel),
               "");
     EXPECT_EQ(IconBar.Count, 2);
     EXPECT_EQ(IconBar.X, 300);
@@ -221,10 +226,10 @@ struct WaitCase {
     const char* what;
     std::vector<Step> steps;
     uint8_t choice;
-    uint16_t buttons;     // of the ending poll; X, Y are those of the first step with a button down
-    int polls;            // script steps taken: the release wait takes more than the press
-    bool visible;         // pointer afterwards
-    uint8_t shape;        // cursor shape last set
+    uint16_t buttons;  // of the ending poll; X, Y are those of the first step with a button down
+    int polls;         // script steps taken: the release wait takes more than the press
+    bool visible;      // pointer afterwards
+    uint8_t shape;     // cursor shape last set
 };
 
 std::string cursor_mismatch(uint8_t shape) {
@@ -288,6 +293,8 @@ constexpr bool kHidden = false;
 // The editor's bar, a row of 2 from (300, 275): the hit box spans x 301..352, y 276..293.
 TEST_F(IconBarTest, EditorBarSelection) {
     const BarGeometry bar = {2, 300, 275, 1, 0};
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     run_wait_cases(bar, {
         {"left on SAVE", click(310, 280), 1, 1, kAfterRelease, kVisible, 2},
         {"box corner, top left", click(301, 276), 1, 1, kAfterRelease, kVisible, 2},
@@ -314,11 +321,14 @@ TEST_F(IconBarTest, EditorBarSelection) {
         {"hover on the bar, press outside", {{310, 280, 0}, {100, 100, 2}, {0, 0, 0}}, 0, 2, 2,
          kVisible, 1},
     });
+    // clang-format on
 }
 
 // Menus from (10, 10) as the demonstration builds them: a column, the pointer hidden after a pick.
 TEST_F(IconBarTest, MenuColumnOfOneSelection) {
     const BarGeometry bar = {1, 10, 10, 0, 1};
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     run_wait_cases(bar, {
         {"top of the box", click(20, 11), 1, 1, kAfterRelease, kHidden, 2},
         {"bottom of the box", click(32, 28), 1, 1, kAfterRelease, kHidden, 2},
@@ -329,10 +339,13 @@ TEST_F(IconBarTest, MenuColumnOfOneSelection) {
         {"origin column", click(10, 20), 0, 1, kAtOnce, kVisible, 1},
         {"right on the icon", click(20, 20, 2), 0, 2, kAtOnce, kVisible, 2},
     });
+    // clang-format on
 }
 
 TEST_F(IconBarTest, MenuColumnOfTwoSelection) {
     const BarGeometry bar = {2, 10, 10, 0, 1};
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     run_wait_cases(bar, {
         {"last row of icon 1's range", click(20, 29), 1, 1, kAfterRelease, kHidden, 2},
         {"icon 1's own last row", click(20, 30), 0, 1, kAfterRelease, kHidden, 2},
@@ -344,10 +357,13 @@ TEST_F(IconBarTest, MenuColumnOfTwoSelection) {
         {"icon 2's last column", click(34, 40), 0, 1, kAtOnce, kVisible, 1},
         {"middle between the icons", click(20, 32, 4), 0, 4, kAtOnce, kVisible, 2},
     });
+    // clang-format on
 }
 
 TEST_F(IconBarTest, MenuColumnOfFiveSelection) {
     const BarGeometry bar = {5, 10, 10, 0, 1};
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     run_wait_cases(bar, {
         {"icon 3's range ends", click(20, 79), 3, 1, kAfterRelease, kHidden, 2},
         {"icon 3's own last row", click(20, 80), 0, 1, kAfterRelease, kHidden, 2},
@@ -358,20 +374,24 @@ TEST_F(IconBarTest, MenuColumnOfFiveSelection) {
         {"below the box", click(20, 129), 0, 1, kAtOnce, kVisible, 1},
         {"right edge of the box", click(32, 60), 3, 1, kAfterRelease, kHidden, 2},
     });
+    // clang-format on
 }
 
 // A bar without buttons is never hit; more than 32 buttons are cut to 32.
 TEST_F(IconBarTest, EmptyAndOversizedBars) {
-    run_wait_cases({0, 300, 275, 1, 0}, {
-        {"where SAVE would be", click(310, 280), 0, 1, kAtOnce, kVisible, 1},
-        {"right button", click(0, 0, 2), 0, 2, kAtOnce, kVisible, 1},
-    });
-    run_wait_cases({0, 10, 10, 0, 1}, {
-        {"where a menu icon would be", click(20, 20), 0, 1, kAtOnce, kVisible, 1},
-    });
-    run_wait_cases({200, 0, 0, 1, 0}, {
-        {"button 21 of a cut row", click(620, 5), 21, 1, kAfterRelease, kVisible, 2},
-    });
+    run_wait_cases({0, 300, 275, 1, 0},
+                   {
+                       {"where SAVE would be", click(310, 280), 0, 1, kAtOnce, kVisible, 1},
+                       {"right button", click(0, 0, 2), 0, 2, kAtOnce, kVisible, 1},
+                   });
+    run_wait_cases({0, 10, 10, 0, 1},
+                   {
+                       {"where a menu icon would be", click(20, 20), 0, 1, kAtOnce, kVisible, 1},
+                   });
+    run_wait_cases({200, 0, 0, 1, 0},
+                   {
+                       {"button 21 of a cut row", click(620, 5), 21, 1, kAfterRelease, kVisible, 2},
+                   });
 }
 
 TEST_F(IconBarTest, HeldButtonEndsEveryWaitAtOnce) {

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "common/icon_data.h"
 #include "platform/files.h"
@@ -92,7 +92,7 @@ TEST(IconConversion, SingleCellsPackIntoTheirByteAndBit) {
         uint8_t value;
     };
     const Case cases[] = {
-        {1, 1, 1, 0, 0x80},   {8, 1, 1, 0, 0x01},   {9, 1, 1, 1, 0x80},  {24, 1, 1, 2, 0x01},
+        {1, 1, 1, 0, 0x80},   {8, 1, 1, 0, 0x01},    {9, 1, 1, 1, 0x80},   {24, 1, 1, 2, 0x01},
         {1, 20, 1, 57, 0x80}, {24, 20, 1, 59, 0x01}, {3, 2, 255, 3, 0x20}, {17, 7, 2, 20, 0x80},
     };
     for (const Case& k : cases) {
@@ -120,7 +120,8 @@ TEST(IconConversion, BlankIconsAndAnyNonZeroCellValue) {
     IconBitmap bitmap = blank_bitmap();
     for (int c = 1; c <= kIconColumns; ++c)
         for (int r = 1; r <= kIconRows; ++r)
-            if (c <= r || c == 24 || r == 1) IconCell(bitmap, c, r) = static_cast<uint8_t>(1 + (c * r) % 255);
+            if (c <= r || c == 24 || r == 1)
+                IconCell(bitmap, c, r) = static_cast<uint8_t>(1 + (c * r) % 255);
     PackIcon(bitmap, record);
     IconBitmap back;
     UnpackIcon(record, back);
@@ -133,9 +134,7 @@ TEST(IconConversion, BlankIconsAndAnyNonZeroCellValue) {
 // The icon library file: 32 records back to back, icon k at byte (k - 1) * 60, no header.
 class IconLibraryFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        HeadlessReset();
-    }
+    void SetUp() override { HeadlessReset(); }
     TempFolder folder{"icon_library"};
     const std::string folder_ = folder.Path();
 };

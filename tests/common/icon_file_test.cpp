@@ -56,7 +56,7 @@ int open_descriptors() {
 }
 
 class IconFileTest : public ::testing::Test {
-   protected:
+protected:
     void TearDown() override { SetRecordWriteFailure(-1); }
     std::string Path(const char* name) const { return folder_.File(name); }
     TempFolder folder_{"icon_file"};
@@ -75,6 +75,8 @@ TEST_F(IconFileTest, EachOpenSaysWhatItFoundAndLeavesNothingOpenUnlessItOpened) 
         const char* step;
         int32_t records;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {           Path("32.dat"),         kIconFileOk,               0,      0,     "", 32},
         {           Path("31.dat"),  kIconFileWrongSize,               0,      0, "size", 31},
@@ -84,6 +86,7 @@ TEST_F(IconFileTest, EachOpenSaysWhatItFoundAndLeavesNothingOpenUnlessItOpened) 
         {           Path("folder"),    kIconFileRefused, kIoAccessDenied, EISDIR, "open",  0},
         {              "/dev/zero", kIconFileNotRegular,               0,      0, "open",  0},
     };
+    // clang-format on
     const int before = open_descriptors();
     for (const Case& c : cases) {
         IconFile file;

@@ -25,9 +25,9 @@ uint16_t word(const MouseRegs& regs, int w) {
 
 struct Expected {
     const char* operation;
-    uint16_t function;      // AX handed in
-    uint16_t sets;          // bit w: the operation sets word w before the call
-    uint16_t bx, cx, dx;    // values handed in, where set
+    uint16_t function;    // AX handed in
+    uint16_t sets;        // bit w: the operation sets word w before the call
+    uint16_t bx, cx, dx;  // values handed in, where set
 };
 
 MouseRegs last_out() {

@@ -106,8 +106,8 @@ TEST_F(MouseTest, ButtonPressGivesStateAndTheNamedButtonsPresses) {
     ASSERT_NE(MouseReset(), 0);
     // Two right presses, then the left button alone: button 1 (right) reports its own presses
     // while the state says left.
-    script({reading(5, 6, 2), reading(5, 6, 0), reading(7, 8, 2), reading(9, 9, 1),
-            reading(9, 9, 0)});
+    script(
+        {reading(5, 6, 2), reading(5, 6, 0), reading(7, 8, 2), reading(9, 9, 1), reading(9, 9, 0)});
     uint16_t x = 0, y = 0;
     MouseStatus(x, y);
     MouseStatus(x, y);

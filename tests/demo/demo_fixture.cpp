@@ -16,7 +16,7 @@ using namespace glyph;
 bool TestIconCell(int icon, int column, int row) {
     if (column == 1 && row == 1) return true;
     if ((column == 24 || column == 1) && (row == 1 || row == 20)) return false;
-    if (row == 2) return column <= icon % 24 + 1;   // a bar as long as the icon's number
+    if (row == 2) return column <= icon % 24 + 1;  // a bar as long as the icon's number
     return (column * 3 + row * 5 + icon * 7) % 11 == 0 || (column + row * row + icon) % 13 == 0;
 }
 
@@ -33,7 +33,9 @@ ScriptStep Reading(uint16_t x, uint16_t y, uint16_t buttons) {
     return ScriptStep{ScriptStep::kReading, x, y, buttons};
 }
 
-ScriptStep CloseStep() { return ScriptStep{ScriptStep::kClose, 0, 0, 0}; }
+ScriptStep CloseStep() {
+    return ScriptStep{ScriptStep::kClose, 0, 0, 0};
+}
 
 const std::string kDialogueHead =
     "Icon menu procedures require data input as follows:\n"
@@ -59,7 +61,9 @@ void DemoTest::TearDown() {
     HeadlessReset();
 }
 
-std::string DemoTest::Path(const std::string& name) const { return temp_dir_ + "/" + name; }
+std::string DemoTest::Path(const std::string& name) const {
+    return temp_dir_ + "/" + name;
+}
 
 void DemoTest::WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream out(Path(name), std::ios::binary);
@@ -115,8 +119,9 @@ void DemoTest::ExpectConsoleText(int column, int row, const std::string& text) c
                 const int expected = (kFont8x14[ch][dy] & (0x80 >> dx)) ? kLightGrey : kBlack;
                 if (GetPixel(left + dx, top + dy) != expected && ++wrong <= 5)
                     ADD_FAILURE() << "cell " << i << " ('" << text[i] << "') pixel (" << left + dx
-                                  << ", " << top + dy << ") is " << int(GetPixel(left + dx, top + dy))
-                                  << ", expected " << expected;
+                                  << ", " << top + dy << ") is "
+                                  << int(GetPixel(left + dx, top + dy)) << ", expected "
+                                  << expected;
             }
     }
     EXPECT_EQ(wrong, 0);

@@ -36,7 +36,8 @@ TEST_F(LoopTest, LinuxLineEndsGiveTheMenuOfTheCrLfTwin) {
         SCOPED_TRACE(twin == 0 ? "CR LF" : "LF");
         HeadlessReset();
         WriteFile("params.txt", Path("lib.dat") + end + "8 1" + end + "10 20 0" + end + "1" + end);
-        EXPECT_EQ(RunDemo("b" + Path("params.txt") + "\n", {Reading(600, 300, 0)}), kScriptEndedCode);
+        EXPECT_EQ(RunDemo("b" + Path("params.txt") + "\n", {Reading(600, 300, 0)}),
+                  kScriptEndedCode);
         ExpectMenuPixels({8, 1, 10, 20});
         transcripts[twin] = HeadlessTranscript();
     }
@@ -84,7 +85,8 @@ TEST_F(LoopTest, TheExitPositionEndsTheProgram) {
 // The report is written through the console onto the graphics screen at column 20, row 10, that
 // is pixel (152, 126); the cells after it and the rows around it stay black.
 TEST_F(LoopTest, AClickOnTheSecondIconIsReportedAtColumn20Row10) {
-    EXPECT_EQ(RunWithParams("8 1 10 20 0 9", {Reading(30, 40, 1), Reading(30, 40, 0)}), kScriptEndedCode);
+    EXPECT_EQ(RunWithParams("8 1 10 20 0 9", {Reading(30, 40, 1), Reading(30, 40, 0)}),
+              kScriptEndedCode);
     ExpectConsoleText(20, 10, kReportLead + "2  30 40 1   ");
     ExpectConsoleText(20 + static_cast<int>(kReportLead.size()) + 13, 10, "   ");
     for (int x = 0; x < kScreenWidth; ++x) {
@@ -97,8 +99,8 @@ TEST_F(LoopTest, AClickOnTheSecondIconIsReportedAtColumn20Row10) {
 // The report is not cleared first: its three trailing spaces are the only erasure, so the earlier,
 // longer report's button digit stays visible after them.
 TEST_F(LoopTest, AShorterReportLeavesTheEarlierButtonDigit) {
-    EXPECT_EQ(RunWithParams("8 1 10 20 0 9",
-                            {Reading(300, 200, 2), Reading(300, 200, 0), Reading(5, 5, 1), Reading(5, 5, 0)}),
+    EXPECT_EQ(RunWithParams("8 1 10 20 0 9", {Reading(300, 200, 2), Reading(300, 200, 0),
+                                              Reading(5, 5, 1), Reading(5, 5, 0)}),
               kScriptEndedCode);
     ExpectConsoleText(20, 10, kReportLead + "0  5 5 1   2   ");
 }
@@ -129,7 +131,8 @@ TEST_F(LoopTest, ADisplayWithoutGraphicsEndsWith1) {
     HeadlessSetDisplayAvailable(false);
     EXPECT_EQ(RunDemo("c"), 1);
     EXPECT_FALSE(GraphicsActive());
-    EXPECT_EQ(std::string(HeadlessTranscript()), kDialogueHead + "C\nMust have EGA or VGA graphics.\n");
+    EXPECT_EQ(std::string(HeadlessTranscript()),
+              kDialogueHead + "C\nMust have EGA or VGA graphics.\n");
 }
 
 // An icon menu error through the whole program: the message on the text console after the
@@ -138,8 +141,9 @@ TEST_F(LoopTest, AMenuErrorEndsWithItsCode) {
     ASSERT_EQ(chdir(temp_dir_.c_str()), 0);
     EXPECT_EQ(RunDemo("ck"), 5);
     EXPECT_FALSE(GraphicsActive());
-    EXPECT_EQ(std::string(HeadlessTranscript()),
-              kDialogueHead + "C\nProgram halted. Error: Icon data file not found.\nPress any key ... ");
+    EXPECT_EQ(
+        std::string(HeadlessTranscript()),
+        kDialogueHead + "C\nProgram halted. Error: Icon data file not found.\nPress any key ... ");
     HeadlessReset();
     HeadlessSetMousePresent(false);
     EXPECT_EQ(RunDemo("ck"), 1);

@@ -1,11 +1,11 @@
 // menu_test.cpp -- the icon menu loader: its pixels, what it records, its errors and their order
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <array>
@@ -55,7 +55,9 @@ std::string pixel_case_name(const PixelCase& c) {
     for (uint8_t number : c.list) name += "_" + std::to_string(number);
     return name;
 }
-void PrintTo(const PixelCase& c, std::ostream* out) { *out << pixel_case_name(c); }
+void PrintTo(const PixelCase& c, std::ostream* out) {
+    *out << pixel_case_name(c);
+}
 
 class MenuPixels : public MenuTest, public ::testing::WithParamInterface<PixelCase> {};
 
@@ -74,6 +76,8 @@ TEST_P(MenuPixels, DrawTheListedIconsAsAColumn) {
     EXPECT_STREQ(HeadlessTranscript(), "");
 }
 
+// Kept as written: a table in columns, which the formatter would break apart.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lists, MenuPixels,
     ::testing::Values(PixelCase{{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
@@ -82,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{{3, 0, 40, 0, 0}, {3}},
                       PixelCase{{7, 0, 0, 0, 0}, {7}}),
     [](const ::testing::TestParamInfo<PixelCase>& info) { return pixel_case_name(info.param); });
+// clang-format on
 
 TEST_F(MenuTest, ALibraryOf1979BytesLoads) {
     WriteTestLibrary("lib.dat", 59);
@@ -107,13 +112,15 @@ TEST_F(MenuTest, ANameIsUsedWhole) {
 struct ErrorCase {
     const char* name;
     bool mouse;
-    int library_bytes;       // -1: no library file
+    int library_bytes;  // -1: no library file
     List list;
     int code;
     const char* message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MenuErrors : public MenuTest, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -129,6 +136,8 @@ TEST_P(MenuErrors, EndTheProgramWithTheirCode) {
               std::string("Program halted. Error: ") + c.message + "\nPress any key ... ");
 }
 
+// Kept as written: a table in columns, which the formatter would break apart.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Errors, MenuErrors,
     ::testing::Values(
@@ -145,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NumberAbove32", true, 1920, {33, 0, 0, 0, 0}, 7, "Icon array data erroneous"},
         ErrorCase{"LastNumberAbove32", true, 1920, {1, 2, 3, 4, 255}, 7, "Icon array data erroneous"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The records before a bad number are already read when it is met.
 TEST_F(MenuTest, RecordsBeforeABadNumberAreRead) {
@@ -186,6 +196,8 @@ TEST_F(MenuTest, OddFilesAreRefusedAtOnce) {
         std::string name;
         int code;
         std::string message;
+        // Kept as written: a table in columns, which the formatter would break apart.
+        // clang-format off
     } cases[] = {
         {Path("fifo"), 6, "Wrong file format."},
         {Path("socket"), 6, "Wrong file format."},
@@ -198,6 +210,7 @@ TEST_F(MenuTest, OddFilesAreRefusedAtOnce) {
         {Path("\x1B]0;pwned\a\x1B[2J"), 5,
          "Icon data file cannot be read: $'" + Path("") + "\\033]0;pwned\\a\\033[2J': is a directory"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessReset();

@@ -35,7 +35,7 @@ protected:
 TEST_F(ParamsTest, OnlyABAndCAnswerTheQuestion) {
     WriteTestLibrary("glyphtry.dat");
     ASSERT_EQ(chdir(temp_dir_.c_str()), 0);
-    EXPECT_EQ(RunDemo("x1\r\n\x1b" "c"), kScriptEndedCode);
+    EXPECT_EQ(RunDemo("x1\r\n\033c"), kScriptEndedCode);
     EXPECT_EQ(std::string(HeadlessTranscript()), kDialogueHead + "C\n");
     EXPECT_STREQ(DemoParams.IconFileName, "glyphtry.dat");
     EXPECT_EQ(List(), "8,1,10,20,0, exit 1");
@@ -49,13 +49,15 @@ TEST_F(ParamsTest, InputThatEndsBeforeAnAnswerEndsTheProgram) {
 // Typed input: each case gives the keys typed after "a" and the library name line.
 struct TypedCase {
     const char* name;
-    const char* typed;          // the list and exit position lines
-    const char* list;           // IconList and ExitPosition afterwards
-    const char* echo;           // what the transcript shows after the list prompt
+    const char* typed;  // the list and exit position lines
+    const char* list;   // IconList and ExitPosition afterwards
+    const char* echo;   // what the transcript shows after the list prompt
 };
 
 // A failure names its case instead of printing the record's bytes.
-void PrintTo(const TypedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TypedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TypedParams : public ParamsTest, public ::testing::WithParamInterface<TypedCase> {};
 
@@ -65,13 +67,18 @@ TEST_P(TypedParams, FillTheParameters) {
     EXPECT_EQ(RunDemo("a" + name + "\n" + c.typed), kMenuFileNotFound);
     EXPECT_STREQ(DemoParams.IconFileName, name.c_str());
     EXPECT_EQ(List(), c.list);
+    // Kept as written: the transcript as it reads.
+    // clang-format off
     EXPECT_EQ(std::string(HeadlessTranscript()),
               kDialogueHead + "A\n"
               "Careful. These data inputs are NOT bullet-proof.\n"
               "Enter icon file name : " + name + "\n"
               "Enter list of icon numbers to use (last should be 0) : " + c.echo + kMissingLibrary);
+    // clang-format on
 }
 
+// Kept as written: a table in columns, which the formatter would break apart.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, TypedParams,
     ::testing::Values(
@@ -94,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"InputEnds", "6", "6,0,0,0,0, exit 0",
                   "6\nEnter icon position number to use for exit : \n"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Each prompt and question starts from a clean slate on a terminal ("|" marks where typed-ahead
 // input is dropped); the icon numbers, which may run over several lines with no new prompt, keep
@@ -101,11 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ParamsTest, EachPromptDropsWhatWasTypedBeforeIt) {
     const std::string name = Path("none.dat");
     EXPECT_EQ(RunDemo("xa" + name + "\n4\n\n9\n0\n1\n"), kMenuFileNotFound);
+    // Kept as written: the transcript as it reads.
+    // clang-format off
     EXPECT_EQ(TranscriptWithDiscards(),
               kDialogueHead + "|A\nCareful. These data inputs are NOT bullet-proof.\n"
               "Enter icon file name : |" + name + "\n"
               "Enter list of icon numbers to use (last should be 0) : |4\n\n9\n0\n"
               "Enter icon position number to use for exit : |1\n" + kMissingLibrary + "|");
+    // clang-format on
 }
 
 // The rest of the transcript is an icon menu error; these stop earlier, at the bad number.
@@ -129,13 +140,15 @@ TEST_F(ParamsTest, ABadExitPositionEndsWithError106) {
 // Choice B: each case gives the parameter file after its first line "LIB".
 struct FileCase {
     const char* name;
-    std::string bytes;          // the whole file
-    std::string file_name;      // IconFileName afterwards
+    std::string bytes;      // the whole file
+    std::string file_name;  // IconFileName afterwards
     const char* list;
     const char* echo;
 };
 
-void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FileParams : public ParamsTest, public ::testing::WithParamInterface<FileCase> {};
 
@@ -161,6 +174,8 @@ std::string Accents(int count) {
     return name;
 }
 
+// Kept as written: a table in columns, which the formatter would break apart.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileParams,
     ::testing::Values(
@@ -188,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "@44@31@255@0"},
         FileCase{"ZeroBy256", "LIB\r\n5 512\r\n2\r\n", "LIB", "5,0,0,0,0, exit 2", "@5@0"}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ParamsTest, ABadNumberInTheFileEndsWithError106) {
     for (const char* numbers : {"8 abc 0\r\n1\r\n", "8 2147483648\r\n", "1 0\r\nx\r\n"}) {
@@ -195,7 +211,8 @@ TEST_F(ParamsTest, ABadNumberInTheFileEndsWithError106) {
         HeadlessReset();
         WriteFile("params.txt", std::string("LIB\r\n") + numbers);
         EXPECT_EQ(RunDemo("b" + Path("params.txt") + "\n"), 106);
-        EXPECT_NE(std::string(HeadlessTranscript()).find("Runtime error 106 at "), std::string::npos);
+        EXPECT_NE(std::string(HeadlessTranscript()).find("Runtime error 106 at "),
+                  std::string::npos);
     }
 }
 
@@ -222,6 +239,8 @@ TEST_F(ParamsTest, AParameterFileThatGivesNoParametersIsNamedWithTheReason) {
     WriteFile("huge.txt", "");
     ASSERT_EQ(truncate(huge.c_str(), 20LL << 30), 0);  // sparse: 20 GB of zero bytes
     const std::string done = "Aborting program.  Press any key .. ";
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     struct Case {
         std::string name;
         std::string words;
@@ -233,6 +252,7 @@ TEST_F(ParamsTest, AParameterFileThatGivesNoParametersIsNamedWithTheReason) {
         {Path("folder\x07\x1B[2J"), ": is a directory\n"},
         {"/dev/zero", ": not a file but a device or socket\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessReset();
@@ -255,6 +275,8 @@ TEST_F(ParamsTest, APipedNamePastWhatALineHoldsIsRefusedWholeAndAskedAgain) {
     WriteTestLibrary(cut);
     const std::string refused =
         cut + "...\nThe answer is longer than the 126 characters it may have, and is not used.\n";
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     struct Case {
         const char* keys;
         const char* prompt;
@@ -267,6 +289,7 @@ TEST_F(ParamsTest, APipedNamePastWhatALineHoldsIsRefusedWholeAndAskedAgain) {
         {"b", "Enter file name with menu parameters : ", "\nk", 1,
          "No such file. Aborting program.  Press any key .. "},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         HeadlessReset();
@@ -305,6 +328,8 @@ TEST_F(ParamsTest, AGivenParameterFileAnswersBAsIfTyped) {
     // The second icon of the menu, then the first: the exit position 2 ends it.
     const std::vector<ScriptStep> clicks = {Reading(20, 20, 1), Reading(20, 20, 0),
                                             Reading(20, 45, 1), Reading(20, 45, 0)};
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     struct Case {
         std::string name;
         const char* rest;  // typed after the name
@@ -316,6 +341,7 @@ TEST_F(ParamsTest, AGivenParameterFileAnswersBAsIfTyped) {
         {    Path("folder"), "k",     {}},
         {                "", "k",     {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessReset();

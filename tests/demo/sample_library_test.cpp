@@ -45,8 +45,9 @@ TEST(SampleLibrary, HoldsTheIconsOfItsSource) {
         const std::string record = library.substr(size_t(k - 1) * 60, 60);
         for (int row = 1; row <= 20; ++row)
             for (int column = 1; column <= 24; ++column) {
-                const bool set = static_cast<unsigned char>(record[(row - 1) * 3 + (column - 1) / 8]) &
-                                 (0x80 >> ((column - 1) % 8));
+                const bool set =
+                    static_cast<unsigned char>(record[(row - 1) * 3 + (column - 1) / 8]) &
+                    (0x80 >> ((column - 1) % 8));
                 ASSERT_EQ(set, icons[k - 1][row - 1][column - 1] == '#')
                     << "icon " << k << ", column " << column << ", row " << row;
             }

@@ -23,7 +23,8 @@ using namespace glyph;
 
 int main(int argc, char** argv) {
     if (argc != 8 && argc != 9) {
-        std::fprintf(stderr, "usage: screen_check SHOT.ppm LEFT TOP WIDTH HEIGHT LIBRARY ICONS [REPORT]\n");
+        std::fprintf(stderr,
+                     "usage: screen_check SHOT.ppm LEFT TOP WIDTH HEIGHT LIBRARY ICONS [REPORT]\n");
         return 2;
     }
     Picture shot;
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
         const unsigned char* record = &library[size_t(icons[i] - 1) * 60];
         for (int row = 1; row <= 20; ++row)
             for (int column = 1; column <= 24; ++column) {
-                const bool set = record[(row - 1) * 3 + (column - 1) / 8] & (0x80 >> ((column - 1) % 8));
+                const bool set =
+                    record[(row - 1) * 3 + (column - 1) / 8] & (0x80 >> ((column - 1) % 8));
                 const int x = 10 + column, y = 10 + 25 * int(i) + row;
                 expected[size_t(y) * kScreenWidth + x] = set ? kBlue : kLightGreen;
             }
@@ -75,8 +77,10 @@ int main(int argc, char** argv) {
             for (int dy = 0; dy < 14; ++dy)
                 for (int dx = 0; dx < 8; ++dx) {
                     const int x = 8 * (19 + int(i)) + dx, y = 14 * 9 + dy;
-                    const bool set = kFont8x14[static_cast<unsigned char>(report[i])][dy] & (0x80 >> dx);
-                    if (x < kScreenWidth) expected[size_t(y) * kScreenWidth + x] = set ? kLightGrey : kBlack;
+                    const bool set =
+                        kFont8x14[static_cast<unsigned char>(report[i])][dy] & (0x80 >> dx);
+                    if (x < kScreenWidth)
+                        expected[size_t(y) * kScreenWidth + x] = set ? kLightGrey : kBlack;
                 }
     }
 
@@ -91,7 +95,8 @@ int main(int argc, char** argv) {
             const unsigned char* p = &shot.rgb[(size_t(sy) * shot.width + sx) * 3];
             const uint32_t got = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             if (got != kEgaPalette[want] && ++wrong <= 5)
-                std::fprintf(stderr, "screen_check: pixel (%d, %d) is #%06x, expected #%06x (colour %d)\n",
+                std::fprintf(stderr,
+                             "screen_check: pixel (%d, %d) is #%06x, expected #%06x (colour %d)\n",
                              x, y, got, kEgaPalette[want], want);
         }
     if (wrong > 0) std::fprintf(stderr, "screen_check: %d pixels differ\n", wrong);

@@ -9,8 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -42,7 +42,7 @@ std::string Transcript() {
 }
 
 class EditorTest : public ::testing::Test {
-   protected:
+protected:
     ScratchFolder folder;
     // Writes the test library as `name` and returns its bytes.
     LibraryBytes PutTestLibrary(const std::string& name = "lib.icn") {
@@ -98,8 +98,9 @@ TEST_F(EditorTest, APipedAnswerPast67CharactersIsRefusedWholeAndAskedAgain) {
     const std::vector<uint8_t> other(1920, 0x5A);
     WriteBytes(folder.File(p67), other);
     const std::string load_long = std::string(67, 'a') + "bcd";
-    const std::string refused = "The answer is longer than the 67 characters it may have, and is "
-                                "not used.\n";
+    const std::string refused =
+        "The answer is longer than the 67 characters it may have, and is "
+        "not used.\n";
     ASSERT_EQ(RunEditor(load_long + "\nlib.icn\n" + p67 + ".bak\n" + "out.icn\n",
                         PointerScript().Click(CellX(5), CellY(6)).Click(kSaveX, kSaveY)),
               0);
@@ -404,10 +405,7 @@ TEST_F(EditorTest, DragPaintsAndClearsCellAfterCell) {
     expected.Set(1, 6, 7);
     EXPECT_EQ(std::memcmp(IconBitmaps[1].cells, LibraryIcon(expected, 1).cells, 480), 0);
     ExpectThumbnails(expected);
-    ExpectGrid({
-        {3, 5},
-        {6, 7}
-    });
+    ExpectGrid({{3, 5}, {6, 7}});
     int warp_x = 0, warp_y = 0;
     HeadlessLastWarp(warp_x, warp_y);
     EXPECT_EQ(warp_x, CellX(5));
@@ -426,9 +424,7 @@ TEST_F(EditorTest, ButtonHeldAfterAThumbnailPickChangesNothing) {
     EXPECT_EQ(RunEditor("lib.icn\n", script), kScriptEndedCode);
     EXPECT_EQ(WorkingIcon, 5);
     EXPECT_EQ(std::memcmp(IconBitmaps[5].cells, LibraryIcon(TestLibrary(), 5).cells, 480), 0);
-    ExpectGrid({
-        {3, 2}
-    });
+    ExpectGrid({{3, 2}});
 }
 
 // Edits go into the working icon's bitmap and reach the file; a pick brings the grid into step.
@@ -507,9 +503,10 @@ TEST_F(EditorTest, SaveFailingOnAFullDiskKeepsTheOldFile) {
         // The input ends at the next prompt, with the icons unsaved: a hang-up, whose rescue the
         // full disk refuses too.
         EXPECT_EQ(GlyphwrMain(), 128 + SIGHUP);
-        EXPECT_NE(Transcript().find(SavePrompt("lib.icn") + "\nRuntime error 101 at write lib.icn.\n" +
-                                    SavePrompt("lib.icn") + "\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            Transcript().find(SavePrompt("lib.icn") + "\nRuntime error 101 at write lib.icn.\n" +
+                              SavePrompt("lib.icn") + "\n"),
+            std::string::npos)
             << Transcript();
         EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lib.icn"});
@@ -534,7 +531,8 @@ void change_library_at_first_step(int step) {
 }
 
 TEST_F(EditorTest, ALibraryChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
-    const std::string question = "The file has changed on disk since it was read. Overwrite it (Y/N) ? ";
+    const std::string question =
+        "The file has changed on disk since it was read. Overwrite it (Y/N) ? ";
     for (bool replace : {false, true}) {
         for (bool yes : {false, true}) {
             SCOPED_TRACE(std::string(replace ? "replaced" : "rewritten") + (yes ? ", Y" : ", N"));
@@ -573,8 +571,8 @@ TEST_F(EditorTest, ALibraryChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
         const char* change;
         const char* loaded;
         bool replace;
-    } changes[] = {{"rewritten", "lib.icn", false}, {"replaced", "lib.icn", true},
-                   {"made", "new.icn", false}};
+    } changes[] = {
+        {"rewritten", "lib.icn", false}, {"replaced", "lib.icn", true}, {"made", "new.icn", false}};
     for (const auto& change : changes) {
         const std::string loaded = change.loaded;
         for (const std::string& spelling : {"./" + loaded, folder.File(loaded), "a/../" + loaded}) {
@@ -588,7 +586,8 @@ TEST_F(EditorTest, ALibraryChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
             const PointerScript script =
                 PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
             const bool made = loaded == "new.icn";
-            const std::string input = loaded + "\n" + (made ? "y" : "") + spelling + "\nnmine.icn\n";
+            const std::string input =
+                loaded + "\n" + (made ? "y" : "") + spelling + "\nnmine.icn\n";
             HeadlessSetInput(input.c_str());
             HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
             ASSERT_EQ(GlyphwrMain(), 0) << Transcript();
@@ -644,7 +643,8 @@ TEST_F(EditorTest, AFailingInPlaceWriteKeepsTheOldBytesAndAsksAgain) {
         SCOPED_TRACE(failing_write);
         HeadlessReset();
         SetRecordWriteFailure(failing_write);
-        const PointerScript script = PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
+        const PointerScript script =
+            PointerScript().Click(CellX(2), CellY(3)).Click(kSaveX, kSaveY);
         HeadlessSetInput("lib.icn\n\n");
         HeadlessSetPointerScript(script.steps.data(), static_cast<int>(script.steps.size()));
         // The input ends at the next prompt: a hang-up, whose rescue the seam refuses too.
@@ -693,11 +693,15 @@ TEST_F(EditorTest, OddFilesAreRefusedAtOnce) {
     }
     // A folder is there, so it is no new file: it is named with the reason.
     EXPECT_EQ(RunEditor("folder\nk"), 1);
-    EXPECT_EQ(Transcript(), kLoadPrompt + "folder\n\afolder: is a directory. ... Press any key .. ");
+    EXPECT_EQ(Transcript(),
+              kLoadPrompt + "folder\n\afolder: is a directory. ... Press any key .. ");
     // One whose name a terminal would act on is named quoted.
     ASSERT_EQ(mkdir("\x1B]0;pwned\a", 0755), 0);
     EXPECT_EQ(RunEditor("\x1B]0;pwned\a\nk"), 1);
-    EXPECT_EQ(Transcript(), kLoadPrompt + "$'\\033]0;pwned\\a'\n\a$'\\033]0;pwned\\a': is a directory. ... Press any key .. ");
+    EXPECT_EQ(
+        Transcript(),
+        kLoadPrompt +
+            "$'\\033]0;pwned\\a'\n\a$'\\033]0;pwned\\a': is a directory. ... Press any key .. ");
 
     for (const char* name : {"fifo", "socket", "null", "folder"}) {
         SCOPED_TRACE(name);
@@ -783,7 +787,8 @@ TEST_F(EditorTest, GoldenScreens) {
         ASSERT_NE(found, table.end()) << "no golden hash; run with GLYPH_UPDATE_GOLDEN=1";
         if (found->second != hash) {
             // The screen shown is left in the build folder: a failing run changes no source file.
-            const std::string shown = std::string(GLYPH_GOLDEN_FAILURES) + "/" + session.name + ".png";
+            const std::string shown =
+                std::string(GLYPH_GOLDEN_FAILURES) + "/" + session.name + ".png";
             WriteScreenPng(shown, ScreenPixels());
             ADD_FAILURE() << "screen differs from the golden one: compare " << GoldenDir() << "/"
                           << session.name << ".png with " << shown;
@@ -831,7 +836,8 @@ TEST_F(EditorTest, ALibraryInAReadOnlyFolderSavesInPlace) {
     std::ofstream("input.txt") << "lib.icn\n\n";
     ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
-    const std::string steps = ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
+    const std::string steps =
+        ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
     int code = -1;
     const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
     EXPECT_EQ(code, 0) << output;
@@ -864,7 +870,8 @@ TEST_F(EditorTest, ReadOnlyLibraryLoadsAndASaveToItFailsCleanly) {
     ASSERT_EQ(chmod("lib.icn", 0444), 0);
     ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
     std::ofstream("input.txt") << "lib.icn\n\nsecond.icn\n";
-    const std::string steps = ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
+    const std::string steps =
+        ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
     int code = -1;
     const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
     EXPECT_EQ(code, 0) << output;
@@ -885,12 +892,14 @@ TEST_F(EditorTest, TheEndOfInputAfterAFailedSaveWritesTheRescue) {
     ASSERT_EQ(chmod("lib.icn", 0444), 0);
     ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
     std::ofstream("input.txt") << "lib.icn\n\n";
-    const std::string steps = ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
+    const std::string steps =
+        ClickReadings(CellX(5), CellY(6)) + " " + ClickReadings(kSaveX, kSaveY);
     int code = -1;
     const std::string output = RunAsNobody(folder.Path(), "input.txt", steps, code);
     EXPECT_EQ(code, 128 + SIGHUP) << output;
     EXPECT_NE(output.find("Runtime error 005 at create lib.icn.\n" + SavePrompt("lib.icn")),
-              std::string::npos) << output;
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("the unsaved icons are in lib.icn.save"), std::string::npos) << output;
     EXPECT_EQ(ReadBytes(folder.File("lib.icn")), TestLibrary().bytes);
     library.Set(1, 5, 6);

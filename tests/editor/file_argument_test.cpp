@@ -26,7 +26,7 @@ struct Outcome {
 };
 
 class FileArgumentTest : public ::testing::Test {
-   protected:
+protected:
     ScratchFolder folder;
 
     // Runs the editor on a folder holding only the test library lib.icn; `given` (or null) is the
@@ -61,6 +61,8 @@ TEST_F(FileArgumentTest, TheNameAnswersTheLoadPromptAsIfTyped) {
     const std::string accented = "\xc3\xa9";  // one character of two bytes
     std::string accented_name;
     for (int n = 0; n < 67; ++n) accented_name += accented;
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     struct Case {
         const char* what;
         std::string name;
@@ -83,6 +85,7 @@ TEST_F(FileArgumentTest, TheNameAnswersTheLoadPromptAsIfTyped) {
         {                               "a path", folder.File("lib.icn"),           "", PointerScript().Click(kExitX,                kExitY),   "lib.icn",
          false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome typed = Run(nullptr, c.name + "\n" + c.rest, c.script, c.look_at, c.utf8);
@@ -109,6 +112,8 @@ TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
     const std::string accented = "\xc3\xa9";
     std::string accented_68;
     for (int n = 0; n < 68; ++n) accented_68 += accented;
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     struct Case {
         const char* what;
         std::string name;
@@ -130,6 +135,7 @@ TEST_F(FileArgumentTest, ANameThePromptCouldNotTakeIsRefusedBeforeAnything) {
         {                                         "an overlong slash",          "a\300\257b.icn",  true      },
         {                                              "a stray byte",               "a\xff.icn",  true      },
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome outcome =
@@ -157,6 +163,8 @@ TEST_F(FileArgumentTest, ALongPathWhoseLastPartFitsIsOpenedFromItsFolder) {
     WriteBytes(deep + "/lib.icn", TestLibrary().bytes);
     const std::string library = deep + "/lib.icn";
     ASSERT_GT(library.size(), 67u);
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     struct Case {
         const char* what;
         std::string given;
@@ -175,6 +183,7 @@ TEST_F(FileArgumentTest, ALongPathWhoseLastPartFitsIsOpenedFromItsFolder) {
         {            "a missing folder",          deep + "x/lib.icn", "y\n",     2, ""  },
         {     "an escape in the folder",   deep + "/\x1b[2J/lib.icn", "y\n",     2, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeadlessReset();

@@ -27,7 +27,7 @@ std::string StateFolder() {
 }
 
 class RescueTest : public ::testing::Test {
-   protected:
+protected:
     ScratchFolder folder;
     LibraryBytes library = TestLibrary();
     void SetUp() override { WriteBytes(folder.File("lib.icn"), library.bytes); }
@@ -45,6 +45,8 @@ TEST_F(RescueTest, EachEndingSignalWhileEditingKeepsTheIconsBesideTheLibrary) {
     const struct {
         int signal_number;
         const char* words;
+        // Kept as written: a table in columns, which the formatter would break apart.
+        // clang-format off
     } cases[] = {
         { SIGHUP,                   "Hangup"},
         {SIGTERM,               "Terminated"},
@@ -52,6 +54,7 @@ TEST_F(RescueTest, EachEndingSignalWhileEditingKeepsTheIconsBesideTheLibrary) {
         {SIGQUIT,                     "Quit"},
         {SIGXFSZ, "File size limit exceeded"}
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal_number);
         std::string said;
@@ -87,8 +90,9 @@ TEST_F(RescueTest, TheRescueLineShowsANameWithEscapesQuoted) {
     WriteBytes(folder.File(name), library.bytes);
     std::string said;
     EXPECT_EQ(Run(name + "\n", TwoIconEdits().Signal(SIGTERM), said), 128 + SIGTERM);
-    EXPECT_EQ(said,
-              "glyphwr: stopped (Terminated); the unsaved icons are in $'\\033]0;pwned\\a.icn.save'\n");
+    EXPECT_EQ(
+        said,
+        "glyphwr: stopped (Terminated); the unsaved icons are in $'\\033]0;pwned\\a.icn.save'\n");
     EXPECT_EQ(RescueFileName, name + ".save");
     EXPECT_EQ(ReadBytes(folder.File(name + ".save")), EditedByTwoIconEdits(library).bytes);
 }
@@ -97,6 +101,8 @@ TEST_F(RescueTest, NothingIsWrittenWhenNoIconDiffersFromTheLibrary) {
     const struct {
         const char* what;
         PointerScript script;
+        // Kept as written: a table in columns, which the formatter would break apart.
+        // clang-format off
     } cases[] = {
         {                     "no edit",PointerScript().Click(CellX(5),                 CellY(5),       3).Signal(SIGTERM)        },
         {"a cell set and cleared again",
@@ -104,6 +110,7 @@ TEST_F(RescueTest, NothingIsWrittenWhenNoIconDiffersFromTheLibrary) {
         {  "an icon picked and redrawn",
          PointerScript().Click(20,       65).Click(CellX(1), CellY(1)).Signal(SIGINT)                                },
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string said;
@@ -190,8 +197,10 @@ TEST_F(RescueTest, ANewLibraryIsRescuedUnderItsOwnName) {
     EXPECT_EQ(
         Run("gone/new.icn\ny", PointerScript().Click(CellX(3), CellY(2)).Signal(SIGTERM), said),
         128 + SIGTERM);
-    EXPECT_EQ(said, "glyphwr: stopped (Terminated); not beside gone/new.icn (the folder does not "
-                    "exist): the unsaved icons are in " + StateFolder() + "/new.icn.save\n");
+    EXPECT_EQ(said,
+              "glyphwr: stopped (Terminated); not beside gone/new.icn (the folder does not "
+              "exist): the unsaved icons are in " +
+                  StateFolder() + "/new.icn.save\n");
     EXPECT_EQ(ReadBytes(StateFolder() + "/new.icn.save"), expected.bytes);
     struct stat info;
     ASSERT_EQ(stat(StateFolder().c_str(), &info), 0);
@@ -206,9 +215,10 @@ TEST_F(RescueTest, WhenEveryNameBesideTheLibraryIsTakenTheStateFolderTakesTheIco
         ASSERT_EQ(symlink("planted", ("lib.icn.save." + std::to_string(k)).c_str()), 0);
     std::string said;
     EXPECT_EQ(Run("lib.icn\n", TwoIconEdits().Signal(SIGHUP), said), 128 + SIGHUP);
-    EXPECT_EQ(said, "glyphwr: stopped (Hangup); not beside lib.icn (lib.icn.save and the 999 "
-                    "names after it are in use): the unsaved icons are in " + StateFolder() +
-                        "/lib.icn.save\n");
+    EXPECT_EQ(said,
+              "glyphwr: stopped (Hangup); not beside lib.icn (lib.icn.save and the 999 "
+              "names after it are in use): the unsaved icons are in " +
+                  StateFolder() + "/lib.icn.save\n");
     EXPECT_EQ(std::string(RescueFileName), StateFolder() + "/lib.icn.save");
     EXPECT_EQ(ReadBytes(StateFolder() + "/lib.icn.save"), EditedByTwoIconEdits(library).bytes);
     EXPECT_FALSE(FileExists(folder.File("planted")));

@@ -56,13 +56,13 @@ int RunEditor(const std::string& input, const PointerScript& script = PointerScr
 
 // A fresh scratch folder, made the current directory for the test's life.
 class ScratchFolder {
-   public:
+public:
     ScratchFolder();
     ~ScratchFolder();
     const std::string& Path() const { return folder_.Path(); }
     std::string File(const std::string& name) const { return folder_.File(name); }
 
-   private:
+private:
     TempFolder folder_{"glyphwr"};
     TempFolder state_{"glyphwr_state"};
     std::string previous_;

@@ -113,7 +113,7 @@ bool own_tmpfs(const std::string& folder, const char* options) {
 }
 
 class Codes : public ::testing::Test {
-   protected:
+protected:
     std::string Path(const std::string& name) const { return folder_.File(name); }
     // Lets nobody search the folder, as a user's home usually lets others.
     void OpenForSearch() const { chmod(folder_.Path().c_str(), 0755); }
@@ -254,6 +254,8 @@ TEST_F(Codes, AReadFromMemoryRefusesAnyOtherLengthAsNotALibrary) {
         size_t size;
         bool ok;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {   0, false},
         {1919, false},
@@ -261,6 +263,7 @@ TEST_F(Codes, AReadFromMemoryRefusesAnyOtherLengthAsNotALibrary) {
         {1979,  true},
         {1980, false}
     };
+    // clang-format on
     std::vector<std::uint8_t> data(bytes);
     data.resize(2000, 0x7e);
     for (const Case& c : cases) {

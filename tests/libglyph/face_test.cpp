@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/headless/script.h"
 #include "platform/internal.h"
 #include "platform/program.h"
-#include "platform/headless/script.h"
 #include "platform/screen.h"
 #include "tests/support/temp_folder.h"
 
@@ -78,14 +78,17 @@ TEST_F(Face, TheVersionIsTheBuildsInTheMacrosAndTheText) {
 TEST_F(Face, CellsAreTheFileBitsNumberedFromOne) {
     struct Case {
         int icon, column, row;
-        size_t byte;           // in the file
-        unsigned char value;   // that byte with only this cell on
+        size_t byte;          // in the file
+        unsigned char value;  // that byte with only this cell on
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {1, 1, 1, 0, 0x80},  {1, 2, 1, 0, 0x40},   {1, 8, 1, 0, 0x01},  {1, 9, 1, 1, 0x80},
         {1, 24, 1, 2, 0x01}, {1, 1, 2, 3, 0x80},   {1, 1, 20, 57, 0x80}, {1, 24, 20, 59, 0x01},
         {2, 1, 1, 60, 0x80}, {32, 24, 20, 1919, 0x01},
     };
+    // clang-format on
     for (const Case& c : cases) {
         glyph::Library library;
         library.set_cell(c.icon, c.column, c.row, true);
@@ -104,9 +107,11 @@ TEST_F(Face, CellsAreTheFileBitsNumberedFromOne) {
 }
 
 TEST_F(Face, NumbersOutOfRangeThrowOutOfRange) {
-    struct Case { int icon, column, row; };
-    const Case cases[] = {{0, 1, 1}, {33, 1, 1}, {1, 0, 1}, {1, 25, 1}, {1, 1, 0}, {1, 1, 21},
-                          {-1, 1, 1}};
+    struct Case {
+        int icon, column, row;
+    };
+    const Case cases[] = {{0, 1, 1}, {33, 1, 1}, {1, 0, 1}, {1, 25, 1},
+                          {1, 1, 0}, {1, 1, 21}, {-1, 1, 1}};
     glyph::Library library;
     for (const Case& c : cases) {
         EXPECT_THROW(library.cell(c.icon, c.column, c.row), std::out_of_range);
@@ -139,7 +144,10 @@ TEST_F(Face, SaveThenLoadGivesTheSameIcons) {
 
 TEST_F(Face, LoadAcceptsExactly32Records) {
     const std::string good(1920, '\x5a');
-    struct Case { size_t length; bool ok; };
+    struct Case {
+        size_t length;
+        bool ok;
+    };
     const Case cases[] = {{0, false}, {1919, false}, {1920, true}, {1979, true}, {1980, false}};
     for (const Case& c : cases) {
         std::string bytes = good.substr(0, std::min<size_t>(c.length, 1920));
@@ -168,7 +176,10 @@ TEST_F(Face, LoadAcceptsExactly32Records) {
 TEST_F(Face, LoadFailuresNameTheFileAndTheReasonAndChangeNothing) {
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
-    struct Case { std::string name; std::string reason; };
+    struct Case {
+        std::string name;
+        std::string reason;
+    };
     const Case cases[] = {
         {"missing.dat", "no such file"},
         {"nowhere/icons.dat", "no such file"},
@@ -264,7 +275,10 @@ TEST_F(Face, ASessionTakesNoStandardDescriptorAClosedOneLeftClosed) {
 }
 
 TEST_F(Face, ASessionThatCannotOpenSaysWhyAndLeavesNothingOpen) {
-    struct Case { bool display, mouse; const char* reason; };
+    struct Case {
+        bool display, mouse;
+        const char* reason;
+    };
     const Case cases[] = {{false, true, "no graphics display"}, {true, false, "no mouse"}};
     for (const Case& c : cases) {
         glyph::HeadlessReset();
@@ -307,7 +321,10 @@ TEST_F(Face, AMenuDrawsItsIconsInItsColoursAtItsPlace) {
     auto session = glyph::Session::open("facetest", &why);
     ASSERT_TRUE(session) << why;
     const glyph::Library library = lopsided();
-    struct Case { glyph::Layout layout; int step_x, step_y; };
+    struct Case {
+        glyph::Layout layout;
+        int step_x, step_y;
+    };
     for (const Case& c : {Case{glyph::Layout::column, 0, 25}, Case{glyph::Layout::row, 30, 0}}) {
         session->clear(glyph::Colour::black);
         glyph::Menu menu(*session, library, {7, 3, 7}, 100, 40, c.layout, glyph::Colour::red,
@@ -339,7 +356,14 @@ TEST_F(Face, ChooseReturnsThePositionOfTheIconClicked) {
     const glyph::Library library = lopsided();
     // Column from (10, 10): icon i covers y 11 + 25 (i - 1) to 30 + 25 (i - 1). Row from (200, 300):
     // x 201 + 30 (i - 1) to 224 + 30 (i - 1).
-    struct Case { glyph::Layout layout; int x, y; std::vector<glyph::ScriptStep> steps; int chosen; };
+    struct Case {
+        glyph::Layout layout;
+        int x, y;
+        std::vector<glyph::ScriptStep> steps;
+        int chosen;
+    };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {glyph::Layout::column, 10, 10, {at(20, 40, 1), at(20, 40, 0)}, 2},
         {glyph::Layout::column, 10, 10, {at(20, 111, 1), at(20, 111, 0)}, 5},
@@ -350,6 +374,7 @@ TEST_F(Face, ChooseReturnsThePositionOfTheIconClicked) {
         {glyph::Layout::row, 200, 300, {at(262, 310, 1), at(262, 310, 0)}, 3},
         {glyph::Layout::row, 200, 300, {at(225, 310, 1), at(225, 310, 0), at(231, 310, 1), at(231, 310, 0)}, 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         glyph::Menu menu(*session, library, {1, 2, 3, 4, 5}, c.x, c.y, c.layout);
         EXPECT_EQ(menu.size(), 5);
@@ -363,7 +388,11 @@ TEST_F(Face, ChooseReturnsThePositionOfTheIconClicked) {
 
 TEST_F(Face, ACloseOrAnEndingSignalIsAnAnswerOfNoneAndNoThrow) {
     const glyph::Library library = lopsided();
-    struct Case { glyph::ScriptStep step; bool closed; int signal; };
+    struct Case {
+        glyph::ScriptStep step;
+        bool closed;
+        int signal;
+    };
     const Case cases[] = {
         {{glyph::ScriptStep::kClose, 0, 0, 0}, true, 0},
         {{glyph::ScriptStep::kSignal, 0, 0, SIGTERM}, false, SIGTERM},
@@ -395,12 +424,18 @@ TEST_F(Face, AMenuOutsideItsLimitsThrowsInvalidArgument) {
     auto session = glyph::Session::open("facetest", &why);
     ASSERT_TRUE(session) << why;
     const glyph::Library library;
-    struct Case { std::vector<int> icons; int x, y; };
+    struct Case {
+        std::vector<int> icons;
+        int x, y;
+    };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {{}, 10, 10},          {std::vector<int>(33, 1), 10, 10}, {{0}, 10, 10},
         {{33}, 10, 10},        {{1, -2}, 10, 10},                 {{1}, -1, 10},
         {{1}, 640, 10},        {{1}, 10, 350},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_THROW(glyph::Menu(*session, library, c.icons, c.x, c.y), std::invalid_argument)
             << c.icons.size() << " icons at (" << c.x << ", " << c.y << ")";
@@ -414,7 +449,14 @@ TEST_F(Face, AMenuWhoseIconsWouldNotAllFitOnTheScreenThrowsSayingSo) {
     ASSERT_TRUE(session) << why;
     const glyph::Library library;
     const auto column = glyph::Layout::column, row = glyph::Layout::row;
-    struct Case { int count, x, y; glyph::Layout layout; bool fits; const char* said; };
+    struct Case {
+        int count, x, y;
+        glyph::Layout layout;
+        bool fits;
+        const char* said;
+    };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {32, 10, 10, column, false, "32 icons in a column at (10, 10) do not fit on the 640 x "
                                     "350 screen: its last icon's bottom row would be y 805"},
@@ -432,6 +474,7 @@ TEST_F(Face, AMenuWhoseIconsWouldNotAllFitOnTheScreenThrowsSayingSo) {
                                    "last icon's right column would be x 1574"},
         {2, 10, 325, row, true, ""},  // a row is 20 pixels tall whatever its length
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::vector<int> icons(std::size_t(c.count), 5);
         std::string said;

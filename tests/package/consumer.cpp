@@ -146,6 +146,8 @@ void session() {
         glyph::Layout layout;
         const char* refused;  // in the exception's words, or null: taken
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {32,  10, 10, glyph::Layout::column,
          "32 icons in a column at (10, 10) do not fit on the 640 x 350 screen"},
@@ -155,6 +157,7 @@ void session() {
         {33,  10, 10,    glyph::Layout::row,            "a menu holds 1 to 32"},
         { 1, 640, 10,    glyph::Layout::row,        "off the 640 x 350 screen"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string which = std::to_string(c.count) + " icons at (" + std::to_string(c.x) +
                                   ", " + std::to_string(c.y) + ")";

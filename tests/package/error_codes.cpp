@@ -23,17 +23,22 @@ int main(int argc, char** argv) {
     const struct {
         glyph::errc code;
         const char* name;
+        // Kept as written: a table in columns, which the formatter would break apart.
+        // clang-format off
     } kits[] = {
         {     glyph::errc::not_a_library,      "glyph::errc::not_a_library"},
         {glyph::errc::not_a_regular_file, "glyph::errc::not_a_regular_file"},
         { glyph::errc::link_not_followed,  "glyph::errc::link_not_followed"},
         { glyph::errc::metadata_not_kept,  "glyph::errc::metadata_not_kept"},
     };
+    // clang-format on
     for (const auto& kit : kits)
         if (error == kit.code) name = kit.name;
     const struct {
         std::errc code;
         const char* name;
+        // Kept as written: a table in columns, which the formatter would break apart.
+        // clang-format off
     } systems[] = {
         {std::errc::no_such_file_or_directory, "no_such_file_or_directory"},
         {        std::errc::permission_denied,         "permission_denied"},
@@ -43,6 +48,7 @@ int main(int argc, char** argv) {
         {           std::errc::file_too_large,            "file_too_large"},
         {    std::errc::read_only_file_system,     "read_only_file_system"},
     };
+    // clang-format on
     for (const auto& system : systems)
         if (error == system.code) name = system.name;
     std::printf("%s %s (%s)\n", ok ? "ok" : "failed", name, error.message().c_str());

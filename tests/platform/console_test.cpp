@@ -65,7 +65,8 @@ TEST_F(ConsoleTest, ReadNumberTakesTheConsoleNumberSyntax) {
         const int code = end_code([&] { value = ReadNumber(); });
         if (c.error) {
             EXPECT_EQ(code, c.error);
-            EXPECT_NE(transcript().find("Runtime error 106 at read number \""), std::string::npos) << transcript();
+            EXPECT_NE(transcript().find("Runtime error 106 at read number \""), std::string::npos)
+                << transcript();
         } else {
             EXPECT_EQ(code, -1);
             EXPECT_EQ(value, c.value);
@@ -93,7 +94,8 @@ TEST_F(ConsoleTest, APipedLineThatATerminalWouldActOnIsEchoedQuoted) {
     ReadLine(text, 67);
     EXPECT_STREQ(text, "plain \xC3\xA9.icn");
     ReadLine(text, 67);
-    EXPECT_EQ(transcript(), "$'\\033]0;pwned\\a.icn'\nplain \xC3\xA9.icn\n$'\\342\\200\\256.icn'\n");
+    EXPECT_EQ(transcript(),
+              "$'\\033]0;pwned\\a.icn'\nplain \xC3\xA9.icn\n$'\\342\\200\\256.icn'\n");
 }
 
 TEST_F(ConsoleTest, NumbersContinueOnLaterLinesAndTheRestOfALineCanBeDropped) {
@@ -132,7 +134,9 @@ TEST_F(ConsoleTest, ReadLineTakesUpToTheCallersLimitAndRefusesTheRestWithABell) 
 }
 
 TEST_F(ConsoleTest, ReadLineEchoesAfterThePromptAndEditsWithBackspace) {
-    HeadlessSetInput("abx\by\x7f""c\r\nsecond\rthird\n");
+    HeadlessSetInput(
+        "abx\by\x7f"
+        "c\r\nsecond\rthird\n");
     WriteText("Name : ");
     char text[68];
     ReadLine(text, 67);
@@ -176,7 +180,8 @@ TEST_F(ConsoleTest, WritesGoToTheTerminalAsPlainText) {
     WriteInt(0);
     WriteLineBreak();
     WriteChar('\a');
-    EXPECT_EQ(transcript(), "n=-2147483648 4294967295 0\n\a") << "no escape sequences when output is not a terminal";
+    EXPECT_EQ(transcript(), "n=-2147483648 4294967295 0\n\a")
+        << "no escape sequences when output is not a terminal";
 }
 
 // On a terminal, a read that begins after a prompt drops what was typed before the prompt; a
@@ -296,14 +301,16 @@ protected:
             for (int bit = 0; bit < 8; ++bit) {
                 const bool on = kFont8x14[ch][r] & (0x80 >> bit);
                 ASSERT_EQ(GetPixel(x + bit, y + r), on ? colour : uint8_t(kBlack))
-                    << "cell " << column << "," << row << " '" << ch << "' pixel row " << r << " column " << bit;
+                    << "cell " << column << "," << row << " '" << ch << "' pixel row " << r
+                    << " column " << bit;
             }
         }
     }
     static void expect_untouched(int column, int row) {
         const int x = 8 * (column - 1), y = 14 * (row - 1);
         for (int r = 0; r < 14; ++r)
-            for (int bit = 0; bit < 8; ++bit) ASSERT_EQ(GetPixel(x + bit, y + r), kMagenta) << column << "," << row;
+            for (int bit = 0; bit < 8; ++bit)
+                ASSERT_EQ(GetPixel(x + bit, y + r), kMagenta) << column << "," << row;
     }
 };
 
@@ -404,7 +411,8 @@ TEST_F(GraphicsConsoleTest, DirectOutputOrClosedGraphicsWriteToTheTerminal) {
     DirectScreenOutput = false;
     CloseGraphics();
     WriteText("closed");
-    EXPECT_EQ(transcript(), "direct\nclosed") << "closing graphics starts a new line on the terminal";
+    EXPECT_EQ(transcript(), "direct\nclosed")
+        << "closing graphics starts a new line on the terminal";
     EXPECT_EQ(GetPixel(0, 0), kMagenta);
 }
 

@@ -48,10 +48,7 @@ TEST(DiskErrors, AFailedFsyncIsAWriteErrorInTheWordsOfItsCause) {
     const struct {
         const char* error;
         const char* words;
-    } causes[] = {
-        {   "EIO",  "input/output error"},
-        {"EDQUOT", "disk quota exceeded"}
-    };
+    } causes[] = {{"EIO", "input/output error"}, {"EDQUOT", "disk quota exceeded"}};
     for (const auto& cause : causes) {
         for (bool in_place : {false, true}) {
             SCOPED_TRACE(std::string(cause.error) + (in_place ? " in place" : " by a new file"));

@@ -51,6 +51,8 @@ TEST_F(DriverTest, RegisterResultsOfEachFunction) {
     constexpr uint16_t P = 0x5150, S = 0x5151, D = 0x5152, G = 0x5153, F = 0x0246;
     script({reading(100, 200, 1), reading(101, 201, 1), reading(50, 60, 0), reading(639, 349, 2),
             reading(639, 349, 2), reading(639, 349, 6), reading(7, 9, 0)});
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const RegisterCase cases[] = {
         {"0 reset with a mouse", {0, 0x1111, 0x2222, 0x3333, P, S, D, G, 0x4444, F},
          {0xFFFF, 3, 0x2222, 0x3333, P, S, D, G, 0x4444, F}},
@@ -76,6 +78,7 @@ TEST_F(DriverTest, RegisterResultsOfEachFunction) {
         {"9 unknown mask segment", {9, 1, 2, 3, P, S, D, G, 0x7777, F},
          {9, 1, 2, 3, P, S, D, G, 0x7777, F}},
     };
+    // clang-format on
     for (const RegisterCase& c : cases) {
         MouseRegs regs = c.in;
         MouseInterrupt(regs);
@@ -96,8 +99,8 @@ TEST_F(DriverTest, ShowLevelSaturatesAtVisible) {
         bool visible;
     };
     const Case cases[] = {
-        {"", false},     {"S", true},    {"SSSH", false}, {"HS", false},
-        {"HSS", true},   {"SHS", true},  {"HHHSS", false}, {"SSSSSHS", true},
+        {"", false},   {"S", true},   {"SSSH", false},  {"HS", false},
+        {"HSS", true}, {"SHS", true}, {"HHHSS", false}, {"SSSSSHS", true},
     };
     for (const Case& c : cases) {
         call(0);
@@ -236,7 +239,9 @@ TEST_F(DriverTest, CursorMasksAndSignedHotspotComeThroughEsDx) {
 
 TEST_F(DriverTest, CloseMakesTheReadingCallThrowAndOnlyThatOne) {
     call(0);
-    script({{ScriptStep::kClose, 0, 0, 0}, reading(5, 6, 0), {ScriptStep::kClose, 0, 0, 0},
+    script({{ScriptStep::kClose, 0, 0, 0},
+            reading(5, 6, 0),
+            {ScriptStep::kClose, 0, 0, 0},
             reading(7, 8, 0)});
     EXPECT_THROW(call(3), WindowCloseRequest);
     EXPECT_EQ(5, call(3).CX);

@@ -2,16 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <random>
-#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -19,12 +11,20 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/internal.h"
 #include "platform/headless/script.h"
+#include "platform/internal.h"
 #include "platform/program.h"
 #include "platform/run.h"
 #include "tests/support/program_end.h"
@@ -74,7 +74,8 @@ protected:
         DIR* d = opendir(folder.c_str());
         if (!d) return names;
         while (dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                names.push_back(e->d_name);
         }
         closedir(d);
         std::sort(names.begin(), names.end());
@@ -126,7 +127,8 @@ TEST_F(FilesTest, RecordsAreWrittenReadAndSoughtByNumberFromZero) {
     ASSERT_EQ(OpenRecordFileReplacing(file, path("lib").c_str()), kIoOk);
     unsigned char records[3][kRecordSize];
     for (int k = 0; k < 3; ++k) {
-        for (int i = 0; i < kRecordSize; ++i) records[k][i] = static_cast<unsigned char>(k * 61 + i * 3 + 1);
+        for (int i = 0; i < kRecordSize; ++i)
+            records[k][i] = static_cast<unsigned char>(k * 61 + i * 3 + 1);
         ASSERT_EQ(WriteRecord(file, records[k]), kIoOk);
     }
     ASSERT_EQ(CloseRecordFile(file), kIoOk);
@@ -165,6 +167,8 @@ TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
         const char* name;
         Op op;
         int error;
+        // Kept as written: a table in columns, which the formatter would break apart.
+        // clang-format off
     } cases[] = {
         {"missing", kRead, kIoFileNotFound},          {"missing", kReadWrite, kIoFileNotFound},
         {"missing", kText, kIoFileNotFound},          {"no/such/x", kRead, kIoPathNotFound},
@@ -173,6 +177,7 @@ TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
         {"folder", kRead, kIoAccessDenied},           {"folder", kReadWrite, kIoAccessDenied},
         {"folder", kReplace, kIoAccessDenied},        {"folder", kText, kIoAccessDenied},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " op " + std::to_string(int(c.op)));
         const std::string p = path(c.name);
@@ -187,8 +192,10 @@ TEST_F(FilesTest, FailedOpensGiveTheOperatingSystemsErrorNumbers) {
         }
         EXPECT_EQ(error, c.error);
         if (error == kIoOk) {
-            if (c.op == kText) CloseTextFile(text_file);
-            else AbandonRecordFile(record_file);
+            if (c.op == kText)
+                CloseTextFile(text_file);
+            else
+                AbandonRecordFile(record_file);
         }
     }
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"folder", "plain"}));
@@ -222,13 +229,17 @@ TEST_F(FilesTest, NamesAreUsedWholeAndTooLongOnesAreRefused) {
 TEST_F(FilesTest, TheRunTimeReportNamesTheErrorAndThePlace) {
     const std::string missing = path("ICONS.$$$");
     RecordFile file;
-    EXPECT_EQ(end_code([&] { CheckIo(OpenRecordFileRead(file, missing.c_str()), "open", missing.c_str()); }), 2);
+    EXPECT_EQ(end_code([&] {
+                  CheckIo(OpenRecordFileRead(file, missing.c_str()), "open", missing.c_str());
+              }),
+              2);
     EXPECT_EQ(std::string(HeadlessTranscript()), "Runtime error 002 at open " + missing + ".\n");
     HeadlessClearTranscript();
     EXPECT_EQ(end_code([] { CheckIo(kIoOk, "open", "x"); }), -1);
     EXPECT_EQ(end_code([] { RunTimeError(kIoFileNotOpen, "close", nullptr); }), 103);
     WriteRunTimeReport(kIoAccessDenied, "create", "");
-    EXPECT_STREQ(HeadlessTranscript(), "Runtime error 103 at close.\nRuntime error 005 at create.\n");
+    EXPECT_STREQ(HeadlessTranscript(),
+                 "Runtime error 103 at close.\nRuntime error 005 at create.\n");
 }
 
 TEST_F(FilesTest, SafeReplaceKeepsPermissionBitsAndLeavesNoTemporaryFile) {
@@ -254,16 +265,19 @@ TEST_F(FilesTest, SafeReplaceFollowsAChainOfLinksAndKeepsTheLinks) {
     EXPECT_EQ(read_file(path("real")), std::string(1920, 'n'));
     EXPECT_EQ(mode_of(path("real")), 0604u);
     char target[64] = {};
-    ASSERT_GT(readlink(path("link1").c_str(), target, sizeof target - 1), 0) << "link1 is still a link";
+    ASSERT_GT(readlink(path("link1").c_str(), target, sizeof target - 1), 0)
+        << "link1 is still a link";
     EXPECT_STREQ(target, "real");
     std::memset(target, 0, sizeof target);
-    ASSERT_GT(readlink(path("sub/link2").c_str(), target, sizeof target - 1), 0) << "link2 is still a link";
+    ASSERT_GT(readlink(path("sub/link2").c_str(), target, sizeof target - 1), 0)
+        << "link2 is still a link";
     EXPECT_STREQ(target, "../link1");
 
     // A link to a file that does not exist yet makes that file.
     EXPECT_EQ(save_library(path("dangling"), 'd'), kIoOk);
     EXPECT_EQ(read_file(path("fresh")), std::string(1920, 'd'));
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"dangling", "fresh", "link1", "real", "sub"}));
+    EXPECT_EQ(entries(dir),
+              (std::vector<std::string>{"dangling", "fresh", "link1", "real", "sub"}));
     EXPECT_EQ(entries(path("sub")), std::vector<std::string>{"link2"});
 }
 
@@ -278,9 +292,11 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     std::memset(record, 'n', sizeof record);
     for (int n = 0; n < 5; ++n) ASSERT_EQ(WriteRecord(file, record), kIoOk) << n;
     EXPECT_EQ(WriteRecord(file, record), kIoWriteError);
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"}) << "the failed write removed the new file";
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"})
+        << "the failed write removed the new file";
     EXPECT_EQ(WriteRecord(file, record), kIoWriteError) << "a full disk stays full";
-    EXPECT_EQ(CloseRecordFile(file), kIoWriteError) << "closing does not put the half file in place";
+    EXPECT_EQ(CloseRecordFile(file), kIoWriteError)
+        << "closing does not put the half file in place";
     AbandonRecordFile(file);
     EXPECT_EQ(read_file(path("lib")), old_content);
     EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
@@ -319,7 +335,7 @@ TEST_F(FilesTest, ShutDownRemovesTheTemporaryFileOfAnUnfinishedSave) {
 // ---- the helper program: real processes, real exit codes, another user
 
 struct HelperRun {
-    int exit_code;   // or 128 + signal
+    int exit_code;  // or 128 + signal
     std::string output;
 };
 
@@ -403,6 +419,8 @@ TEST_F(FilesTest, AnUnprivilegedUserGetsAccessDeniedAndKeepsTheOldFile) {
 // fail), the save writes the old file in place, which keeps them.
 TEST_F(FilesTest, ASaveKeepsTheBitsEvenWhereANewFileCannotHaveThem) {
     // The leak check of the sanitizer build cannot work under a tracer.
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const std::vector<std::string> refused_bits = {
         "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-qq", "-o", "/dev/null", "-e",
         "trace=fchmod", "-e", "inject=fchmod:error=EPERM"};
@@ -419,6 +437,7 @@ TEST_F(FilesTest, ASaveKeepsTheBitsEvenWhereANewFileCannotHaveThem) {
         EXPECT_EQ(after.st_mode & 07777, bits);
         EXPECT_EQ(entries(dir), std::vector<std::string>{"lib"});
     }
+    // clang-format on
 }
 
 // A folder the user may not write, holding a library the user may write: the save writes the file
@@ -443,7 +462,8 @@ TEST_F(FilesTest, AWritableFileInAReadOnlyFolderIsSavedInPlace) {
 // With SIGXFSZ ignored, a write past the file size limit fails with EFBIG: a write error, and the
 // old library stays, by either way of saving.
 TEST_F(FilesTest, TheFileSizeLimitIsAWriteErrorThatKeepsTheOldLibrary) {
-    const std::vector<std::string> limit = {"sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""};
+    const std::vector<std::string> limit = {"sh", "-c",
+                                            "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""};
     write_file("lib", std::string(1920, 'o'));
     HelperRun run = run_helper({"save", path("lib"), "65"}, false, 0, limit);
     EXPECT_EQ(run.exit_code, 101);
@@ -569,6 +589,8 @@ std::string repeat(const std::string& text, int count) {
 }
 
 TEST_F(FilesTest, TextLinesEndAtCarriageReturnsAndTheFileAtCtrlZ) {
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const LineCase cases[] = {
         {"CR LF, lone CR, lone LF", "one\r\ntwo\rthree\nfour\r\n", {"one", "two", "three", "four"}},
         {"LF CR is two line ends", "a\n\rb\n\nc", {"a", "", "b", "", "c"}},
@@ -587,6 +609,7 @@ TEST_F(FilesTest, TextLinesEndAtCarriageReturnsAndTheFileAtCtrlZ) {
          {std::string(255, 'a'), "next"}},
         {"empty file", "", {}},
     };
+    // clang-format on
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);
         write_file("text", c.content);
@@ -617,6 +640,8 @@ struct TextNumberCase {
 };
 
 TEST_F(FilesTest, TextNumbersAreSeparatedByBlanksAndReadAsZeroAtTheEnd) {
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const TextNumberCase cases[] = {
         {"across lines", "8 1\t10\r\n20\n0\r\n1 junk\r\n", {8, 1, 10, 20, 0, 1}, kIoInvalidNumber},
         {"signs and hexadecimal", "+300 -1 $FF $7fffffff -2147483648", {300, -1, 255, INT32_MAX, INT32_MIN}, 0},
@@ -628,6 +653,7 @@ TEST_F(FilesTest, TextNumbersAreSeparatedByBlanksAndReadAsZeroAtTheEnd) {
         {"very long but small", std::string(70, '0') + "8 -" + std::string(90, '0') + "2147483648",
          {8, INT32_MIN}, 0},
     };
+    // clang-format on
     for (const TextNumberCase& c : cases) {
         SCOPED_TRACE(c.what);
         write_file("numbers", c.content);
@@ -747,7 +773,9 @@ TEST_F(OddFiles, OpenAtOnceAsFilesWithoutRecordsAndAreNeverWritten) {
         const std::string p = path(name);
         for (bool read_write : {false, true}) {
             RecordFile file;
-            ASSERT_EQ(read_write ? OpenRecordFile(file, p.c_str()) : OpenRecordFileRead(file, p.c_str()), kIoOk);
+            ASSERT_EQ(
+                read_write ? OpenRecordFile(file, p.c_str()) : OpenRecordFileRead(file, p.c_str()),
+                kIoOk);
             int32_t count = -1;
             EXPECT_EQ(RecordCount(file, count), kIoOk);
             EXPECT_EQ(count, 0);
@@ -771,6 +799,8 @@ TEST_F(OddFiles, OpenAtOnceAsFilesWithoutRecordsAndAreNeverWritten) {
     EXPECT_EQ(OpenRecordFileRead(file, path("folder").c_str()), kIoAccessDenied);
     EXPECT_EQ(OpenRecordFileReplacing(file, path("folder").c_str()), kIoAccessDenied);
     EXPECT_EQ(OpenTextFile(text, path("folder").c_str()), kIoAccessDenied);
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     struct stat info;
     ASSERT_EQ(lstat(path("null").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link to the device stays";
@@ -840,6 +870,7 @@ TEST_F(FilesTest, TemporaryNamesSayWhatTheyAreAndStayWithinTheNameLimit) {
         {std::string(240, 'x'), "." + std::string(254 - 16 - pid.size(), 'x') + ".glyph-save-" + pid + ".tmp"},
         {accents, "." + accents.substr(0, (254 - 16 - pid.size()) & ~size_t(1)) + ".glyph-save-" + pid + ".tmp"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.size());
         write_file(c.target, "old");
@@ -877,6 +908,8 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
     write_file("other", "old");
     const std::string long_name(240, 'x');
     write_file(long_name, "old");
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const std::vector<std::string> removed = {
         ".lib.glyph-save-" + gone + ".tmp",
         ".lib.glyph-save-" + gone + "-2.tmp",
@@ -884,6 +917,9 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
         ".new.glyph-save-" + gone + ".tmp",  // a killed first save of a library
         ".lib.glyph-save-" + alive + "-3.tmp",  // a live pid here, but no live save holds it
     };
+    // clang-format on
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const std::vector<std::string> kept = {
         ".lib.glyph-save-" + alive + ".tmp",        // a live save's: it holds its lock
         ".other.glyph-save-" + gone + ".tmp",       // another library's
@@ -892,6 +928,7 @@ TEST_F(FilesTest, ASaveRemovesTheLeftoversOfKilledSavesOfItsLibraryOnly) {
         "lib.glyph-save-" + gone + ".tmp",
         ".lib.glyph-save-x" + gone + ".tmp",
     };
+    // clang-format on
     for (const std::string& name : removed) write_file(name, "left");
     for (const std::string& name : kept) write_file(name, "left");
     const int live = open(path(kept[0]).c_str(), O_RDWR | O_CLOEXEC);
@@ -946,7 +983,8 @@ TEST_F(FilesTest, ASaveInAnotherPidNamespaceKeepsItsTemporaryFile) {
     EXPECT_EQ(temp_entries(entries(dir)), std::vector<std::string>{".lib.glyph-save-2.tmp"});
 
     // The second: pid 1 of a namespace of its own, where no process 2 is.
-    const HelperRun second = run_helper({"save", path("lib"), "66"}, false, 0, {"unshare", "--pid", "--fork"});
+    const HelperRun second =
+        run_helper({"save", path("lib"), "66"}, false, 0, {"unshare", "--pid", "--fork"});
     EXPECT_EQ(second.exit_code, 0) << second.output;
     EXPECT_EQ(read_file(path("lib")), std::string(1920, 'B'));
     EXPECT_EQ(temp_entries(entries(dir)), std::vector<std::string>{".lib.glyph-save-2.tmp"});
@@ -1011,7 +1049,8 @@ TEST_F(FilesTest, AFailingInPlaceWriteLeavesTheOldBytes) {
         ASSERT_EQ(OpenRecordFileReplacing(file, path("hard").c_str()), kIoOk);
         char record[kRecordSize];
         std::memset(record, 'n', sizeof record);
-        for (int n = 0; n < 32; ++n) ASSERT_EQ(WriteRecord(file, record), kIoOk) << "kept for the close";
+        for (int n = 0; n < 32; ++n)
+            ASSERT_EQ(WriteRecord(file, record), kIoOk) << "kept for the close";
         EXPECT_EQ(CloseRecordFile(file), kIoWriteError);
         AbandonRecordFile(file);
         EXPECT_EQ(read_file(path("lib")), old_content);
@@ -1100,7 +1139,8 @@ TEST_F(FilesTest, KillsDuringSavesLeaveTheOldOrTheNewLibraryWhole) {
             if (now == std::string(1920, content)) {
                 ++old_kept;
             } else {
-                ASSERT_EQ(now, std::string(1920, next)) << "round " << round << ": neither old nor new";
+                ASSERT_EQ(now, std::string(1920, next))
+                    << "round " << round << ": neither old nor new";
                 ++new_saved;
                 content = next;
             }
@@ -1110,7 +1150,8 @@ TEST_F(FilesTest, KillsDuringSavesLeaveTheOldOrTheNewLibraryWhole) {
             const std::vector<std::string> temps = temp_entries(entries(dir));
             if (!temps.empty()) {
                 ++left_behind;
-                ASSERT_EQ(temps, std::vector<std::string>{".lib.glyph-save-" + std::to_string(pid) + ".tmp"});
+                ASSERT_EQ(temps, std::vector<std::string>{".lib.glyph-save-" + std::to_string(pid) +
+                                                          ".tmp"});
             }
             // The next save still works, and clears what the killed one left.
             if (round % 10 == 9 || !temps.empty()) {
@@ -1195,7 +1236,8 @@ TEST_F(FilesTest, ALinkInASharedFolderIsFollowedOnlyWhereTheKernelWouldFollowIt)
         ASSERT_EQ(chown(path("shared").c_str(), c.folder_owner, c.folder_owner), 0);
         ASSERT_EQ(chmod(path("shared").c_str(), c.folder_mode), 0);
         plant_link("../target", path("shared/new.icn"), c.link_owner);
-        const HelperRun run = run_helper({"explain-save", path("shared/new.icn"), "65"}, c.as_nobody);
+        const HelperRun run =
+            run_helper({"explain-save", path("shared/new.icn"), "65"}, c.as_nobody);
         if (c.followed) {
             EXPECT_EQ(run.exit_code, 0) << run.output;
             EXPECT_EQ(read_file(path("target")), std::string(1920, 'A'));
@@ -1219,14 +1261,18 @@ TEST_F(FilesTest, ALinkPlantedInAStickyFolderNeverTurnsASaveOntoAnotherFile) {
     write_file("secret.conf", "password=1", 0600);
     ASSERT_EQ(mkdir(path("sticky").c_str(), 01777), 0);
     ASSERT_EQ(chmod(path("sticky").c_str(), 01777), 0);
-    const std::string planted = "ln -s '" + path("secret.conf") + "' '" + path("sticky/new.icn") + "'";
-    ASSERT_EQ(std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups " + planted).c_str()), 0);
+    const std::string planted =
+        "ln -s '" + path("secret.conf") + "' '" + path("sticky/new.icn") + "'";
+    ASSERT_EQ(
+        std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups " + planted).c_str()), 0);
     EXPECT_EQ(save_library(path("sticky/new.icn"), 'n'), kIoAccessDenied);
-    EXPECT_NE(std::string(FileErrorText(kIoAccessDenied)).find(path("sticky/new.icn")), std::string::npos);
+    EXPECT_NE(std::string(FileErrorText(kIoAccessDenied)).find(path("sticky/new.icn")),
+              std::string::npos);
     ASSERT_EQ(symlink("new.icn", path("sticky/mine.icn").c_str()), 0);
     EXPECT_EQ(save_library(path("sticky/mine.icn"), 'n'), kIoAccessDenied);
-    EXPECT_NE(std::string(FileErrorText(kIoAccessDenied)).find("link " + path("sticky/new.icn") + " is"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(FileErrorText(kIoAccessDenied)).find("link " + path("sticky/new.icn") + " is"),
+        std::string::npos)
         << FileErrorText(kIoAccessDenied);
     EXPECT_EQ(read_file(path("secret.conf")), "password=1");
     EXPECT_EQ(mode_of(path("secret.conf")), 0600u);
@@ -1238,9 +1284,11 @@ TEST_F(FilesTest, ALinkPlantedInAStickyFolderNeverTurnsASaveOntoAnotherFile) {
 TEST_F(FilesTest, AReplaceKeepsOwnerGroupModeAccessListAndAttributes) {
     write_file("lib", std::string(1920, 'o'), 0660);
     ASSERT_EQ(chown(path("lib").c_str(), kOther, kOtherGroup), 0);
-    ASSERT_EQ(std::system(("setfacl -m u:nobody:rw,g:daemon:r '" + path("lib") + "' && setfattr -n "
-                           "user.note -v 'blue pencil' '" + path("lib") + "' && chmod 2660 '" +
-                           path("lib") + "'").c_str()),
+    ASSERT_EQ(std::system(("setfacl -m u:nobody:rw,g:daemon:r '" + path("lib") +
+                           "' && setfattr -n "
+                           "user.note -v 'blue pencil' '" +
+                           path("lib") + "' && chmod 2660 '" + path("lib") + "'")
+                              .c_str()),
               0);
     const std::string before = carried(path("lib"));
     ASSERT_NE(before.find("user:nobody:rw-"), std::string::npos) << before;
@@ -1248,6 +1296,8 @@ TEST_F(FilesTest, AReplaceKeepsOwnerGroupModeAccessListAndAttributes) {
     struct stat old_info;
     ASSERT_EQ(stat(path("lib").c_str(), &old_info), 0);
     EXPECT_EQ(run_helper({"save", path("lib"), "65"}, false).exit_code, 0);
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     struct stat info;
     ASSERT_EQ(stat(path("lib").c_str(), &info), 0);
     EXPECT_NE(info.st_ino, old_info.st_ino) << "replaced by a new file";
@@ -1283,6 +1333,7 @@ TEST_F(FilesTest, WhatANewFileCannotCarryIsKeptByWritingInPlace) {
         {"the user's own, an attribute only a privileged user may set", kNobody, kNobody, 0777, 0, "security.glyph", true},
         {"the user's own, with a user attribute", kNobody, kNobody, 0777, 0, "user.note", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         mkdir(path("f").c_str(), 0700);
@@ -1293,7 +1344,8 @@ TEST_F(FilesTest, WhatANewFileCannotCarryIsKeptByWritingInPlace) {
         ASSERT_EQ(chmod(path("f/lib").c_str(), 0666), 0);
         if (c.attribute) {
             ASSERT_EQ(std::system(("setfattr -n " + std::string(c.attribute) + " -v kept '" +
-                                   path("f/lib") + "'").c_str()),
+                                   path("f/lib") + "'")
+                                      .c_str()),
                       0);
         }
         const std::string before = carried(path("f/lib"));
@@ -1316,8 +1368,9 @@ TEST_F(FilesTest, WhatANewFileCannotCarryIsKeptByWritingInPlace) {
 
 // True when this process may make mounts in a mount namespace of its own (root may, here).
 bool private_mounts_work(const std::string& where) {
-    const std::string probe = "unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs \"$0\"' '" +
-                              where + "' >/dev/null 2>&1";
+    const std::string probe =
+        "unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs \"$0\"' '" + where +
+        "' >/dev/null 2>&1";
     return std::system(probe.c_str()) == 0;
 }
 
@@ -1327,6 +1380,8 @@ TEST_F(FilesTest, ABindMountedLibraryAndACrossDeviceRenameAreSavedInPlace) {
     write_file("lib", std::string(1920, 'o'));
     write_file("mounted", std::string(1979, 'm'));
     // In a mount namespace of its own, so that nothing stays mounted whatever happens.
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const std::vector<std::string> bind = {
         "unshare", "--mount", "--propagation", "private", "sh", "-c",
         "mount --bind \"$1\" \"$2\" || exit 90; shift 2; exec \"$@\"", "sh", path("mounted"), path("lib")};
@@ -1382,6 +1437,7 @@ RescueRun run_rescue(const std::string& library, const std::string& state_home, 
         *field = run.output.substr(equals + 1, end - equals - 1);
         at = end + 1;
     }
+    // clang-format on
     return rescue;
 }
 
@@ -1400,7 +1456,8 @@ TEST_F(FilesTest, ARescueFindsAPlaceWhateverAnotherUserPutsInItsWay) {
     EXPECT_EQ(run.file, path("lib/lib.icn.save.1"));
     EXPECT_EQ(run.beside, "");
     EXPECT_EQ(read_file(run.file), rescued);
-    for (int k = 2; k <= 999; ++k) plant_link("../victim", path("lib/lib.icn.save." + std::to_string(k)), kNobody);
+    for (int k = 2; k <= 999; ++k)
+        plant_link("../victim", path("lib/lib.icn.save." + std::to_string(k)), kNobody);
     run = run_rescue(path("lib/lib.icn"), path("state"), false);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.file, path("state/glyph/lib.icn.save"));
@@ -1434,6 +1491,8 @@ TEST_F(FilesTest, ARescueFindsAPlaceWhateverAnotherUserPutsInItsWay) {
     EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"mine.icn"});
 
     // A full disk beside the library (a tmpfs of one page, in a mount namespace of its own).
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const std::vector<std::string> full = {
         "unshare", "--mount", "--propagation", "private", "sh", "-c",
         "mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 90; head -c 1920 /dev/zero > \"$1/lib.icn\"; "
@@ -1487,6 +1546,7 @@ TEST_F(FilesTest, ARescueIsNoMoreReadableThanItsLibrary) {
         bool with_list;
         mode_t rescue_bits;
     } cases[] = {
+        // clang-format on
         {"private", 0600, kNobody, false, 0600},
         {"for the group", 0640, kNobody, false, 0640},
         {"with an access list", 0640, kNobody, true, 0640},

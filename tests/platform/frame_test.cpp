@@ -48,6 +48,8 @@ TEST(FirstSize, FitsTheDisplayAt4To3AndNeverBelowTheLeast) {
     struct Case {
         int display_w, display_h, w, h;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {4000, 3000, 1280, 960},  // room to spare: the first size
         {1920, 1080, 1280, 960},
@@ -60,6 +62,7 @@ TEST(FirstSize, FitsTheDisplayAt4To3AndNeverBelowTheLeast) {
         {300, 200, 320, 240},     // smaller than the least: the least
         {0, 0, 320, 240},
     };
+    // clang-format on
     for (const Case& c : cases) {
         int w = -1, h = -1;
         FirstWindowSize(c.display_w, c.display_h, w, h);
@@ -75,6 +78,8 @@ TEST(Borders, AreTheNonEmptyStripsInOrderAndCoverAllButThePicture) {
         int window_w, window_h, count;
         FrameRect borders[4];
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {1280, 960, 0, {}},
         {1280, 1024, 2, {{0, 0, 1280, 32}, {0, 992, 1280, 32}}},
@@ -84,6 +89,7 @@ TEST(Borders, AreTheNonEmptyStripsInOrderAndCoverAllButThePicture) {
         {1003, 750, 2, {{0, 0, 1, 750}, {1001, 0, 2, 750}}},  // the odd column of two goes right
         {0, 0, 0, {}},
     };
+    // clang-format on
     // The picture spans the whole width or the whole height, so there are never more than two.
     for (const Case& c : cases) {
         FrameLayout layout;
@@ -113,6 +119,8 @@ TEST(Pacing, TheFirstFrameIsDueAtOnceAndEachNextOneDisplayFrameLater) {
         int64_t due_us;
         int wait_ms;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {0, false, 0, 5, 0, 0},                    // nothing shown yet
         {0, true, 1000, 1000, 16667, 17},          // just shown: a whole 60 Hz frame
@@ -126,6 +134,7 @@ TEST(Pacing, TheFirstFrameIsDueAtOnceAndEachNextOneDisplayFrameLater) {
         {75, true, 1000, 1000 + 13333, 0, 0},
         {144, true, 1000, 1000 + 3000, 3944, 4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         FramePacing pacing;
         FramePacingStart(pacing, c.refresh_hz);
@@ -159,11 +168,14 @@ TEST(Buttons, OnlyARealChangeCounts) {
         bool changed;
         uint16_t held;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Step steps[] = {
         {1, true, true, 1},    {1, true, false, 1},  // a second press of a held button
         {2, true, true, 3},    {4, false, false, 3},  // a release of one not held
         {1, false, true, 2},   {2, false, true, 0},  {2, false, false, 0},
     };
+    // clang-format on
     PointerTrack track;
     PointerTrackStart(track);
     EXPECT_EQ(0, track.buttons);
@@ -219,6 +231,8 @@ TEST(Warp, IsAskedOfTheDisplayOnlyWhenThePointerStandsElsewhere) {
         int x, y;                    // the driver's target
         bool warp;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {false, 0, 0, 201, 80, true},      // not known: warped
         {true, 17, 0, 201, 80, true},      // elsewhere
@@ -229,12 +243,13 @@ TEST(Warp, IsAskedOfTheDisplayOnlyWhenThePointerStandsElsewhere) {
         {true, 682, 499, 638, 349, true},  // one column short
         {true, 682, 499, 639, 348, true},  // one row short
     };
+    // clang-format on
     for (const Case& c : cases) {
         PointerTrack track;
         PointerTrackStart(track);
         int wx = -9, wy = -9;
-        const bool warp = PlanWarp(track, layout, c.pointer_known, c.pointer_wx, c.pointer_wy,
-                                   c.x, c.y, wx, wy);
+        const bool warp =
+            PlanWarp(track, layout, c.pointer_known, c.pointer_wx, c.pointer_wy, c.x, c.y, wx, wy);
         int want_wx, want_wy;
         ScreenToFrame(layout, c.x, c.y, want_wx, want_wy);
         const auto where = [&] {
@@ -258,12 +273,15 @@ TEST(CursorComposition, MaskBitPairs) {
         bool screen_bit, cursor_bit;
         uint8_t shown;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {kBrown, true, false, kBrown},      {kBrown, false, false, kBlack},
         {kBrown, false, true, kWhite},      {kBrown, true, true, kLightBlue},
         {kBlack, true, true, kWhite},       {kLightGreen, true, true, kMagenta},
         {kWhite, false, false, kBlack},     {kBlack, false, true, kWhite},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(c.shown, CursorPixel(c.under, c.screen_bit, c.cursor_bit))
             << int(c.under) << " with " << c.screen_bit << "/" << c.cursor_bit;
@@ -283,7 +301,7 @@ TEST(CursorComposition, BlockSitsAtHotspotAndIsClipped) {
     view.x = 102;
     view.y = 203;  // block's top-left at (100, 200)
     ComposeCursor(view, picture.data());
-    EXPECT_EQ(kBlack, at(100, 200));      // row 0 black
+    EXPECT_EQ(kBlack, at(100, 200));  // row 0 black
     EXPECT_EQ(kBlack, at(115, 200));
     EXPECT_EQ(kLightBlue, at(100, 201));  // column 0 inverted
     EXPECT_EQ(kBrown, at(101, 201));      // transparent
@@ -311,11 +329,14 @@ TEST(Frame, LetterboxIsTheLargestCentred4To3) {
     struct Case {
         int window_w, window_h, x, y, w, h;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {1280, 960, 0, 0, 1280, 960}, {1280, 1024, 0, 32, 1280, 960},
         {1600, 960, 160, 0, 1280, 960}, {801, 600, 0, 0, 800, 600},
         {1001, 750, 0, 0, 1000, 750}, {640, 480, 0, 0, 640, 480},
     };
+    // clang-format on
     for (const Case& c : cases) {
         FrameLayout layout;
         LayOutFrame(c.window_w, c.window_h, layout);
@@ -334,11 +355,14 @@ TEST(Frame, PointerMapsToFloorOfItsShareOfThePicture) {
     struct Case {
         int wx, wy, x, y;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {133, 0, 0, 0},          {134, 2, 0, 0},       {136, 3, 1, 1},
         {133 + 1332, 999, 639, 349}, {0, 500, 0, 175},  {1599, 1500, 639, 349},
         {133 + 666, 333, 319, 116},  {-40, -7, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         int x, y;
         FrameToScreen(layout, c.wx, c.wy, x, y);
@@ -392,7 +416,8 @@ TEST(Frame, ScaledPictureAgreesWithThePointer) {
                 int wx, wy, bx, by;
                 ScreenToFrame(layout, x, y, wx, wy);
                 FrameToScreen(layout, wx, wy, bx, by);
-                EXPECT_TRUE(bx == x && by == y) << size[0] << "x" << size[1] << " " << x << "," << y;
+                EXPECT_TRUE(bx == x && by == y)
+                    << size[0] << "x" << size[1] << " " << x << "," << y;
             }
         }
     }
@@ -499,8 +524,8 @@ protected:
         int wrong = 0;
         for (size_t i = 0; i < now.size(); ++i)
             if (picture->pixels[i] != now[i] && wrong++ < 3)
-                ADD_FAILURE() << what << ": pixel (" << i % kScreenWidth << ", "
-                              << i / kScreenWidth << ")";
+                ADD_FAILURE() << what << ": pixel (" << i % kScreenWidth << ", " << i / kScreenWidth
+                              << ")";
         EXPECT_FALSE(FrameOutdated(picture->stamp)) << what;
         // The packed picture gives the same rectangle and, unpacked, the same pixels.
         int px0 = -1, py0 = -1, px1 = -1, py1 = -1;

@@ -37,12 +37,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <sys/mman.h>
 #include <thread>
 
 #include "platform/backend.h"
@@ -120,8 +120,8 @@ static int run(int argc, char** argv) {
         std::memset(bytes, record[0], sizeof bytes);
         static RescueResult result;
         const int error = WriteRescueFile(name, bytes, int(sizeof bytes), result);
-        const char* const lines[] = {"file=",      result.file,         "\nbeside=",
-                                     result.beside, "\nfolder=",      result.state_folder,
+        const char* const lines[] = {"file=",        result.file,      "\nbeside=",
+                                     result.beside,  "\nfolder=",      result.state_folder,
                                      "\nelsewhere=", result.elsewhere, "\n"};
         for (const char* line : lines) WriteText(line);
         return error;

@@ -47,7 +47,7 @@ std::vector<std::string> entries(const std::string& folder) {
 // Another program saving `path` over and over by a new file and a rename, as a careful program
 // (and this kit) saves, each time with another byte, until told to stop; it counts its saves.
 class Replacer {
-   public:
+public:
     explicit Replacer(const std::string& path)
         : path_(path), thread_([this] {
               const std::string temp = path_ + ".other-program.tmp";
@@ -62,7 +62,7 @@ class Replacer {
     }
     int saves() const { return saves_; }
 
-   private:
+private:
     std::string path_;
     std::atomic<bool> stop_{false};
     std::atomic<int> saves_{0};

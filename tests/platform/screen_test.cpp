@@ -58,7 +58,8 @@ TEST_F(ScreenTest, StartsBlackWithWhiteOutlineAndFill) {
 
 TEST_F(ScreenTest, PutPixelIsClippedToTheScreen) {
     const Pixel inside[] = {{0, 0}, {639, 0}, {0, 349}, {639, 349}, {320, 175}};
-    const Pixel outside[] = {{-1, 0}, {0, -1}, {640, 0}, {0, 350}, {640, 350}, {-1, 349}, {100000, 5}};
+    const Pixel outside[] = {{-1, 0},    {0, -1},   {640, 0},   {0, 350},
+                             {640, 350}, {-1, 349}, {100000, 5}};
     for (const Pixel& p : outside) PutPixel(p.x, p.y, kYellow);
     EXPECT_EQ(count_colour(kYellow), 0);
     for (const Pixel& p : inside) {
@@ -76,12 +77,14 @@ TEST_F(ScreenTest, PutPixelIsClippedToTheScreen) {
 struct ShapeCase {
     const char* what;
     int x1, y1, x2, y2;
-    int pixels;          // pixels that take the colour
-    Pixel set[4];        // must be set
-    Pixel clear[4];      // must stay black
+    int pixels;      // pixels that take the colour
+    Pixel set[4];    // must be set
+    Pixel clear[4];  // must stay black
 };
 
 TEST_F(ScreenTest, RectangleIsAOnePixelOutlineWithCorners) {
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const ShapeCase cases[] = {
         {"4 x 5", 10, 20, 13, 24, 14, {{10, 20}, {13, 20}, {10, 24}, {13, 24}},
          {{11, 21}, {9, 20}, {14, 24}, {13, 25}}},
@@ -95,6 +98,7 @@ TEST_F(ScreenTest, RectangleIsAOnePixelOutlineWithCorners) {
          {{1, 1}, {638, 348}, {320, 175}, {1, 348}}},
         {"off screen", 700, 10, 800, 20, 0, {}, {{639, 10}, {639, 20}, {0, 0}, {0, 0}}},
     };
+    // clang-format on
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenReset();
@@ -102,13 +106,16 @@ TEST_F(ScreenTest, RectangleIsAOnePixelOutlineWithCorners) {
         Rectangle(c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(count_colour(kLightGreen), c.pixels);
         if (c.pixels) {
-            for (const Pixel& p : c.set) EXPECT_EQ(GetPixel(p.x, p.y), kLightGreen) << p.x << "," << p.y;
+            for (const Pixel& p : c.set)
+                EXPECT_EQ(GetPixel(p.x, p.y), kLightGreen) << p.x << "," << p.y;
         }
         for (const Pixel& p : c.clear) EXPECT_EQ(GetPixel(p.x, p.y), kBlack) << p.x << "," << p.y;
     }
 }
 
 TEST_F(ScreenTest, BarFillsBothCornersIncluded) {
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const ShapeCase cases[] = {
         {"3 x 4", 6, 7, 8, 10, 12, {{6, 7}, {8, 7}, {6, 10}, {8, 10}}, {{5, 7}, {9, 10}, {6, 6}, {8, 11}}},
         {"swapped corners", 8, 10, 6, 7, 12, {{6, 7}, {8, 7}, {6, 10}, {8, 10}}, {{5, 8}, {9, 8}, {7, 6}, {7, 11}}},
@@ -117,6 +124,7 @@ TEST_F(ScreenTest, BarFillsBothCornersIncluded) {
          {{4, 345}, {0, 344}, {4, 349}, {3, 344}}},
         {"whole screen", -1, -1, 640, 350, 640 * 350, {{0, 0}, {639, 0}, {0, 349}, {639, 349}}, {}},
     };
+    // clang-format on
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenReset();
@@ -126,7 +134,8 @@ TEST_F(ScreenTest, BarFillsBothCornersIncluded) {
         EXPECT_EQ(count_colour(kCyan), c.pixels);
         for (const Pixel& p : c.set) EXPECT_EQ(GetPixel(p.x, p.y), kCyan) << p.x << "," << p.y;
         if (c.pixels < 640 * 350) {
-            for (const Pixel& p : c.clear) EXPECT_EQ(GetPixel(p.x, p.y), kBlack) << p.x << "," << p.y;
+            for (const Pixel& p : c.clear)
+                EXPECT_EQ(GetPixel(p.x, p.y), kBlack) << p.x << "," << p.y;
         }
     }
 }
@@ -182,7 +191,8 @@ TEST_F(ScreenTest, OutTextXYDrawsOnlyTheSetPixelsOfEachGlyph) {
     // Nothing outside the two cells.
     int glyph_bits = 0;
     for (int row = 0; row < 8; ++row)
-        glyph_bits += int(std::bitset<8>(kFont8x8['F'][row]).count() + std::bitset<8>(kFont8x8['J'][row]).count());
+        glyph_bits += int(std::bitset<8>(kFont8x8['F'][row]).count() +
+                          std::bitset<8>(kFont8x8['J'][row]).count());
     EXPECT_EQ(count_colour(kYellow), glyph_bits);
     EXPECT_EQ(GetPixel(99, 50), kBlue);
     EXPECT_EQ(GetPixel(116, 50), kBlue);
@@ -249,6 +259,8 @@ TEST_F(ScreenTest, TheRowsChangedAreThoseDrawnOn) {
         void (*draw)();
         int y0, y1;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Case cases[] = {
         {"a pixel", [] { PutPixel(3, 7, kRed); }, 7, 8},
         {"a pixel left of the screen", [] { PutPixel(-1, 7, kRed); }, 0, 0},
@@ -263,6 +275,7 @@ TEST_F(ScreenTest, TheRowsChangedAreThoseDrawnOn) {
         {"a console cell", [] { DrawConsoleCell(0, 14, 'A', 7, 0); }, 14, 28},
         {"a scroll", [] { ScreenScrollUp(14); }, 0, 350},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const uint32_t since = ScreenGeneration();
         c.draw();

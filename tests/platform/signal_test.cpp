@@ -82,7 +82,7 @@ Ending run_helper(const std::vector<std::string>& args, const std::vector<int>& 
 }
 
 class SignalTest : public ::testing::Test {
-   protected:
+protected:
     TempFolder folder{"signals"};
     const std::string dir = folder.Path();
     std::string lib() const { return dir + "/lib"; }
@@ -181,11 +181,14 @@ TEST_F(SignalTest, FaultsRemoveTheTemporaryFileAndKeepTheirCourse) {
         std::vector<std::string> args;
         std::vector<int> signals;
         int signal_number;
+        // Kept as written: a table in columns, which the formatter would break apart.
+        // clang-format off
     } cases[] = {
         {                "a segmentation fault sent",  {"hold", lib()}, {SIGSEGV}, SIGSEGV},
         {                            "an abort sent",  {"hold", lib()}, {SIGABRT}, SIGABRT},
         {"a write to a page that may not be touched", {"crash", lib()},        {}, SIGSEGV},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Ending e = run_helper(c.args, c.signals);

@@ -118,6 +118,8 @@ TEST(ServerTransform, AnyWindowIsDrawnInAFewTilesThatSampleThePointersPixelOrANe
     struct Window {
         int w, h;
     };
+    // Kept as written: a table in columns, which the formatter would break apart.
+    // clang-format off
     const Window windows[] = {
         {  640,   350},
         { 1280,   960},
@@ -140,6 +142,7 @@ TEST(ServerTransform, AnyWindowIsDrawnInAFewTilesThatSampleThePointersPixelOrANe
         {65535,   350},
         {  640, 65535},
     };
+    // clang-format on
     for (const Window& window : windows) {
         FrameLayout l;
         LayOutFrame(window.w, window.h, l);
@@ -148,10 +151,8 @@ TEST(ServerTransform, AnyWindowIsDrawnInAFewTilesThatSampleThePointersPixelOrANe
         struct Axis {
             int place, span, screen, run;
         };
-        for (const Axis& a : {
-                 Axis{l.x, l.w,  kScreenWidth, plan.run_w},
-                 Axis{l.y, l.h, kScreenHeight, plan.run_h}
-        }) {
+        for (const Axis& a : {Axis{l.x, l.w, kScreenWidth, plan.run_w},
+                              Axis{l.y, l.h, kScreenHeight, plan.run_h}}) {
             EXPECT_LE((a.span + a.run - 1) / a.run, kMostRuns);
             if (a.run < a.span) {
                 EXPECT_LE(a.place + a.span - 1, kMostStart) << "a tile would start past it";

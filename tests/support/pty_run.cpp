@@ -87,10 +87,7 @@ int main(int argc, char** argv) {
     int status = 0;
     bool ended = false;
     while (!ended) {
-        struct pollfd waits[2] = {
-            {        master, POLLIN, 0},
-            {child_ended[0], POLLIN, 0}
-        };
+        struct pollfd waits[2] = {{master, POLLIN, 0}, {child_ended[0], POLLIN, 0}};
         if (poll(waits, 2, -1) < 0 && errno != EINTR) break;
         if (waits[0].revents & POLLIN) copy_some(master);
         if (waits[1].revents & POLLIN) {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 class TempFolder {
-   public:
+public:
     // A new folder named glyph_NAME_ and six random characters. A test cannot go on without one,
     // so a failure to make it ends the test program.
     explicit TempFolder(const char* name) {
@@ -40,6 +40,6 @@ class TempFolder {
     // Lets every user in, for the tests that run a program as an unprivileged one.
     void OpenToAll() const { chmod(path_.c_str(), 0777); }
 
-   private:
+private:
     std::string path_;
 };

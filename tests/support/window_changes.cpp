@@ -45,10 +45,7 @@ int main() {
     bool mapped = false;
     long changes = 0;
     for (;;) {
-        struct pollfd waits[2] = {
-            {xcb_get_file_descriptor(c), POLLIN, 0},
-            {                   term_fd, POLLIN, 0}
-        };
+        struct pollfd waits[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {term_fd, POLLIN, 0}};
         poll(waits, 2, -1);
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             const int type = event->response_type & 0x7F;

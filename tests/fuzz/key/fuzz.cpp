@@ -16,7 +16,7 @@ static void check(bool holds) {
 // The keys with no character code that a terminal can send: Ctrl-@, F1 .. F12, the cursor keys,
 // home, end, the page keys, insert and delete.
 static bool is_scan_code(int code) {
-    static const int kScanCodes[] = {3,  59, 60, 61, 62, 63, 64, 65, 66,  67,  68, 71,
+    static const int kScanCodes[] = {3,  59, 60, 61, 62, 63, 64, 65, 66, 67,  68, 71,
                                      72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134};
     for (int scan : kScanCodes)
         if (code == scan) return true;

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unlink(path);
     const std::string transcript = HeadlessTranscript();
     if (code == 1) {
-        FuzzCheck(transcript.find(": its first line is longer than the 255 characters of a file name\n") !=
+        FuzzCheck(transcript.find(
+                      ": its first line is longer than the 255 characters of a file name\n") !=
                   std::string::npos);
         return 0;
     }

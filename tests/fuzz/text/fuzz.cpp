@@ -1,12 +1,12 @@
 // fuzz.cpp -- fuzz entry for the readers of outside input: text file lines and numbers, console
 // lines and numbers
 // SPDX-License-Identifier: MIT
-#include <cstdint>
-#include <cstdlib>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -83,7 +83,8 @@ static void read_as_console_input(const uint8_t* data, size_t size, bool utf8) {
 // Whatever ParseNumber accepts, it accepts again from its own decimal form.
 static void parse_token(const uint8_t* data, size_t size) {
     int32_t value = 0;
-    if (!ParseNumber(reinterpret_cast<const char*>(data), int(size < 80 ? size : 80), value)) return;
+    if (!ParseNumber(reinterpret_cast<const char*>(data), int(size < 80 ? size : 80), value))
+        return;
     char decimal[16];
     const int length = std::snprintf(decimal, sizeof decimal, "%ld", static_cast<long>(value));
     int32_t again = 1;
