@@ -34,27 +34,20 @@ usage() {
 # The jobs of every build and test run: -j N (or -jN) before the command or after it (but not
 # after editor's, whose arguments are glyphwr's), else JOBS, else every core.
 jobs=${JOBS:-$(nproc)}
+args=()
 while [ $# -gt 0 ]; do
+  if [ "${args[0]:-}" = editor ]; then
+    args+=("$@")  # every argument after editor's is glyphwr's
+    break
+  fi
   case "$1" in
     -j) [ $# -ge 2 ] || usage; jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
-    *) break ;;
+    *) args+=("$1"); shift ;;
   esac
 done
+set -- ${args[@]+"${args[@]}"}
 command=${1:-}
-# After any command but editor, whose further arguments are glyphwr's, -j N may come too.
-if [ "$command" != editor ] && [ $# -gt 1 ]; then
-  rest=()
-  shift
-  while [ $# -gt 0 ]; do
-    case "$1" in
-      -j) [ $# -ge 2 ] || usage; jobs=$2; shift 2 ;;
-      -j*) jobs=${1#-j}; shift ;;
-      *) rest+=("$1"); shift ;;
-    esac
-  done
-  set -- "$command" ${rest[@]+"${rest[@]}"}
-fi
 # make hands its jobs out as tokens through a pipe, all written at its start: past what a pipe
 # holds (65,535 here, 4,095 in a pipe the kernel gives one page) it waits on its own pipe for
 # ever, with Ctrl-C blocked. No machine needs more than jobs_max.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "glyphlib/glyphlib.h"
+#include "glyphlib/png_write.h"
 
 constexpr int kScaleMax = 16;
 
@@ -29,12 +30,6 @@ static bool scale_fits(int scale, Reason& why) {
     return false;
 }
 
-// What libpng said when it gave up, for the reason.
-struct PngTrouble {
-    jmp_buf jump;
-    char message[120];
-};
-
 static void png_failed(png_structp png, png_const_charp message) {
     PngTrouble* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
     std::snprintf(trouble->message, sizeof trouble->message, "%s", message);
@@ -49,19 +44,27 @@ static void append_to_output(png_structp, png_bytep bytes, size_t length) {
 
 static void flush_nothing(png_structp) {}
 
+bool StartPngWrite(PngTrouble& trouble, png_structp& png, png_infop& info, Reason& why) {
+    trouble.message[0] = '\0';
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, png_failed, png_warned);
+    info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        png = nullptr;
+        std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: out of memory");
+        return false;
+    }
+    png_set_write_fn(png, nullptr, append_to_output, flush_nothing);
+    return true;
+}
+
 // Encodes `pixels` (width x height at scale 1, 1 for ink), magnified `scale` times, as a 1-bit
 // palette PNG appended to the output: black ink on white paper.
 static bool encode(const uint8_t* pixels, int width, int height, int scale, Reason& why) {
     static PngTrouble trouble;
-    trouble.message[0] = '\0';
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, png_failed, png_warned);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: out of memory");
-        return false;
-    }
+    png_structp png;
+    png_infop info;
+    if (!StartPngWrite(trouble, png, info, why)) return false;
     // One magnified row, packed 8 pixels to a byte, leftmost in the high bit.
     static png_byte row[(kSheetWidth * kScaleMax + 7) / 8];
     if (setjmp(trouble.jump)) {
@@ -69,7 +72,6 @@ static bool encode(const uint8_t* pixels, int width, int height, int scale, Reas
         std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: %s", trouble.message);
         return false;
     }
-    png_set_write_fn(png, nullptr, append_to_output, flush_nothing);
     const png_uint_32 out_width = png_uint_32(width * scale);
     png_set_IHDR(png, info, out_width, png_uint_32(height * scale), 1, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

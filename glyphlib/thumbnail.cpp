@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "glyphlib/command.h"
+#include "glyphlib/png_write.h"
 #include "platform/files.h"
 
 // The sheet at scale 1: four columns of eight tiles, numbered down each column as the editor
@@ -79,26 +80,6 @@ static void reduced_row(int y, int width, int height) {
         thumbnail.row[x] = png_byte(thumbnail.sums[x] / (x_step * y_step) + 0.5);
 }
 
-// What libpng said when it gave up.
-struct PngTrouble {
-    jmp_buf jump;
-    char message[120];
-};
-
-static void png_failed(png_structp png, png_const_charp message) {
-    PngTrouble* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
-    std::snprintf(trouble->message, sizeof trouble->message, "%s", message);
-    longjmp(trouble->jump, 1);
-}
-
-static void png_warned(png_structp, png_const_charp) {}
-
-static void append_to_output(png_structp, png_bytep bytes, size_t length) {
-    OutputBytes(bytes, int(length));
-}
-
-static void flush_nothing(png_structp) {}
-
 // Appends the sheet as an 8-bit grey PNG that fits a square of `size` pixels: magnified by the
 // largest whole factor (at most 16) that fits, or, for a size below the sheet's height, reduced
 // to that height, its width in proportion.
@@ -109,21 +90,14 @@ static bool encode(int size, Reason& why) {
     width = scale > 0 ? kWidth * scale : (kWidth * size + kHeight / 2) / kHeight;
     height = scale > 0 ? kHeight * scale : size;
     static PngTrouble trouble;
-    trouble.message[0] = '\0';
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, png_failed, png_warned);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: out of memory");
-        return false;
-    }
+    png_structp png;
+    png_infop info;
+    if (!StartPngWrite(trouble, png, info, why)) return false;
     if (setjmp(trouble.jump)) {
         png_destroy_write_struct(&png, &info);
         std::snprintf(why.text, sizeof why.text, "cannot make the PNG image: %s", trouble.message);
         return false;
     }
-    png_set_write_fn(png, nullptr, append_to_output, flush_nothing);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -1,6 +1,7 @@
 // browser.mjs -- headless Chromium on the web build's page, for the page's tests and benchmark: a
 // server on a free port, a fresh profile, and the steps a person takes on the page
 // SPDX-License-Identifier: MIT
+import assert from 'node:assert/strict';
 import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -246,4 +247,32 @@ export async function downloadFile(page, downloads, name) {
     await sleep(50);
   }
   throw new Error(`the download of ${name} did not arrive`);
+}
+
+// Runs the case `name` of a test file's `cases` on a fresh page of `site`, as ctest runs one: quiet
+// when it passes and the page reported no errors; otherwise the error and a screenshot of the page
+// (web_KIND_NAME_failure.png), and exit 1. An unknown case prints `usage` and exits 2. With
+// `folder`, each case is also given a temporary folder of its own, removed afterwards.
+export async function runCase(kind, cases, name, site, usage, { folder = false } = {}) {
+  if (!cases[name]) {
+    console.error(usage);
+    process.exit(2);
+  }
+  const view = await openPage(site);
+  const work = folder ? await mkdtemp(join(tmpdir(), `glyph_${kind}_`)) : undefined;
+  let failed = false;
+  try {
+    await cases[name](view, work);
+    assert.deepEqual(view.problems, [], 'the page reports no errors');
+  } catch (error) {
+    failed = true;
+    console.error(`web ${kind} test "${name}" failed:`, error);
+    const shot = join(process.cwd(), `web_${kind}_${name}_failure.png`);
+    await view.page.screenshot({ path: shot }).catch(() => {});
+    console.error(`screenshot of the page: ${shot}`);
+  } finally {
+    await view.close();
+    if (work) await rm(work, { recursive: true, force: true });
+  }
+  process.exit(failed ? 1 : 0);
 }

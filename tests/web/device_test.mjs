@@ -11,8 +11,8 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { canvasPicture, openPage, settle, startAndAnswer, startProgram, waitForEnd,
-         waitForTerminal } from './browser.mjs';
+import { canvasPicture, settle, startAndAnswer, startProgram, waitForEnd,
+         waitForTerminal, runCase } from './browser.mjs';
 
 const [kCase, kSite] = process.argv.slice(2).map((arg, i) => (i === 0 ? arg : resolve(arg)));
 const require = createRequire(import.meta.url);
@@ -251,22 +251,5 @@ async function axeCase(view) {
 }
 
 const cases = { sizes: sizesCase, bright: brightCase, phone: phoneCase, axe: axeCase };
-if (!cases[kCase]) {
-  console.error(`usage: node device_test.mjs ${Object.keys(cases).join('|')} SITE`);
-  process.exit(2);
-}
-const view = await openPage(kSite);
-let failed = false;
-try {
-  await cases[kCase](view);
-  assert.deepEqual(view.problems, [], 'the page reports no errors');
-} catch (error) {
-  failed = true;
-  console.error(`web device test "${kCase}" failed:`, error);
-  const shot = join(process.cwd(), `web_device_${kCase}_failure.png`);
-  await view.page.screenshot({ path: shot }).catch(() => {});
-  console.error(`screenshot of the page: ${shot}`);
-} finally {
-  await view.close();
-}
-process.exit(failed ? 1 : 0);
+await runCase('device', cases, kCase, kSite,
+              `usage: node device_test.mjs ${Object.keys(cases).join('|')} SITE`);

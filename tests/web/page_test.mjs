@@ -10,10 +10,9 @@ import { execFile } from 'node:child_process';
 import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { promisify } from 'node:util';
 
-import { Pointer, canvasPicture, downloadFile, library, openPage, settle, sleep, startAndAnswer,
-         startProgram, type, waitForEnd, waitForTerminal } from './browser.mjs';
+import { Pointer, canvasPicture, downloadFile, library, settle, sleep, startAndAnswer,
+         startProgram, type, waitForEnd, waitForTerminal, runCase } from './browser.mjs';
 
 const [kCase, kSite, kEditorSession, kDemoSession, kSampleLibrary] =
   process.argv.slice(2).map((arg, i) => (i === 0 ? arg : resolve(arg)));
@@ -522,23 +521,6 @@ async function touchCase(view) {
 
 const cases = { editor: editorCase, demo: demoCase, files: filesCase, lock: lockCase, grid: gridCase,
                 layout: layoutCase, rescue: rescueCase, keyboard: keyboardCase, touch: touchCase };
-if (!cases[kCase]) {
-  console.error('usage: node page_test.mjs CASE SITE EDITOR_SESSION DEMO_SESSION SAMPLE\n' +
+await runCase('page', cases, kCase, kSite,
+              'usage: node page_test.mjs CASE SITE EDITOR_SESSION DEMO_SESSION SAMPLE\n' +
                 `  CASE: ${Object.keys(cases).join(' | ')}`);
-  process.exit(2);
-}
-const view = await openPage(kSite);
-let failed = false;
-try {
-  await cases[kCase](view);
-  assert.deepEqual(view.problems, [], 'the page reports no errors');
-} catch (error) {
-  failed = true;
-  console.error(`web page test "${kCase}" failed:`, error);
-  const shot = join(process.cwd(), `web_page_${kCase}_failure.png`);
-  await view.page.screenshot({ path: shot }).catch(() => {});
-  console.error(`screenshot of the page: ${shot}`);
-} finally {
-  await view.close();
-}
-process.exit(failed ? 1 : 0);

@@ -4,11 +4,10 @@
 // Usage: node panel_test.mjs CASE SITE
 // SPDX-License-Identifier: MIT
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { rm, writeFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
 
-import { library, openPage, settle, startAndAnswer, waitForEnd } from './browser.mjs';
+import { library, settle, startAndAnswer, waitForEnd, runCase } from './browser.mjs';
 
 const [kCase, kSite] = process.argv.slice(2).map((arg, i) => (i === 0 ? arg : resolve(arg)));
 const kLoadPrompt = 'Enter file name of icons to retrieve : ';
@@ -85,24 +84,5 @@ async function noticeCase(view, folder) {
 }
 
 const cases = { uploads: uploadsCase, notice: noticeCase };
-if (!cases[kCase]) {
-  console.error(`usage: node panel_test.mjs ${Object.keys(cases).join('|')} SITE`);
-  process.exit(2);
-}
-const view = await openPage(kSite);
-const folder = await mkdtemp(join(tmpdir(), 'glyph_panel_'));
-let failed = false;
-try {
-  await cases[kCase](view, folder);
-  assert.deepEqual(view.problems, [], 'the page reports no errors');
-} catch (error) {
-  failed = true;
-  console.error(`web panel test "${kCase}" failed:`, error);
-  const shot = join(process.cwd(), `web_panel_${kCase}_failure.png`);
-  await view.page.screenshot({ path: shot }).catch(() => {});
-  console.error(`screenshot of the page: ${shot}`);
-} finally {
-  await view.close();
-  await rm(folder, { recursive: true, force: true });
-}
-process.exit(failed ? 1 : 0);
+await runCase('panel', cases, kCase, kSite,
+              `usage: node panel_test.mjs ${Object.keys(cases).join('|')} SITE`, { folder: true });

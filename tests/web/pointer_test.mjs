@@ -8,8 +8,8 @@
 import assert from 'node:assert/strict';
 import { join, resolve } from 'node:path';
 
-import { Pointer, canvasPicture, downloadFile, library, openPage, settle, sleep, startAndAnswer, type, waitForEnd,
-         waitForTerminal } from './browser.mjs';
+import { Pointer, canvasPicture, downloadFile, library, settle, sleep, startAndAnswer, type, waitForEnd,
+         waitForTerminal, runCase } from './browser.mjs';
 
 const [kCase, kSite] = process.argv.slice(2).map((arg, i) => (i === 0 ? arg : resolve(arg)));
 
@@ -200,22 +200,5 @@ async function steadyDragCase(view) {
 }
 
 const cases = { lockdrag: lockDragCase, steadydrag: steadyDragCase };
-if (!cases[kCase]) {
-  console.error(`usage: node pointer_test.mjs ${Object.keys(cases).join('|')} SITE`);
-  process.exit(2);
-}
-const view = await openPage(kSite);
-let failed = false;
-try {
-  await cases[kCase](view);
-  assert.deepEqual(view.problems, [], 'the page reports no errors');
-} catch (error) {
-  failed = true;
-  console.error(`web pointer test "${kCase}" failed:`, error);
-  const shot = join(process.cwd(), `web_pointer_${kCase}_failure.png`);
-  await view.page.screenshot({ path: shot }).catch(() => {});
-  console.error(`screenshot of the page: ${shot}`);
-} finally {
-  await view.close();
-}
-process.exit(failed ? 1 : 0);
+await runCase('pointer', cases, kCase, kSite,
+              `usage: node pointer_test.mjs ${Object.keys(cases).join('|')} SITE`);
