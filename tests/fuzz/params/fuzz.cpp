@@ -6,6 +6,7 @@
 #include <string>
 
 #include "demo/demo.h"
+#include "platform/files.h"
 #include "platform/headless/script.h"
 #include "platform/program.h"
 #include "tests/fuzz/fuzz_file.h"
@@ -42,7 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const size_t name_length = strnlen(DemoParams.IconFileName, sizeof DemoParams.IconFileName);
-    FuzzCheck(name_length <= size_t(kDemoFileNameMax));
+    // At most 255 characters, of at most four bytes each: every byte that is no UTF-8 continuation
+    // starts a character of its own.
+    size_t starts = 0;
+    for (size_t i = 0; i < name_length; ++i)
+        if ((static_cast<unsigned char>(DemoParams.IconFileName[i]) & 0xC0) != 0x80) ++starts;
+    FuzzCheck(starts <= size_t(kDemoFileNameMax) && name_length < size_t(kTextLineBytes));
     FuzzCheck(std::memchr(DemoParams.IconFileName, '\r', name_length) == nullptr);
     FuzzCheck(std::memchr(DemoParams.IconFileName, 26, name_length) == nullptr);
     // The echo after the typed name is the stored list, up to and including its first 0.
