@@ -18,12 +18,14 @@ int main() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "window_changes: no display\n");
+        xcb_disconnect(c);
         return 1;
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
     if (!damage || !damage->present) {
         std::fprintf(stderr, "window_changes: the display has no damage extension\n");
+        xcb_disconnect(c);
         return 1;
     }
     std::free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
@@ -55,10 +57,16 @@ int main() {
         }
         if (xcb_connection_has_error(c)) {
             std::fprintf(stderr, "window_changes: the display went away\n");
+            xcb_disconnect(c);
             return 1;
         }
         if (waits[1].revents & POLLIN) break;
     }
     std::printf("changes %ld\n", changes);
+    std::fflush(stdout);
+    // Let go of the connection: a leak checker (the sanitizer build) would otherwise end the
+    // program with its report before the count is out.
+    close(term_fd);
+    xcb_disconnect(c);
     return 0;
 }
