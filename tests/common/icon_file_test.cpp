@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/internal.h"
 #include "platform/program.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 using namespace glyph;
@@ -39,11 +40,6 @@ std::string library_bytes(size_t length) {
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
-}
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int open_descriptors() {

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -39,16 +40,6 @@ glyph::Library lopsided() {
                     (row == 1 && column == icon % 24 + 1))
                     library.set_cell(icon, column, row, true);
     return library;
-}
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 // A code as a test message shows it, category and value with the words.

@@ -23,6 +23,7 @@
 #include "platform/internal.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -41,16 +42,6 @@ glyph::Library lopsided() {
             for (int column = 1; column <= 24; ++column)
                 if (pattern(icon, column, row)) library.set_cell(icon, column, row, true);
     return library;
-}
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 class Face : public ::testing::Test {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -36,11 +37,6 @@ std::vector<std::string> entries(const std::string& folder) {
     if (d != nullptr) closedir(d);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A library that only thread `t` in round `round` makes, lopsided, so that another thread's icons,

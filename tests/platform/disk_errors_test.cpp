@@ -10,14 +10,10 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The helper's save of `path` with every fsync failing with `error` (strace injects it): its exit
 // code and what it printed.
