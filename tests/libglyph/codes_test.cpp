@@ -103,11 +103,26 @@ bool own_tmpfs(const std::string& folder, const char* options) {
            mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
 }
 
+// A path, whether the call takes it, and the code it leaves, as `shown` writes it.
+struct CodeCase {
+    std::string path;
+    bool ok;
+    std::string code;
+};
+
 class Codes : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) const { return folder_.File(name); }
     // Lets nobody search the folder, as a user's home usually lets others.
     void OpenForSearch() const { chmod(folder_.Path().c_str(), 0755); }
+    // The names a path goes wrong on: "plain" a file, so "plain/x" goes through a file; "folder";
+    // "pipe", a named pipe; "loop", a link to itself.
+    void MakeOddNames() const {
+        write_bytes(Path("plain"), "a file, no folder");
+        ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
+    }
 
     Outcome Load(const std::string& path) {
         glyph::Library library = lopsided();
@@ -166,17 +181,9 @@ TEST_F(Codes, ALoadSaysWhyInTheSystemsCodeOrTheKitsAndASuccessClearsIt) {
     write_bytes(Path("short.dat"), std::string(1919, '\x11'));
     write_bytes(Path("long.dat"), std::string(1980, '\x11'));
     write_bytes(Path("empty.dat"), "");
-    write_bytes(Path("plain"), "a file, no folder");
-    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
-    ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
-    struct Case {
-        std::string path;
-        bool ok;
-        std::string code;
-    };
+    MakeOddNames();
     // clang-format off
-    const Case cases[] = {
+    const CodeCase cases[] = {
         {Path("good.dat"), true, "no error"},
         {Path("longer.dat"), true, "no error"},
         {Path("missing.dat"), false, shown(std::errc::no_such_file_or_directory)},
@@ -195,7 +202,7 @@ TEST_F(Codes, ALoadSaysWhyInTheSystemsCodeOrTheKitsAndASuccessClearsIt) {
         {"/dev/full", false, shown(glyph::errc::not_a_regular_file)},
     };
     // clang-format on
-    for (const Case& c : cases) {
+    for (const CodeCase& c : cases) {
         const Outcome got = Load(c.path);
         EXPECT_EQ(got.ok, c.ok) << c.path.substr(0, 200);
         EXPECT_EQ(got.code, c.code) << c.path.substr(0, 200);
@@ -272,17 +279,9 @@ TEST_F(Codes, AReadFromMemoryRefusesAnyOtherLengthAsNotALibrary) {
 TEST_F(Codes, ASaveSaysWhyInTheSystemsCodeOrTheKitsAndASuccessClearsIt) {
     const std::string old_bytes(1920, '\x11');
     write_bytes(Path("old.dat"), old_bytes);
-    write_bytes(Path("plain"), "a file, no folder");
-    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
-    ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
-    struct Case {
-        std::string path;
-        bool ok;
-        std::string code;
-    };
+    MakeOddNames();
     // clang-format off
-    const Case cases[] = {
+    const CodeCase cases[] = {
         {Path("new.dat"), true, "no error"},
         {Path("old.dat"), true, "no error"},
         {Path("nowhere/icons.dat"), false, shown(std::errc::no_such_file_or_directory)},
@@ -295,7 +294,7 @@ TEST_F(Codes, ASaveSaysWhyInTheSystemsCodeOrTheKitsAndASuccessClearsIt) {
         {"/dev/null", false, shown(glyph::errc::not_a_regular_file)},
     };
     // clang-format on
-    for (const Case& c : cases) {
+    for (const CodeCase& c : cases) {
         const Outcome got = Save(c.path);
         EXPECT_EQ(got.ok, c.ok) << c.path;
         EXPECT_EQ(got.code, c.code) << c.path;
